@@ -1,0 +1,50 @@
+// Helpers shared by the test programs: temporary folders, running outside tools
+// (oracles such as ogr2ogr or xmllint) with an argument list, and skipping when a
+// tool is missing.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vtest {
+
+// Result of a child process run by RunProgram.
+struct ProgramResult {
+  int status = -1;       // exit status, or -1 when the program could not be run / was killed
+  std::string out;       // everything written to standard output
+  std::string err;       // everything written to standard error
+};
+
+// Runs a program found on PATH with the given arguments (argv[0] is the program),
+// optionally feeding `input` on standard input, and waits for it.
+ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& input = {});
+
+// True when the program is found on PATH.
+bool HaveTool(const std::string& name);
+
+// A private temporary folder, removed with its content at destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Whole file as bytes ("" when it cannot be read).
+std::string ReadFile(const std::string& path);
+// Writes the bytes, truncating; true on success.
+bool WriteFile(const std::string& path, const std::string& bytes);
+
+}  // namespace vtest
+
+// Skips the current test when a tool is missing (the test command installs them for CI).
+#define VTEST_REQUIRE_TOOL(name)                                            \
+  do {                                                                      \
+    if (!vtest::HaveTool(name)) GTEST_SKIP() << "outil absent : " << (name); \
+  } while (0)
