@@ -38,6 +38,9 @@ function(velmor_subsystem name)
     target_link_libraries(velmor_${name}_qt PUBLIC velmor_${name} ${t_deps} ${ARG_QT_LIBS}
       Qt6::Core Qt6::Gui Qt6::Widgets)
     target_compile_options(velmor_${name}_qt PRIVATE ${VELMOR_WARNINGS})
+  else()
+    add_library(velmor_${name}_qt INTERFACE)
+    target_link_libraries(velmor_${name}_qt INTERFACE velmor_${name} ${t_deps})
   endif()
 endfunction()
 
