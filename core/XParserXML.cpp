@@ -1,5 +1,10 @@
 #include "XParserXML.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -18,12 +23,6 @@ inline bool IsCBlank(unsigned char c)
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Blanks that collapse to one space inside a token.
-inline bool IsTokenBlank(unsigned char c)
-{
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 inline bool EndsWith(const std::string& text, const char* tail, size_t n)
 {
   return text.size() >= n && std::memcmp(text.data() + text.size() - n, tail, n) == 0;
@@ -33,6 +32,17 @@ inline bool StartsWith(const std::string& text, const char* head, size_t n)
 {
   return text.size() >= n && std::memcmp(text.data(), head, n) == 0;
 }
+
+// Bytes that interrupt a run of ordinary token bytes: the angle brackets and the blanks
+// that collapse to one space inside a token.
+struct XTokenStops {
+  bool stop[256] = {};
+  XTokenStops()
+  {
+    for (unsigned char c : {'<', '>', ' ', '\t', '\n', '\r'}) stop[c] = true;
+  }
+};
+const XTokenStops kTokenStops;
 
 // Reads tokens and words from a document held in memory.
 class XXmlTokenizer {
@@ -52,11 +62,7 @@ class XXmlTokenizer {
     while (m_p < m_end) {
       // Copy a run of ordinary bytes at once.
       const char* run = m_p;
-      while (m_p < m_end) {
-        unsigned char c = static_cast<unsigned char>(*m_p);
-        if (c == '<' || c == '>' || IsTokenBlank(c)) break;
-        m_p++;
-      }
+      while (m_p < m_end && !kTokenStops.stop[static_cast<unsigned char>(*m_p)]) m_p++;
       if (m_p > run) token.append(run, static_cast<size_t>(m_p - run));
       if (m_p >= m_end) break;
       unsigned char c = static_cast<unsigned char>(*m_p);
@@ -156,21 +162,25 @@ bool ReadElement(XXmlTokenizer& tk, XNodeXML* root, bool rootTop)
       unwind();
       return true;
     }
-    if (StartsWith(token, "<?xml", 5)) {
-      tk.SkipWordsUntil(token, "?>");
-      continue;
-    }
-    if (StartsWith(token, "<![CDATA[", 9)) {
-      tk.AppendUntil(token, "]]>");
-      continue;
-    }
-    if (StartsWith(token, "<!--", 4)) {
-      tk.AppendUntil(token, "-->");
-      continue;
-    }
-    if (StartsWith(token, "<!", 2) || token == "]>") {
-      tk.SkipWordsUntil(token, ">");
-      continue;
+    if (token.size() >= 2 && token[0] == '<' && (token[1] == '?' || token[1] == '!')) {
+      if (StartsWith(token, "<?xml", 5)) {
+        tk.SkipWordsUntil(token, "?>");
+        continue;
+      }
+      if (StartsWith(token, "<![CDATA[", 9)) {
+        tk.AppendUntil(token, "]]>");
+        continue;
+      }
+      if (StartsWith(token, "<!--", 4)) {
+        tk.AppendUntil(token, "-->");
+        continue;
+      }
+      if (token[1] == '!') {
+        tk.SkipWordsUntil(token, ">");
+        continue;
+      }
+    } else if (token.size() == 2 && token[0] == ']' && token[1] == '>') {
+      continue;  // the end of a DOCTYPE internal subset
     }
 
     bool result_known = false;
@@ -181,7 +191,7 @@ bool ReadElement(XXmlTokenizer& tk, XNodeXML* root, bool rootTop)
           result_known = true;
           result = false;
         } else {
-          node->Name(token.substr(1, token.size() - 2));
+          node->Name(std::string(token, 1, token.size() - 2));
         }
       }
       if (!result_known) {
@@ -193,7 +203,7 @@ bool ReadElement(XXmlTokenizer& tk, XNodeXML* root, bool rootTop)
           result = true;
         } else if (!top) {
           if (token[token.size() - 2] == '/') {
-            XNodeXML* child = new XNodeXML(token.substr(1, token.size() - 3));
+            XNodeXML* child = new XNodeXML(std::string(token, 1, token.size() - 3));
             child->ParseAttributes();
             node->AddChild(child);
           } else {
@@ -201,7 +211,7 @@ bool ReadElement(XXmlTokenizer& tk, XNodeXML* root, bool rootTop)
               unwind();
               return false;
             }
-            stack.push_back(new XNodeXML(token.substr(1, token.size() - 2)));
+            stack.push_back(new XNodeXML(std::string(token, 1, token.size() - 2)));
             top = false;
             continue;  // the child reads the following tokens
           }
@@ -225,6 +235,47 @@ bool ReadElement(XXmlTokenizer& tk, XNodeXML* root, bool rootTop)
     }
   }
 }
+
+// A whole file for reading: mapped into memory when it can be, else read.
+class XMappedFile {
+ public:
+  explicit XMappedFile(const std::string& filename)
+  {
+    m_fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0) return;
+    struct stat st;
+    if (::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+      void* map = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, m_fd, 0);
+      if (map != MAP_FAILED) {
+        ::madvise(map, static_cast<size_t>(st.st_size), MADV_SEQUENTIAL);
+        m_Map = static_cast<const char*>(map);
+        m_Size = static_cast<size_t>(st.st_size);
+        return;
+      }
+    }
+    // Not a mappable file (a pipe, an empty or special file): read it.
+    char buffer[1 << 16];
+    ssize_t n;
+    while ((n = ::read(m_fd, buffer, sizeof buffer)) > 0) m_Bytes.append(buffer, static_cast<size_t>(n));
+  }
+  ~XMappedFile()
+  {
+    if (m_Map) ::munmap(const_cast<char*>(m_Map), m_Size);
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  XMappedFile(const XMappedFile&) = delete;
+  XMappedFile& operator=(const XMappedFile&) = delete;
+
+  bool IsOpen() const { return m_fd >= 0; }
+  const char* Data() const { return m_Map ? m_Map : m_Bytes.data(); }
+  size_t Size() const { return m_Map ? m_Size : m_Bytes.size(); }
+
+ private:
+  int m_fd = -1;
+  const char* m_Map = nullptr;
+  size_t m_Size = 0;
+  std::string m_Bytes;
+};
 
 // Splits the first name off a path: "/a/b/c" gives "a" and "/b/c".
 inline bool SplitPath(const std::string& path, std::string& first, std::string& rest)
@@ -404,26 +455,18 @@ XParserXML::~XParserXML() = default;
 bool XParserXML::Parse(const std::string& filename)
 {
   if (filename.empty()) return false;
-  std::FILE* file = std::fopen(filename.c_str(), "rb");
-  if (file == nullptr) return false;
-  std::string bytes;
-  if (std::fseek(file, 0, SEEK_END) == 0) {
-    long size = std::ftell(file);
-    if (size > 0) bytes.reserve(static_cast<size_t>(size));
-    std::rewind(file);
-  }
-  char buffer[1 << 16];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
-  std::fclose(file);
+  XMappedFile file(filename);
+  if (!file.IsOpen()) return false;
 
   m_Root = XNodeXML();
   m_Current = nullptr;
   m_strFileName = filename;
   // Anything before the first "<" is ignored.
-  size_t start = bytes.find('<');
-  if (start == std::string::npos) return false;
-  XXmlTokenizer tk(bytes.data() + start, bytes.data() + bytes.size());
+  const char* begin = file.Data();
+  const char* end = begin + file.Size();
+  const char* start = file.Size() ? static_cast<const char*>(std::memchr(begin, '<', file.Size())) : nullptr;
+  if (start == nullptr) return false;
+  XXmlTokenizer tk(start, end);
   return ReadElement(tk, &m_Root, true);
 }
 
