@@ -1,0 +1,98 @@
+// Pooled input files. An XFile names a file and borrows an input stream from the
+// process-wide pool (XFileManager, 128 streams) whenever it is used. When the pool is
+// full, the stream of the file opened longest ago is closed and lent to the new file;
+// the evicted XFile silently opens its file again the next time it is used, at the
+// start of the file, so users seek before every read.
+//
+// The pool is shared by every reader of every thread. One recursive mutex guards it:
+// Open, Stream, Good, Seek, Read and Close take it. A reader that works directly on
+// the stream that Stream returns (a seek followed by reads, byte-order reads) holds an
+// XFileLock for the whole sequence, so that no other thread evicts or moves the stream
+// in between.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <ios>
+#include <istream>
+#include <list>
+#include <mutex>
+#include <string>
+
+class XFileManager;
+
+class XFile {
+ public:
+  XFile() = default;
+  // Stores the name and the mode; opens nothing.
+  XFile(const char* name, std::ios_base::openmode mode);
+  virtual ~XFile();
+
+  // A pooled stream belongs to one file at a time.
+  XFile(const XFile&) = delete;
+  XFile& operator=(const XFile&) = delete;
+
+  // Stores the name and the mode (the read flag is always added) and opens the file
+  // through the pool; true when the stream is open and good.
+  bool Open(const char* name, std::ios_base::openmode mode = std::ios::in | std::ios::binary);
+  // The file's stream when it is good; otherwise the file is opened again (at its
+  // start) and its stream returned, or null when that fails. Do not keep the pointer
+  // across operations on other pooled files.
+  std::istream* Stream();
+  // The file holds a stream and its state is good. Reopens nothing.
+  bool Good();
+  // Seeks to the absolute position; whether the stream is good afterwards.
+  bool Seek(uint64_t position);
+  // Reads up to n bytes; the number actually read, 0 when no stream can be had.
+  int Read(char* buffer, int n);
+  // Gives the stream back to the pool.
+  void Close();
+
+  const std::string& Name() const { return m_strName; }
+
+ private:
+  friend class XFileManager;
+
+  std::string m_strName;
+  std::ifstream* m_Stream = nullptr;  // lent by the pool, never owned
+  std::ios_base::openmode m_Mode = std::ios_base::openmode();
+};
+
+class XFileManager {
+ public:
+  static constexpr int Capacity = 128;
+
+  XFileManager();
+  virtual ~XFileManager();
+  XFileManager(const XFileManager&) = delete;
+  XFileManager& operator=(const XFileManager&) = delete;
+
+  // The one pool of the process, built before main runs and destroyed at exit.
+  static XFileManager& Pool();
+
+  // Opens the file on a stream of the pool (its own when it still holds one, else a
+  // free one, evicting the file opened longest ago when the pool is full). False when
+  // the file cannot be opened or no stream can be had; the file is then not listed.
+  bool Open(XFile* file);
+  // Closes the file's stream, if any, and removes every entry of the file.
+  void Close(XFile* file);
+  // A stream that is not open, or null; evicts first when the pool is full.
+  std::ifstream* FreeStream();
+
+  std::recursive_mutex& Mutex() { return m_Mutex; }
+
+ private:
+  std::recursive_mutex m_Mutex;
+  std::list<XFile*> m_Files;  // one entry per successful open, newest first
+  std::ifstream m_Streams[Capacity];
+};
+
+// Holds the pool's lock for its lifetime: wrap every seek-and-read sequence on a
+// pooled stream in one.
+class XFileLock {
+ public:
+  XFileLock() : m_Lock(XFileManager::Pool().Mutex()) {}
+
+ private:
+  std::lock_guard<std::recursive_mutex> m_Lock;
+};

@@ -1,0 +1,254 @@
+#include "XFile.h"
+
+#include "TestTools.h"
+#include "XEndian.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Distinct content per file, so a stream lent to the wrong file shows.
+std::string Content(int index, size_t size)
+{
+  std::string s(size, '\0');
+  for (size_t i = 0; i < size; i++) s[i] = char((index * 131 + i * 7 + i / 256) & 0xff);
+  return s;
+}
+
+// Open descriptors of this process that point into the folder.
+int OpenIn(const std::string& folder)
+{
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    std::filesystem::path target = std::filesystem::read_symlink(entry.path(), ec);
+    if (!ec && target.string().rfind(folder + "/", 0) == 0) count++;
+  }
+  return count;
+}
+
+struct FileSet {
+  explicit FileSet(int n, size_t size = 1000, const std::string& prefix = "f")
+  {
+    for (int i = 0; i < n; i++) {
+      names.push_back(dir.File(prefix + std::to_string(i) + ".bin"));
+      contents.push_back(Content(i, size));
+      EXPECT_TRUE(vtest::WriteFile(names.back(), contents.back()));
+      files.push_back(std::make_unique<XFile>());
+    }
+  }
+  vtest::TempDir dir;
+  std::vector<std::string> names;
+  std::vector<std::string> contents;
+  std::vector<std::unique_ptr<XFile>> files;
+};
+
+std::string ReadAt(XFile& file, uint64_t pos, int n)
+{
+  std::string buf(size_t(n), '\0');
+  if (!file.Seek(pos)) return "<seek failed>";
+  int got = file.Read(&buf[0], n);
+  buf.resize(size_t(got));
+  return buf;
+}
+
+}  // namespace
+
+TEST(XFile, RoundRobinOverMoreFilesThanStreams)
+{
+  const int n = 130;
+  FileSet set(n);
+  for (int i = 0; i < n; i++) ASSERT_TRUE(set.files[i]->Open(set.names[i].c_str())) << i;
+  EXPECT_EQ(OpenIn(set.dir.Path()), XFileManager::Capacity);
+  // The two files opened first lost their streams to the last two.
+  EXPECT_FALSE(set.files[0]->Good());
+  EXPECT_FALSE(set.files[1]->Good());
+  for (int i = 2; i < n; i++) EXPECT_TRUE(set.files[i]->Good()) << i;
+
+  int most = 0;
+  for (int round = 0; round < 3; round++) {
+    for (int i = 0; i < n; i++) {
+      uint64_t pos = uint64_t((i * 37 + round * 101) % 900);
+      ASSERT_EQ(ReadAt(*set.files[i], pos, 64), set.contents[i].substr(pos, 64)) << i;
+      int open = OpenIn(set.dir.Path());
+      most = std::max(most, open);
+      ASSERT_LE(open, XFileManager::Capacity);
+    }
+  }
+  EXPECT_EQ(most, XFileManager::Capacity);
+
+  set.files.clear();  // destructors give every stream back
+  EXPECT_EQ(OpenIn(set.dir.Path()), 0);
+}
+
+TEST(XFile, EvictedFileReopensAtItsStart)
+{
+  FileSet set(XFileManager::Capacity + 1);
+  XFile& first = *set.files[0];
+  ASSERT_TRUE(first.Open(set.names[0].c_str(), std::ios::binary));  // read flag added
+  EXPECT_EQ(ReadAt(first, 10, 5), set.contents[0].substr(10, 5));
+  for (int i = 1; i <= XFileManager::Capacity; i++) ASSERT_TRUE(set.files[i]->Open(set.names[i].c_str()));
+
+  EXPECT_FALSE(first.Good());
+  EXPECT_FALSE(first.Good());  // Good reopens nothing
+  std::istream* in = first.Stream();
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(in->tellg(), 0);
+  char buf[5];
+  EXPECT_EQ(first.Read(buf, 5), 5);
+  EXPECT_EQ(std::string(buf, 5), set.contents[0].substr(0, 5));
+  EXPECT_EQ(ReadAt(first, 10, 5), set.contents[0].substr(10, 5));
+  // Reopening the first file evicted the second one.
+  EXPECT_FALSE(set.files[1]->Good());
+}
+
+TEST(XFile, ReadPastTheEndReopensOnNextUse)
+{
+  FileSet set(1, 10);
+  XFile& file = *set.files[0];
+  ASSERT_TRUE(file.Open(set.names[0].c_str()));
+  char buf[20];
+  EXPECT_EQ(file.Read(buf, 20), 10);
+  EXPECT_FALSE(file.Good());
+  EXPECT_TRUE(file.Seek(3));
+  EXPECT_EQ(file.Read(buf, 2), 2);
+  EXPECT_EQ(std::string(buf, 2), set.contents[0].substr(3, 2));
+
+  EXPECT_EQ(file.Read(buf, 20), 5);
+  EXPECT_FALSE(file.Good());
+  EXPECT_EQ(file.Read(buf, 3), 3);  // reopened at the start
+  EXPECT_EQ(std::string(buf, 3), set.contents[0].substr(0, 3));
+  EXPECT_TRUE(file.Good());
+  EXPECT_EQ(OpenIn(set.dir.Path()), 1);  // the reopen used the same stream
+}
+
+TEST(XFile, MissingFileGivesItsStreamBack)
+{
+  const int n = XFileManager::Capacity - 1;
+  FileSet set(n + 1);
+  for (int i = 0; i < n; i++) ASSERT_TRUE(set.files[i]->Open(set.names[i].c_str()));
+
+  XFile missing;
+  EXPECT_FALSE(missing.Open(set.dir.File("absent.bin").c_str()));
+  EXPECT_FALSE(missing.Good());
+  EXPECT_EQ(missing.Stream(), nullptr);
+  char buf[4];
+  EXPECT_EQ(missing.Read(buf, 4), 0);
+  EXPECT_FALSE(missing.Seek(0));
+
+  // The last free stream serves the next file, and nothing was evicted: the missing
+  // file took no entry in the pool.
+  XFile& last = *set.files[n];
+  ASSERT_TRUE(last.Open(set.names[n].c_str()));
+  for (int i = 0; i < n; i++) EXPECT_TRUE(set.files[i]->Good()) << i;
+  missing.Close();
+  EXPECT_TRUE(last.Good());
+  EXPECT_EQ(ReadAt(last, 100, 8), set.contents[n].substr(100, 8));
+  EXPECT_EQ(OpenIn(set.dir.Path()), XFileManager::Capacity);
+}
+
+TEST(XFile, CloseAndReuse)
+{
+  FileSet set(2);
+  XFile file;
+  file.Close();  // holds no stream: nothing to do
+  EXPECT_EQ(file.Stream(), nullptr);  // no name yet
+  ASSERT_TRUE(file.Open(set.names[0].c_str()));
+  file.Close();
+  EXPECT_FALSE(file.Good());
+  EXPECT_EQ(OpenIn(set.dir.Path()), 0);
+  // A closed file reopens on its next use.
+  EXPECT_EQ(ReadAt(file, 1, 3), set.contents[0].substr(1, 3));
+  // Opening another name on the same file keeps one stream.
+  ASSERT_TRUE(file.Open(set.names[1].c_str()));
+  EXPECT_EQ(ReadAt(file, 1, 3), set.contents[1].substr(1, 3));
+  EXPECT_EQ(OpenIn(set.dir.Path()), 1);
+
+  XFile named(set.names[0].c_str(), std::ios::in | std::ios::binary);
+  EXPECT_FALSE(named.Good());  // construction opens nothing
+  EXPECT_EQ(ReadAt(named, 0, 2), set.contents[0].substr(0, 2));
+}
+
+TEST(XFile, SeeksBeyondFourGigabytes)
+{
+  vtest::TempDir dir;
+  const std::string name = dir.File("sparse.bin");
+  const uint64_t G = uint64_t(1) << 30;
+  struct Plant {
+    uint64_t pos;
+    char byte;
+  };
+  const Plant plants[] = {{2 * G - 1, 'a'}, {2 * G, 'b'}, {4 * G + 1, 'c'}, {5 * G + 3, 'z'}};
+  int fd = ::open(name.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  bool written = true;
+  for (const Plant& p : plants) written = written && ::pwrite(fd, &p.byte, 1, off_t(p.pos)) == 1;
+  struct stat st;
+  bool sparse = ::fstat(fd, &st) == 0 && uint64_t(st.st_blocks) * 512 < 64 * 1024 * 1024;
+  ::close(fd);
+  if (!written || !sparse) {
+    std::filesystem::remove(name);
+    GTEST_SKIP() << "le système de fichiers refuse les fichiers creux";
+  }
+
+  XFile file;
+  ASSERT_TRUE(file.Open(name.c_str()));
+  for (const Plant& p : plants) {
+    SCOPED_TRACE(p.pos);
+    EXPECT_EQ(ReadAt(file, p.pos, 1), std::string(1, p.byte));
+  }
+  EXPECT_EQ(ReadAt(file, 2 * G - 1, 2), "ab");
+  EXPECT_EQ(ReadAt(file, 5 * G + 1, 8), std::string("\0\0z", 3));  // stops at the end
+  EXPECT_FALSE(file.Seek(UINT64_MAX));
+  EXPECT_EQ(ReadAt(file, 5 * G + 3, 1), "z");  // the failed seek is cleared by a reopen
+}
+
+TEST(XFile, ThreadsSharingThePoolNeverInterleave)
+{
+  // Two readers, 100 files each: together they keep evicting each other's streams.
+  FileSet a(100, 4096, "a"), b(100, 4096, "b");
+  for (int i = 0; i < 100; i++) {
+    ASSERT_TRUE(a.files[i]->Open(a.names[i].c_str()));
+    ASSERT_TRUE(b.files[i]->Open(b.names[i].c_str()));
+  }
+  std::atomic<int> mismatches{0};
+  auto reader = [&mismatches](FileSet* set, int seed) {
+    XEndian endian;
+    for (int k = 0; k < 3000; k++) {
+      int i = (k * 7 + seed) % 100;
+      uint64_t pos = uint64_t((k * 13 + seed) % 4000);
+      XFileLock lock;
+      XFile& file = *set->files[i];
+      if (k % 2) {
+        if (ReadAt(file, pos, 32) != set->contents[i].substr(pos, 32)) mismatches++;
+      } else {
+        // Straight on the stream, as the format readers do.
+        if (!file.Seek(pos)) {
+          mismatches++;
+          continue;
+        }
+        uint32_t value = 0, expected = 0;
+        endian.Read(file.Stream(), true, &value, 4);
+        std::memcpy(&expected, set->contents[i].data() + pos, 4);
+        if (value != expected) mismatches++;
+      }
+    }
+  };
+  std::thread t1(reader, &a, 1), t2(reader, &b, 5);
+  t1.join();
+  t2.join();
+  EXPECT_EQ(mismatches.load(), 0);
+  EXPECT_LE(OpenIn(a.dir.Path()) + OpenIn(b.dir.Path()), XFileManager::Capacity);
+}
