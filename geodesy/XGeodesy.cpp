@@ -1,0 +1,399 @@
+// Geodetic formulas of the converters; see XGeodesy.h for the conventions.
+#include "XGeodesy.h"
+
+#include <cmath>
+#include <complex>
+
+namespace {
+
+// Series tables: five coefficients, each a polynomial of degree 4 in e2 (e2^0 first).
+const double kMeridianArc[5][5] = {
+    {1.0, -1.0 / 4.0, -3.0 / 64.0, -5.0 / 256.0, -175.0 / 16384.0},
+    {0.0, -3.0 / 8.0, -3.0 / 32.0, -45.0 / 1024.0, -105.0 / 4096.0},
+    {0.0, 0.0, 15.0 / 256.0, 45.0 / 1024.0, 525.0 / 16384.0},
+    {0.0, 0.0, 0.0, -35.0 / 3072.0, -175.0 / 12288.0},
+    {0.0, 0.0, 0.0, 0.0, 315.0 / 131072.0}};
+
+const double kTmForward[5][5] = {
+    {1.0, -1.0 / 4.0, -3.0 / 64.0, -5.0 / 256.0, -175.0 / 16384.0},
+    {0.0, 1.0 / 8.0, -1.0 / 96.0, -9.0 / 1024.0, -901.0 / 184320.0},
+    {0.0, 0.0, 13.0 / 768.0, 17.0 / 5120.0, -311.0 / 737280.0},
+    {0.0, 0.0, 0.0, 61.0 / 15360.0, 899.0 / 430080.0},
+    {0.0, 0.0, 0.0, 0.0, 49561.0 / 41287680.0}};
+
+const double kTmInverse[5][5] = {
+    {1.0, -1.0 / 4.0, -3.0 / 64.0, -5.0 / 256.0, -175.0 / 16384.0},
+    {0.0, 1.0 / 8.0, 1.0 / 48.0, 7.0 / 2048.0, 1.0 / 61440.0},
+    {0.0, 0.0, 1.0 / 768.0, 3.0 / 1280.0, 559.0 / 368640.0},
+    {0.0, 0.0, 0.0, 17.0 / 30720.0, 283.0 / 430080.0},
+    {0.0, 0.0, 0.0, 0.0, 4397.0 / 41287680.0}};
+
+// Published constants of the NTF Lambert zones: n, C, Xs, Ys.
+const double kNtfZones[5][4] = {
+    {0.7604059656, 11603796.98, 600000.0, 5657616.674},
+    {0.7289686274, 11745793.39, 600000.0, 6199695.768},
+    {0.6959127966, 11947992.52, 600000.0, 6791905.085},
+    {0.6712679322, 12136281.99, 234.358, 7239161.542},
+    {0.7289686274, 11745793.39, 600000.0, 8199695.768}};
+
+void FillCoef(const double table[5][5], double e2, double* c) {
+  for (int k = 0; k < 5; ++k) c[k] = PolyEval(e2, 4, table[k]);
+}
+
+double W(double e2, double phi) {
+  const double s = std::sin(phi);
+  return std::sqrt(1.0 - e2 * s * s);
+}
+
+// Sum c1 sin 2z + c2 sin 4z + c3 sin 6z + c4 sin 8z of the series.
+template <typename T>
+T SineSeries(const double* c, T z) {
+  return c[1] * std::sin(2.0 * z) + c[2] * std::sin(4.0 * z) + c[3] * std::sin(6.0 * z) +
+         c[4] * std::sin(8.0 * z);
+}
+
+}  // namespace
+
+void Helmert7(double Tx, double Ty, double Tz, double D, double Rx, double Ry, double Rz,
+              double X, double Y, double Z, double* Xo, double* Yo, double* Zo) {
+  *Xo = X * (1.0 + D) + Tx + Z * Ry - Y * Rz;
+  *Yo = Y * (1.0 + D) + Ty + X * Rz - Z * Rx;
+  *Zo = Z * (1.0 + D) + Tz + Y * Rx - X * Ry;
+}
+
+void Helmert7Inverse(double Tx, double Ty, double Tz, double D, double Rx, double Ry, double Rz,
+                     double Xp, double Yp, double Zp, double* X, double* Y, double* Z) {
+  const double dX = Xp - Tx, dY = Yp - Ty, dZ = Zp - Tz;
+  const double o = 1.0 + D;
+  const double det = o * (o * o + Rx * Rx + Ry * Ry + Rz * Rz);
+  *X = ((o * o + Rx * Rx) * dX + (o * Rz + Rx * Ry) * dY + (Rz * Rx - o * Ry) * dZ) / det;
+  *Y = ((Rx * Ry - o * Rz) * dX + (o * o + Ry * Ry) * dY + (o * Rx + Rz * Ry) * dZ) / det;
+  *Z = ((Rz * Rx + o * Ry) * dX + (Rz * Ry - o * Rx) * dY + (o * o + Rz * Rz) * dZ) / det;
+}
+
+double PolyEval(double x, int n, const double* coef) {
+  double sum = 0.0;
+  for (int p = 0; p <= n; ++p) sum += coef[p] * std::pow(x, p);
+  return sum;
+}
+
+void MeridianArcCoef(double e2, double* c) { FillCoef(kMeridianArc, e2, c); }
+void TmForwardCoef(double e2, double* c) { FillCoef(kTmForward, e2, c); }
+void TmInverseCoef(double e2, double* c) { FillCoef(kTmInverse, e2, c); }
+
+double MeridianArc(double phi, double e2) {
+  double c[5];
+  MeridianArcCoef(e2, c);
+  return c[0] * phi + SineSeries(c, phi);
+}
+
+double LatitudeFromArc(double arc, double e2, double tol) {
+  double c[5];
+  MeridianArcCoef(e2, c);
+  double phi = arc / c[0];
+  for (int step = 0; step < XGeodMaxIterations; ++step) {
+    if (!(std::fabs(c[0] * phi + SineSeries(c, phi) - arc) > tol)) break;
+    phi = (arc - SineSeries(c, phi)) / c[0];
+  }
+  return phi;
+}
+
+double NormalRadius(double phi, double a, double e2) { return a / W(e2, phi); }
+
+double ParallelRadiusRatio(double e2, double phi) { return std::cos(phi) / W(e2, phi); }
+
+void GeographicToCartesian(double a, double e2, double lambda, double phi, double h, double* X,
+                           double* Y, double* Z) {
+  const double N = NormalRadius(phi, a, e2);
+  *X = (N + h) * std::cos(phi) * std::cos(lambda);
+  *Y = (N + h) * std::cos(phi) * std::sin(lambda);
+  *Z = (N * (1.0 - e2) + h) * std::sin(phi);
+}
+
+void CartesianToGeographic(double X, double Y, double Z, double a, double e2, double tol,
+                           double* lambda, double* phi, double* h) {
+  *lambda = std::atan(Y / X);
+  const double Rp = std::sqrt(X * X + Y * Y);
+  const double R = std::sqrt(X * X + Y * Y + Z * Z);
+  double p = std::atan(Z / (Rp * (1.0 - a * e2 / R)));
+  if (std::fabs(p) > tol) {
+    for (int step = 0; step < XGeodMaxIterations; ++step) {
+      const double next = std::atan((Z / Rp) / (1.0 - a * e2 * std::cos(p) / (Rp * W(e2, p))));
+      const bool done = !(std::fabs(next - p) > tol);
+      p = next;
+      if (done) break;
+    }
+  }
+  *phi = p;
+  *h = Rp / std::cos(p) - a / W(e2, p);
+}
+
+double IsometricLatitude(double phi, double e2) {
+  const double e = std::sqrt(e2);
+  const double es = e * std::sin(phi);
+  return std::log(std::tan(XGeodQuarterPi + phi / 2.0)) +
+         (e / 2.0) * std::log((1.0 - es) / (1.0 + es));
+}
+
+double LatitudeFromIsometric(double L, double e2, double tol) {
+  const double e = std::sqrt(e2);
+  const double expL = std::exp(L);
+  double phi = 2.0 * std::atan(expL) - XGeodHalfPi;
+  double previous = 100.0;  // a latitude that cannot occur: one correction at least
+  for (int step = 0; step < XGeodMaxIterations && std::fabs(phi - previous) > tol; ++step) {
+    previous = phi;
+    const double es = e * std::sin(phi);
+    phi = 2.0 * std::atan(std::pow((1.0 + es) / (1.0 - es), e / 2.0) * expL) - XGeodHalfPi;
+  }
+  return phi;
+}
+
+void LambertTangentConstants(double a, double e2, double lambda0, double phi0, double k0,
+                             double X0, double Y0, double* lambdaC, double* n, double* C,
+                             double* Xs, double* Ys) {
+  *lambdaC = lambda0;
+  *n = std::sin(phi0);
+  const double R0 = k0 * NormalRadius(phi0, a, e2) / std::tan(phi0);
+  *C = R0 * std::exp(*n * IsometricLatitude(phi0, e2));
+  *Xs = X0;
+  *Ys = Y0 + R0;
+}
+
+void LambertSecantConstants(double a, double e2, double lambda0, double phi0, double phi1,
+                            double phi2, double X0, double Y0, double* lambdaC, double* n,
+                            double* C, double* Xs, double* Ys) {
+  *lambdaC = lambda0;
+  const double r1 = NormalRadius(phi1, a, e2) * std::cos(phi1);
+  const double r2 = NormalRadius(phi2, a, e2) * std::cos(phi2);
+  const double L1 = IsometricLatitude(phi1, e2);
+  *n = std::log(r2 / r1) / (L1 - IsometricLatitude(phi2, e2));
+  *C = r1 * std::exp(*n * L1) / *n;
+  *Xs = X0;
+  if (std::fabs(phi0 - XGeodHalfPi) < 1e-9)
+    *Ys = Y0;
+  else
+    *Ys = Y0 + *C * std::exp(-*n * IsometricLatitude(phi0, e2));
+}
+
+void LambertForward(double e2, double n, double C, double lambdaC, double Xs, double Ys,
+                    double lambda, double phi, double* X, double* Y) {
+  const double R = C * std::exp(-n * IsometricLatitude(phi, e2));
+  const double theta = n * (lambda - lambdaC);
+  *X = Xs + R * std::sin(theta);
+  *Y = Ys - R * std::cos(theta);
+}
+
+void LambertInverse(double e2, double n, double C, double lambdaC, double tol, double Xs,
+                    double Ys, double* lambda, double* phi, double X, double Y) {
+  const double R = std::sqrt((X - Xs) * (X - Xs) + (Y - Ys) * (Y - Ys));
+  const double gamma = std::atan((X - Xs) / (Ys - Y));
+  *lambda = lambdaC + gamma / n;
+  *phi = LatitudeFromIsometric(-std::log(std::fabs(R / C)) / n, e2, tol);
+}
+
+void LambertScaleConvergence(double lambdaC, double phi, double a, double e2, double n, double C,
+                             double lambda, double* gamma, double* k, double* q,
+                             double* alteration) {
+  const double Ncos = NormalRadius(phi, a, e2) * std::cos(phi);
+  *gamma = n * (lambda - lambdaC);
+  *k = n * C * std::exp(-n * IsometricLatitude(phi, e2)) / Ncos;
+  *q = (std::sin(phi) - n) / (2.0 * *k * Ncos);
+  *alteration = (*k - 1.0) * XGeodAlterationFactor;
+}
+
+bool NtfZoneConstants(int zone, double* n, double* C, double* Xs, double* Ys) {
+  if (zone < 1 || zone > 5) return false;
+  const double* z = kNtfZones[zone - 1];
+  *n = z[0];
+  *C = z[1];
+  *Xs = z[2];
+  *Ys = z[3];
+  return true;
+}
+
+void TmConstants(double a, double e2, double lambda0, double phi0, double k0, double X0,
+                 double Y0, double* lambdaC, double* n, double* Xs, double* Ys) {
+  *lambdaC = lambda0;
+  *n = k0 * a;
+  *Xs = X0;
+  *Ys = Y0 - *n * MeridianArc(phi0, e2);
+}
+
+void TmForward(double lambdaC, double n, double Xs, double Ys, double e2, double lambda,
+               double phi, double* X, double* Y) {
+  double c[5];
+  TmForwardCoef(e2, c);
+  const double L = IsometricLatitude(phi, e2);
+  const double dl = lambda - lambdaC;
+  const double P = std::asin(std::sin(dl) / std::cosh(L));
+  const double Ls = IsometricLatitude(P, 0.0);
+  const double Lambda = std::atan(std::sinh(L) / std::cos(dl));
+  const std::complex<double> z(Lambda, Ls);
+  const std::complex<double> Z = n * c[0] * z + n * SineSeries(c, z);
+  *X = Xs + Z.imag();
+  *Y = Ys + Z.real();
+}
+
+void TmInverse(double lambdaC, double n, double Xs, double Ys, double e2, double* lambda,
+               double* phi, double X, double Y, double tol) {
+  double c[5];
+  TmInverseCoef(e2, c);
+  const std::complex<double> zp((Y - Ys) / (n * c[0]), (X - Xs) / (n * c[0]));
+  const std::complex<double> z = zp - SineSeries(c, zp);
+  const double L = z.imag();
+  const double P = z.real();
+  *lambda = lambdaC + std::atan(std::sinh(L) / std::cos(P));
+  *phi = LatitudeFromIsometric(IsometricLatitude(std::asin(std::sin(P) / std::cosh(L)), 0.0), e2,
+                               tol);
+}
+
+void TmScaleConvergence(double lambda0, double phi, double e2, double k0, double lambda,
+                        double* gamma, double* k) {
+  const double cl = std::cos(phi) * (lambda - lambda0);
+  const double m = cl * cl;
+  const double t = std::tan(phi);
+  const double t2 = t * t;
+  const double cp = std::cos(phi);
+  const double eta2 = e2 * cp * cp / (1.0 - e2);
+  *gamma = (lambda - lambda0) * std::sin(phi) *
+           (1.0 + m * (1.0 + 3.0 * eta2 + 2.0 * eta2 * eta2) / 3.0 + (2.0 - t2) * m * m / 15.0);
+  *k = k0 * (1.0 + m * (1.0 + eta2) / 2.0 + m * m * (5.0 - 4.0 * t2) / 24.0);
+}
+
+void GaussLabordeConstants(int type, double a, double e2, double lambdaC, double phiC, double k0,
+                           double X0, double Y0, double* lambdaCOut, double* phi0, double* C,
+                           double* c, double* Rs, double* Xs, double* Ys, double tol) {
+  const double sC = std::sin(phiC);
+  switch (type) {
+    case 1: {
+      const double cC = std::cos(phiC);
+      *c = std::sqrt(1.0 + e2 * cC * cC * cC * cC / (1.0 - e2));
+      *phi0 = std::asin(sC / *c);
+      *C = IsometricLatitude(*phi0, 0.0) - *c * IsometricLatitude(phiC, e2);
+      *Rs = k0 * a * std::sqrt(1.0 - e2) / (1.0 - e2 * sC * sC);
+      *Ys = Y0 - *Rs * *phi0;
+      break;
+    }
+    case 2:
+      *c = 1.0;
+      *phi0 = phiC;
+      *C = IsometricLatitude(phiC, 0.0) - IsometricLatitude(phiC, e2);
+      *Rs = k0 * a / W(e2, phiC);
+      *Ys = Y0;
+      break;
+    case 3:
+      *c = 1.0;
+      *phi0 = LatitudeFromIsometric(IsometricLatitude(phiC, e2), 0.0, tol);
+      *C = 0.0;
+      *Rs = k0 * a * std::cos(phiC) / (std::cos(*phi0) * W(e2, phiC));
+      *Ys = Y0;
+      break;
+    default:
+      return;
+  }
+  *lambdaCOut = lambdaC;
+  *Xs = X0;
+}
+
+void GaussLabordeForward(double C, double c, double Rs, double Xs, double Ys, double e2,
+                         double lambdaC, double lambda, double phi, double* X, double* Y) {
+  const double Lc = C + c * IsometricLatitude(phi, e2);
+  const double Lambda = c * (lambda - lambdaC);
+  *X = Xs + Rs * IsometricLatitude(std::asin(std::sin(Lambda) / std::cosh(Lc)), 0.0);
+  *Y = Ys + Rs * std::atan(std::sinh(Lc) / std::cos(Lambda));
+}
+
+void GaussLabordeInverse(double C, double c, double Rs, double Xs, double Ys, double e2,
+                         double lambdaC, double* lambda, double* phi, double X, double Y,
+                         double tol) {
+  const double u = (X - Xs) / Rs;
+  const double v = (Y - Ys) / Rs;
+  *lambda = lambdaC + std::atan(std::sinh(u) / std::cos(v)) / c;
+  *phi = LatitudeFromIsometric(
+      (IsometricLatitude(std::asin(std::sin(v) / std::cosh(u)), 0.0) - C) / c, e2, tol);
+}
+
+double AuthalicQ(double e2, double phi) {
+  const double e = std::sqrt(e2);
+  const double s = std::sin(phi);
+  return (1.0 - e2) *
+         (s / (1.0 - e2 * s * s) - std::log((1.0 - e * s) / (1.0 + e * s)) / (2.0 * e));
+}
+
+void LaeaConstants(double a, double e2, double phi0, double* qp, double* beta1, double* Rq,
+                   double* D) {
+  const double e = std::sqrt(e2);
+  *qp = 1.0 - ((1.0 - e2) / (2.0 * e)) * std::log((1.0 - e) / (1.0 + e));
+  *beta1 = std::asin(AuthalicQ(e2, phi0) / *qp);
+  *Rq = a * std::sqrt(*qp / 2.0);
+  *D = a * ParallelRadiusRatio(e2, phi0) / (*Rq * std::cos(*beta1));
+}
+
+void LaeaForward(double a, double e2, double lambda0, double phi0, double qp, double Rq,
+                 double beta1, double D, double X0, double Y0, double lambda, double phi,
+                 double* X, double* Y) {
+  const double dl = lambda - lambda0;
+  const double q = AuthalicQ(e2, phi);
+  if (phi0 == XGeodHalfPi) {
+    const double rho = a * std::sqrt(qp - q);
+    *X = X0 + rho * std::sin(dl);
+    *Y = Y0 - rho * std::cos(dl);
+  } else if (phi0 == -XGeodHalfPi) {
+    const double rho = a * std::sqrt(qp + q);
+    *X = X0 + rho * std::sin(dl);
+    *Y = Y0 + rho * std::cos(dl);
+  } else {
+    const double beta = std::asin(q / qp);
+    const double B = Rq * std::sqrt(2.0 / (1.0 + std::sin(beta1) * std::sin(beta) +
+                                           std::cos(beta1) * std::cos(beta) * std::cos(dl)));
+    *X = X0 + B * D * std::cos(beta) * std::sin(dl);
+    *Y = Y0 + (B / D) * (std::cos(beta1) * std::sin(beta) -
+                         std::sin(beta1) * std::cos(beta) * std::cos(dl));
+  }
+}
+
+void LaeaInverse(double a, double e2, double lambda0, double phi0, double qp, double Rq,
+                 double beta1, double D, double X0, double Y0, double* lambda, double* phi,
+                 double X, double Y) {
+  const double x = X - X0;
+  const double y = Y - Y0;
+  double q;
+  if (phi0 != XGeodHalfPi && phi0 != -XGeodHalfPi) {
+    const double rho = std::sqrt((x / D) * (x / D) + (D * y) * (D * y));
+    if (rho == 0.0) {
+      *lambda = lambda0;
+      *phi = phi0;
+      return;
+    }
+    const double ce = 2.0 * std::asin(rho / (2.0 * Rq));
+    q = qp * (std::cos(ce) * std::sin(beta1) + D * y * std::sin(ce) * std::cos(beta1) / rho);
+    if (std::fabs(q) == std::fabs(qp))
+      *lambda = lambda0;  // a pole: the formulas give no longitude
+    else
+      *lambda = lambda0 + std::atan2(x * std::sin(ce), D * rho * std::cos(beta1) * std::cos(ce) -
+                                                           D * D * y * std::sin(beta1) *
+                                                               std::sin(ce));
+  } else {
+    const double rho = std::sqrt(x * x + y * y);
+    if (phi0 == XGeodHalfPi) {
+      *lambda = lambda0 + std::atan2(x, -y);
+      q = qp - (rho / a) * (rho / a);
+    } else {
+      *lambda = lambda0 + std::atan2(x, y);
+      q = (rho / a) * (rho / a) - qp;
+    }
+  }
+  if (std::fabs(q) == std::fabs(qp)) {
+    *phi = q > 0.0 ? XGeodHalfPi : -XGeodHalfPi;
+    return;
+  }
+  double p = std::asin(q / 2.0);
+  for (int iter = 0; iter < XGeodMaxIterations; ++iter) {
+    const double s = std::sin(p);
+    const double w = 1.0 - e2 * s * s;
+    const double step = w * w / (2.0 * std::cos(p) * (1.0 - e2)) * (q - AuthalicQ(e2, p));
+    p += step;
+    if (!(std::fabs(step) > 1e-12)) break;
+  }
+  *phi = p;
+}

@@ -1,0 +1,99 @@
+// Geodetic formula library: datum shifts, geographic and geocentric coordinates,
+// meridian arcs, isometric latitudes and the projections of French territory
+// (Lambert conformal conic, transverse Mercator, Gauss-Laborde, Lambert azimuthal
+// equal-area). The functions hold no state and no ellipsoid: an ellipsoid is passed as
+// its semi-major axis a and its first eccentricity squared e2. Angles are radians,
+// longitudes from Greenwich, lengths metres. Results come back through output
+// pointers, inputs first; iterative functions take the caller's tolerance and stop
+// after XGeodMaxIterations steps at the most.
+#pragma once
+
+// Guard on every iteration; the stated tolerance ends them long before in normal use.
+constexpr int XGeodMaxIterations = 100;
+
+constexpr double XGeodHalfPi = 1.5707963267948966;
+constexpr double XGeodQuarterPi = 0.7853981633974483;
+// Alteration (k - 1) x XGeodAlterationFactor is in centimetres per kilometre.
+constexpr double XGeodAlterationFactor = 100000.0;
+
+// Seven-parameter similarity in its small-rotation form (scale factor 1 + D, rotations
+// in radians), and its exact inverse.
+void Helmert7(double Tx, double Ty, double Tz, double D, double Rx, double Ry, double Rz,
+              double X, double Y, double Z, double* Xo, double* Yo, double* Zo);
+void Helmert7Inverse(double Tx, double Ty, double Tz, double D, double Rx, double Ry, double Rz,
+                     double Xp, double Yp, double Zp, double* X, double* Y, double* Z);
+
+// Sum of coef[p] x^p for p = 0 to n.
+double PolyEval(double x, int n, const double* coef);
+// Series coefficients c0..c4 for the ellipsoid e2.
+void MeridianArcCoef(double e2, double* c);
+void TmForwardCoef(double e2, double* c);
+void TmInverseCoef(double e2, double* c);
+
+// Meridian arc from the equator on the ellipsoid of unit semi-major axis.
+double MeridianArc(double phi, double e2);
+double LatitudeFromArc(double arc, double e2, double tol);
+// Prime-vertical radius N.
+double NormalRadius(double phi, double a, double e2);
+// cos phi / W(phi).
+double ParallelRadiusRatio(double e2, double phi);
+
+void GeographicToCartesian(double a, double e2, double lambda, double phi, double h, double* X,
+                           double* Y, double* Z);
+// The longitude is the principal value of atan(Y / X).
+void CartesianToGeographic(double X, double Y, double Z, double a, double e2, double tol,
+                           double* lambda, double* phi, double* h);
+
+double IsometricLatitude(double phi, double e2);
+double LatitudeFromIsometric(double L, double e2, double tol);
+
+// Lambert conformal conic, radius of a parallel R = C exp(-n L(phi)).
+void LambertTangentConstants(double a, double e2, double lambda0, double phi0, double k0,
+                             double X0, double Y0, double* lambdaC, double* n, double* C,
+                             double* Xs, double* Ys);
+void LambertSecantConstants(double a, double e2, double lambda0, double phi0, double phi1,
+                            double phi2, double X0, double Y0, double* lambdaC, double* n,
+                            double* C, double* Xs, double* Ys);
+void LambertForward(double e2, double n, double C, double lambdaC, double Xs, double Ys,
+                    double lambda, double phi, double* X, double* Y);
+void LambertInverse(double e2, double n, double C, double lambdaC, double tol, double Xs,
+                    double Ys, double* lambda, double* phi, double X, double Y);
+void LambertScaleConvergence(double lambdaC, double phi, double a, double e2, double n, double C,
+                             double lambda, double* gamma, double* k, double* q,
+                             double* alteration);
+// Published constants of the NTF Lambert zones 1 to 5 (Clarke 1880, Paris meridian);
+// false, nothing written, for any other zone.
+bool NtfZoneConstants(int zone, double* n, double* C, double* Xs, double* Ys);
+
+// Transverse Mercator in the complex series form.
+void TmConstants(double a, double e2, double lambda0, double phi0, double k0, double X0,
+                 double Y0, double* lambdaC, double* n, double* Xs, double* Ys);
+void TmForward(double lambdaC, double n, double Xs, double Ys, double e2, double lambda,
+               double phi, double* X, double* Y);
+void TmInverse(double lambdaC, double n, double Xs, double Ys, double e2, double* lambda,
+               double* phi, double X, double Y, double tol);
+void TmScaleConvergence(double lambda0, double phi, double e2, double k0, double lambda,
+                        double* gamma, double* k);
+
+// Gauss-Laborde: the ellipsoid mapped conformally on a sphere (type 1, 2 or 3), then a
+// transverse Mercator of that sphere. Another type writes nothing.
+void GaussLabordeConstants(int type, double a, double e2, double lambdaC, double phiC, double k0,
+                           double X0, double Y0, double* lambdaCOut, double* phi0, double* C,
+                           double* c, double* Rs, double* Xs, double* Ys, double tol);
+void GaussLabordeForward(double C, double c, double Rs, double Xs, double Ys, double e2,
+                         double lambdaC, double lambda, double phi, double* X, double* Y);
+void GaussLabordeInverse(double C, double c, double Rs, double Xs, double Ys, double e2,
+                         double lambdaC, double* lambda, double* phi, double X, double Y,
+                         double tol);
+
+// Lambert azimuthal equal-area on the ellipsoid (oblique and polar aspects).
+void LaeaConstants(double a, double e2, double phi0, double* qp, double* beta1, double* Rq,
+                   double* D);
+void LaeaForward(double a, double e2, double lambda0, double phi0, double qp, double Rq,
+                 double beta1, double D, double X0, double Y0, double lambda, double phi,
+                 double* X, double* Y);
+void LaeaInverse(double a, double e2, double lambda0, double phi0, double qp, double Rq,
+                 double beta1, double D, double X0, double Y0, double* lambda, double* phi,
+                 double X, double Y);
+// Authalic q(phi); needs e2 > 0.
+double AuthalicQ(double e2, double phi);
