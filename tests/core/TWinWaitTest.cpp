@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QWidget>
+
+#include "TWinWait.h"
+
+namespace {
+
+void PressCancel(QProgressDialog* dialog) {
+  QPushButton* button = dialog->findChild<QPushButton*>();
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->text(), QString::fromLatin1("Annuler"));
+  button->click();
+}
+
+// A progress sink on a parent widget, and its dialog found the way a test sees it.
+class TWinWaitTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NE(dialog, nullptr); }
+  QWidget parent;
+  TWinWait wait{&parent};
+  QProgressDialog* dialog = parent.findChild<QProgressDialog*>();
+};
+
+}  // namespace
+
+TEST_F(TWinWaitTest, StartsWithItsSettings) {
+  EXPECT_EQ(dialog->labelText(), QString::fromLatin1("Traitement en cours"));
+  EXPECT_EQ(dialog->minimum(), 0);
+  EXPECT_EQ(dialog->maximum(), 100);
+  EXPECT_EQ(dialog->value(), 0);
+  EXPECT_EQ(dialog->minimumDuration(), 0);
+  EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+  EXPECT_TRUE(dialog->autoReset());
+  EXPECT_FALSE(wait.CheckCancel());
+}
+
+TEST_F(TWinWaitTest, RangeStepAndLabels) {
+  wait.SetRange(10, 20);
+  EXPECT_EQ(dialog->minimum(), 10);
+  EXPECT_EQ(dialog->maximum(), 20);
+  EXPECT_EQ(dialog->value(), 10);
+  wait.SetStep(5);
+  wait.StepIt();
+  EXPECT_EQ(dialog->value(), 15);
+
+  wait.SetStatus("Lecture des donn\xE9" "es");
+  EXPECT_EQ(dialog->labelText(), QString::fromUtf8("Lecture des données"));
+  wait.SetLabel(QString::fromUtf8("Écriture"));
+  EXPECT_EQ(dialog->labelText(), QString::fromUtf8("Écriture"));
+
+  wait.SetStep(4);
+  XWaitStepIt(&wait);  // the null-safe helper reaches the dialog too
+  EXPECT_EQ(dialog->value(), 19);
+}
+
+TEST_F(TWinWaitTest, CancelStaysLatchedAfterAutomaticReset) {
+  wait.SetRange(0, 10);
+  wait.SetStep(5);
+  wait.StepIt();
+  EXPECT_FALSE(wait.CheckCancel());
+  PressCancel(dialog);
+  EXPECT_TRUE(wait.CheckCancel());
+  // Reaching the maximum makes the dialog reset itself and forget the press.
+  wait.SetRange(0, 10);
+  wait.StepIt();
+  wait.StepIt();
+  EXPECT_TRUE(wait.CheckCancel());
+  EXPECT_TRUE(wait.CheckCancel());
+}
+
+TEST(TWinWait, CancelThroughTheInterface) {
+  TWinWait wait(nullptr);
+  XWait* sink = &wait;
+  sink->Cancel();
+  EXPECT_TRUE(sink->CheckCancel());
+}
