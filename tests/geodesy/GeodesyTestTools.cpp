@@ -1,0 +1,105 @@
+#include "GeodesyTestTools.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "TestTools.h"
+
+namespace gtest_geod {
+
+namespace {
+
+// Locale-free formatting and reading of the numbers exchanged with the tools.
+std::string Format(double v) {
+  char buffer[64];
+  auto r = std::to_chars(buffer, buffer + sizeof(buffer), v, std::chars_format::fixed, 10);
+  return std::string(buffer, r.ptr);
+}
+
+bool Read(const std::string& word, double& v) {
+  auto r = std::from_chars(word.data(), word.data() + word.size(), v);
+  return r.ec == std::errc() && r.ptr == word.data() + word.size();
+}
+
+}  // namespace
+
+std::vector<std::string> SplitWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : text) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
+std::vector<Pt> RunProjTool(const std::vector<std::string>& argv, const std::vector<Pt>& points,
+                            bool cct) {
+  std::string input;
+  for (const Pt& p : points) input += Format(p.x) + " " + Format(p.y) + (cct ? " 0 0\n" : "\n");
+  const vtest::ProgramResult run = vtest::RunProgram(argv, input);
+  std::vector<Pt> out;
+  if (run.status != 0) return out;
+  std::istringstream lines(run.out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const std::vector<std::string> words = SplitWords(line);
+    if (words.empty()) continue;
+    Pt p;
+    if (words.size() < 2 || !Read(words[0], p.x) || !Read(words[1], p.y)) return {};
+    out.push_back(p);
+  }
+  if (out.size() != points.size()) out.clear();
+  return out;
+}
+
+std::string GridFile::Bytes() const {
+  std::string bytes(56 + 8 * nodes.size(), '\0');
+  const double header[6] = {latMin, latMax, lonMin, lonMax, latStep, lonStep};
+  std::memcpy(&bytes[0], header, sizeof(header));
+  std::memcpy(&bytes[48], &nLat, 4);
+  std::memcpy(&bytes[52], &nLon, 4);
+  if (!nodes.empty()) std::memcpy(&bytes[56], nodes.data(), 8 * nodes.size());
+  return bytes;
+}
+
+std::string SourceDir() {
+  const std::string data = VELMOR_TEST_DATA;  // <source>/tests/data
+  const std::string suffix = "/tests/data";
+  return data.substr(0, data.size() - suffix.size());
+}
+
+bool HavePythonGdal() {
+  struct stat st;
+  if (stat("/usr/bin/python3", &st) != 0) return false;
+  return vtest::RunProgram({"/usr/bin/python3", "-c", "import osgeo.gdal"}).status == 0;
+}
+
+bool WriteTwin(const std::string& grid, const std::string& tif) {
+  const vtest::ProgramResult run = vtest::RunProgram(
+      {"/usr/bin/python3", SourceDir() + "/tools/make_grid_rgf93.py", "--twin-of", grid,
+       "--geotiff", tif});
+  if (run.status != 0) std::fprintf(stderr, "%s", run.err.c_str());
+  return run.status == 0;
+}
+
+std::vector<Pt> RandomFrance(size_t count, uint32_t seed) {
+  std::mt19937 engine(seed);
+  std::uniform_real_distribution<double> lon(-4.5, 7.8), lat(42.5, 51.0);
+  std::vector<Pt> points(count);
+  for (Pt& p : points) {
+    p.x = lon(engine);
+    p.y = lat(engine);
+  }
+  return points;
+}
+
+}  // namespace gtest_geod

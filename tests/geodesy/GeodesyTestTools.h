@@ -1,0 +1,43 @@
+// Helpers of the geodesy tests: running the PROJ command-line tools on many points,
+// writing grid files, and random points of mainland France.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace gtest_geod {
+
+struct Pt {
+  double x = 0.0, y = 0.0;
+};
+
+// Runs a PROJ tool (cs2cs, cct, proj) on the points, two coordinates per line (cct
+// gets a zero height and time), and reads the first two numbers of each output line.
+// Empty when the tool failed or gave another number of lines.
+std::vector<Pt> RunProjTool(const std::vector<std::string>& argv, const std::vector<Pt>& points,
+                            bool cct = false);
+
+// Words of a text separated by blanks.
+std::vector<std::string> SplitWords(const std::string& text);
+
+// Grid file in the binary layout of the RGF93 grid.
+struct GridFile {
+  double latMin = 0, latMax = 0, lonMin = 0, lonMax = 0, latStep = 0, lonStep = 0;
+  int32_t nLat = 0, nLon = 0;
+  std::vector<double> nodes;  // 3 per node, longitude outermost
+  std::string Bytes() const;
+};
+
+// Folder of the source tree (for the tools/ scripts).
+std::string SourceDir();
+// Debian's python with GDAL's bindings, when present (for the grid's GeoTIFF twin).
+bool HavePythonGdal();
+// Writes the GeoTIFF twin of a grid file with tools/make_grid_rgf93.py.
+bool WriteTwin(const std::string& grid, const std::string& tif);
+
+// Random RGF93 positions (degrees) of mainland France, fixed seed.
+std::vector<Pt> RandomFrance(size_t count, uint32_t seed);
+
+}  // namespace gtest_geod
