@@ -52,6 +52,31 @@ T SineSeries(const double* c, T z) {
          c[4] * std::sin(8.0 * z);
 }
 
+// atanh x for |x| < 0.1 as its series x (1 + x^2/3 + x^4/5 + ... + x^12/13), evaluated in
+// Estrin's scheme; the first omitted term is below 1e-16 of the sum. Callers multiply
+// it by an eccentricity or more, so the result is exact to the last bit.
+double AtanhSmall(double x) {
+  const double x2 = x * x, x4 = x2 * x2;
+  const double a = 1.0 + x2 / 3.0, b = 1.0 / 5.0 + x2 / 7.0, c = 1.0 / 9.0 + x2 / 11.0;
+  return x * (a + x4 * (b + x4 * (c + x4 / 13.0)));
+}
+
+// e atanh(e sin phi) = (e/2) ln((1 + e sin phi) / (1 - e sin phi)), the ellipsoidal
+// term of the isometric latitude.
+double EccentricityTerm(double e, double es) {
+  if (e < 0.1) return e * AtanhSmall(es);
+  return 0.5 * e * std::log((1.0 + es) / (1.0 - es));
+}
+
+// tan and sin of a tolerance; the series are exact in double for the small values
+// callers pass.
+double TanSmall(double t) {
+  return std::fabs(t) < 1e-4 ? t + t * t * t / 3.0 : std::tan(t);
+}
+double SinSmall(double t) {
+  return std::fabs(t) < 1e-4 ? t - t * t * t / 6.0 : std::sin(t);
+}
+
 }  // namespace
 
 void Helmert7(double Tx, double Ty, double Tz, double D, double Rx, double Ry, double Rz,
@@ -102,50 +127,108 @@ double NormalRadius(double phi, double a, double e2) { return a / W(e2, phi); }
 
 double ParallelRadiusRatio(double e2, double phi) { return std::cos(phi) / W(e2, phi); }
 
+void GeographicToCartesianSinCos(double a, double e2, double sinLambda, double cosLambda,
+                                 double sinPhi, double cosPhi, double h, double* X, double* Y,
+                                 double* Z) {
+  const double N = a / std::sqrt(1.0 - e2 * sinPhi * sinPhi);
+  *X = (N + h) * cosPhi * cosLambda;
+  *Y = (N + h) * cosPhi * sinLambda;
+  *Z = (N * (1.0 - e2) + h) * sinPhi;
+}
+
 void GeographicToCartesian(double a, double e2, double lambda, double phi, double h, double* X,
                            double* Y, double* Z) {
-  const double N = NormalRadius(phi, a, e2);
-  *X = (N + h) * std::cos(phi) * std::cos(lambda);
-  *Y = (N + h) * std::cos(phi) * std::sin(lambda);
-  *Z = (N * (1.0 - e2) + h) * std::sin(phi);
+  GeographicToCartesianSinCos(a, e2, std::sin(lambda), std::cos(lambda), std::sin(phi),
+                              std::cos(phi), h, X, Y, Z);
+}
+
+void CartesianToGeographicTan(double X, double Y, double Z, double a, double e2, double tol,
+                              double* lambda, double* tanPhi, double* h) {
+  *lambda = std::atan(Y / X);
+  const double Rp = std::sqrt(X * X + Y * Y);
+  const double R = std::sqrt(X * X + Y * Y + Z * Z);
+  // The iteration phi = atan((Z / R') / (1 - a e2 cos phi / (R' W(phi)))) is carried on
+  // t = tan phi, where cos phi / W(phi) = 1 / sqrt(1 + (1 - e2) t^2); two successive
+  // latitudes differ by no more than tol exactly when (t1 - t0) / (1 + t0 t1) is no
+  // more than tan(tol).
+  const double tanTol = TanSmall(tol);
+  double t = Z / (Rp * (1.0 - a * e2 / R));
+  if (std::fabs(t) > tanTol) {
+    const double ratio = Z / Rp, k = a * e2 / Rp;
+    for (int step = 0; step < XGeodMaxIterations; ++step) {
+      // ratio / (1 - k / r) with r = sqrt(1 + (1 - e2) t^2), in one division.
+      const double r = std::sqrt(1.0 + (1.0 - e2) * t * t);
+      const double next = ratio * r / (r - k);
+      const bool done = !(std::fabs((next - t) / (1.0 + t * next)) > tanTol);
+      t = next;
+      if (done) break;
+    }
+  }
+  *tanPhi = t;
+  // h = R' / cos phi - a / W(phi), with cos phi and W(phi) from t.
+  const double secant2 = 1.0 + t * t;
+  if (std::isfinite(secant2)) {
+    *h = Rp * std::sqrt(secant2) - a / std::sqrt(1.0 - e2 * t * t / secant2);
+  } else {  // on the polar axis
+    const double p = std::atan(t);
+    *h = Rp / std::cos(p) - a / W(e2, p);
+  }
 }
 
 void CartesianToGeographic(double X, double Y, double Z, double a, double e2, double tol,
                            double* lambda, double* phi, double* h) {
-  *lambda = std::atan(Y / X);
-  const double Rp = std::sqrt(X * X + Y * Y);
-  const double R = std::sqrt(X * X + Y * Y + Z * Z);
-  double p = std::atan(Z / (Rp * (1.0 - a * e2 / R)));
-  if (std::fabs(p) > tol) {
-    for (int step = 0; step < XGeodMaxIterations; ++step) {
-      const double next = std::atan((Z / Rp) / (1.0 - a * e2 * std::cos(p) / (Rp * W(e2, p))));
-      const bool done = !(std::fabs(next - p) > tol);
-      p = next;
-      if (done) break;
-    }
-  }
-  *phi = p;
-  *h = Rp / std::cos(p) - a / W(e2, p);
+  double t;
+  CartesianToGeographicTan(X, Y, Z, a, e2, tol, lambda, &t, h);
+  *phi = std::atan(t);
+}
+
+double IsometricLatitudeSinCos(double sinPhi, double cosPhi, double e2) {
+  // ln tan(pi/4 + phi/2) is ln((1 + sin phi) / cos phi); the second term is
+  // -(e/2) ln((1 + e sin phi) / (1 - e sin phi)).
+  const double e = std::sqrt(e2);
+  return std::log((1.0 + sinPhi) / cosPhi) - EccentricityTerm(e, e * sinPhi);
+}
+
+double IsometricLatitudeTan(double tanPhi, double e2) {
+  const double secant = std::sqrt(1.0 + tanPhi * tanPhi);
+  if (!std::isfinite(secant)) return IsometricLatitude(std::atan(tanPhi), e2);
+  return IsometricLatitudeSinCos(tanPhi / secant, 1.0 / secant, e2);
 }
 
 double IsometricLatitude(double phi, double e2) {
+  return IsometricLatitudeSinCos(std::sin(phi), std::cos(phi), e2);
+}
+
+void LatitudeFromIsometricSinCos(double L, double e2, double tol, double* sinPhi,
+                                 double* cosPhi) {
+  // Each step is phi = 2 atan(q) - pi/2 with q = ((1 + e sin phi) / (1 - e sin phi))^(e/2)
+  // exp L, that is sin phi = (q^2 - 1) / (q^2 + 1). The steps are carried on the sine
+  // and cosine, and two successive latitudes differ by no more than tol exactly when
+  // the sine of their difference, s1 c0 - s0 c1, is no more than sin(tol).
   const double e = std::sqrt(e2);
-  const double es = e * std::sin(phi);
-  return std::log(std::tan(XGeodQuarterPi + phi / 2.0)) +
-         (e / 2.0) * std::log((1.0 - es) / (1.0 + es));
+  const double exp2L = std::exp(2.0 * L);
+  const double sinTol = SinSmall(tol);
+  double s = std::isinf(exp2L) ? 1.0 : (exp2L - 1.0) / (exp2L + 1.0);  // the first value
+  double c = std::sqrt((1.0 - s) * (1.0 + s));
+  // The first value is compared with 100, a latitude that cannot occur: one correction
+  // at least (a NaN ends at once).
+  for (int step = 0; step < XGeodMaxIterations && !std::isnan(s); ++step) {
+    const double q2 = exp2L * std::exp(2.0 * EccentricityTerm(e, e * s));
+    const double sNext = std::isinf(q2) ? 1.0 : (q2 - 1.0) / (q2 + 1.0);
+    const double cNext = std::sqrt((1.0 - sNext) * (1.0 + sNext));
+    const bool done = !(std::fabs(sNext * c - s * cNext) > sinTol);
+    s = sNext;
+    c = cNext;
+    if (done) break;
+  }
+  *sinPhi = s;
+  *cosPhi = c;
 }
 
 double LatitudeFromIsometric(double L, double e2, double tol) {
-  const double e = std::sqrt(e2);
-  const double expL = std::exp(L);
-  double phi = 2.0 * std::atan(expL) - XGeodHalfPi;
-  double previous = 100.0;  // a latitude that cannot occur: one correction at least
-  for (int step = 0; step < XGeodMaxIterations && std::fabs(phi - previous) > tol; ++step) {
-    previous = phi;
-    const double es = e * std::sin(phi);
-    phi = 2.0 * std::atan(std::pow((1.0 + es) / (1.0 - es), e / 2.0) * expL) - XGeodHalfPi;
-  }
-  return phi;
+  double s, c;
+  LatitudeFromIsometricSinCos(L, e2, tol, &s, &c);
+  return std::atan2(s, c);
 }
 
 void LambertTangentConstants(double a, double e2, double lambda0, double phi0, double k0,
@@ -175,20 +258,33 @@ void LambertSecantConstants(double a, double e2, double lambda0, double phi0, do
     *Ys = Y0 + *C * std::exp(-*n * IsometricLatitude(phi0, e2));
 }
 
-void LambertForward(double e2, double n, double C, double lambdaC, double Xs, double Ys,
-                    double lambda, double phi, double* X, double* Y) {
-  const double R = C * std::exp(-n * IsometricLatitude(phi, e2));
+void LambertForwardIsometric(double n, double C, double lambdaC, double Xs, double Ys,
+                             double lambda, double L, double* X, double* Y) {
+  const double R = C * std::exp(-n * L);
   const double theta = n * (lambda - lambdaC);
   *X = Xs + R * std::sin(theta);
   *Y = Ys - R * std::cos(theta);
 }
 
-void LambertInverse(double e2, double n, double C, double lambdaC, double tol, double Xs,
-                    double Ys, double* lambda, double* phi, double X, double Y) {
+void LambertForward(double e2, double n, double C, double lambdaC, double Xs, double Ys,
+                    double lambda, double phi, double* X, double* Y) {
+  LambertForwardIsometric(n, C, lambdaC, Xs, Ys, lambda, IsometricLatitude(phi, e2), X, Y);
+}
+
+void LambertInverseSinCos(double e2, double n, double C, double lambdaC, double tol, double Xs,
+                          double Ys, double* lambda, double* sinPhi, double* cosPhi, double X,
+                          double Y) {
   const double R = std::sqrt((X - Xs) * (X - Xs) + (Y - Ys) * (Y - Ys));
   const double gamma = std::atan((X - Xs) / (Ys - Y));
   *lambda = lambdaC + gamma / n;
-  *phi = LatitudeFromIsometric(-std::log(std::fabs(R / C)) / n, e2, tol);
+  LatitudeFromIsometricSinCos(-std::log(std::fabs(R / C)) / n, e2, tol, sinPhi, cosPhi);
+}
+
+void LambertInverse(double e2, double n, double C, double lambdaC, double tol, double Xs,
+                    double Ys, double* lambda, double* phi, double X, double Y) {
+  double s, c;
+  LambertInverseSinCos(e2, n, C, lambdaC, tol, Xs, Ys, lambda, &s, &c, X, Y);
+  *phi = std::atan2(s, c);
 }
 
 void LambertScaleConvergence(double lambdaC, double phi, double a, double e2, double n, double C,

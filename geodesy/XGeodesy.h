@@ -97,3 +97,20 @@ void LaeaInverse(double a, double e2, double lambda0, double phi0, double qp, do
                  double X, double Y);
 // Authalic q(phi); needs e2 > 0.
 double AuthalicQ(double e2, double phi);
+
+// The same formulas on the sine and cosine (or the tangent) of the latitude, and on
+// the isometric latitude, so that a converter chaining them computes no angle twice.
+void GeographicToCartesianSinCos(double a, double e2, double sinLambda, double cosLambda,
+                                 double sinPhi, double cosPhi, double h, double* X, double* Y,
+                                 double* Z);
+void CartesianToGeographicTan(double X, double Y, double Z, double a, double e2, double tol,
+                              double* lambda, double* tanPhi, double* h);
+double IsometricLatitudeSinCos(double sinPhi, double cosPhi, double e2);
+double IsometricLatitudeTan(double tanPhi, double e2);
+void LatitudeFromIsometricSinCos(double L, double e2, double tol, double* sinPhi,
+                                 double* cosPhi);
+void LambertForwardIsometric(double n, double C, double lambdaC, double Xs, double Ys,
+                             double lambda, double L, double* X, double* Y);
+void LambertInverseSinCos(double e2, double n, double C, double lambdaC, double tol, double Xs,
+                          double Ys, double* lambda, double* sinPhi, double* cosPhi, double X,
+                          double Y);

@@ -159,47 +159,62 @@ bool XLambert::GridInterpol(double lon, double lat, double* t1, double* t2, doub
   return true;
 }
 
+// The steps below chain the library's formulas on the sine, cosine or tangent of the
+// latitudes they pass along, so that no angle is computed only to be undone.
 void XLambert::NtfToRgf93(double x, double y, double* xOut, double* yOut, double z,
                           bool geographic) {
-  double lambda, phi, h;
-  LambertInverse(m_ClarkeE2, m_L2eN, m_L2eC, m_L2eLambdaC, kTol, m_L2eXs, m_L2eYs, &lambda, &phi,
-                 x, y);
+  // NTF longitude and latitude, then the NTF geocentric point P.
+  double lambda, sinPhi, cosPhi;
+  LambertInverseSinCos(m_ClarkeE2, m_L2eN, m_L2eC, m_L2eLambdaC, kTol, m_L2eXs, m_L2eYs, &lambda,
+                       &sinPhi, &cosPhi, x, y);
   double X, Y, Z;
-  GeographicToCartesian(m_ClarkeA, m_ClarkeE2, lambda, phi, z, &X, &Y, &Z);
-  double Xr, Yr, Zr;
+  GeographicToCartesianSinCos(m_ClarkeA, m_ClarkeE2, std::sin(lambda), std::cos(lambda), sinPhi,
+                              cosPhi, z, &X, &Y, &Z);
+  // The mean shift gives the RGF93 position, approximate when a grid refines it.
+  double Xr, Yr, Zr, tanPhi, h;
   Helmert7(m_Tx, m_Ty, m_Tz, m_D, m_Rx, m_Ry, m_Rz, X, Y, Z, &Xr, &Yr, &Zr);
-  CartesianToGeographic(Xr, Yr, Zr, m_GrsA, m_GrsE2, kTol, &lambda, &phi, &h);
+  CartesianToGeographicTan(Xr, Yr, Zr, m_GrsA, m_GrsE2, kTol, &lambda, &tanPhi, &h);
   if (GridNodes != nullptr) {
     double t1 = m_Tx, t2 = m_Ty, t3 = m_Tz;
-    if (GridInterpol(lambda * 180.0 / kPi, phi * 180.0 / kPi, &t1, &t2, &t3)) {
+    if (GridInterpol(lambda * 180.0 / kPi, std::atan(tanPhi) * 180.0 / kPi, &t1, &t2, &t3)) {
       Helmert7(t1, t2, t3, m_D, m_Rx, m_Ry, m_Rz, X, Y, Z, &Xr, &Yr, &Zr);
-      CartesianToGeographic(Xr, Yr, Zr, m_GrsA, m_GrsE2, kTol, &lambda, &phi, &h);
+      CartesianToGeographicTan(Xr, Yr, Zr, m_GrsA, m_GrsE2, kTol, &lambda, &tanPhi, &h);
     }
   }
   if (geographic) {
     *xOut = lambda;
-    *yOut = phi;
+    *yOut = std::atan(tanPhi);
   } else {
-    LambertForward(m_GrsE2, m_ZoneN, m_ZoneC, m_ZoneLambdaC, m_ZoneXs, m_ZoneYs, lambda, phi, xOut,
-                   yOut);
+    LambertForwardIsometric(m_ZoneN, m_ZoneC, m_ZoneLambdaC, m_ZoneXs, m_ZoneYs, lambda,
+                            IsometricLatitudeTan(tanPhi, m_GrsE2), xOut, yOut);
   }
 }
 
 void XLambert::Rgf93ToNtf(double x, double y, double* xOut, double* yOut, double z,
                           bool geographic) {
-  double lambda = x, phi = y, h;
-  if (!geographic)
-    LambertInverse(m_GrsE2, m_ZoneN, m_ZoneC, m_ZoneLambdaC, kTol, m_ZoneXs, m_ZoneYs, &lambda,
-                   &phi, x, y);
+  // RGF93 longitude and latitude, then the RGF93 geocentric point.
+  double lambda = x, sinPhi, cosPhi;
+  if (geographic) {
+    sinPhi = std::sin(y);
+    cosPhi = std::cos(y);
+  } else {
+    LambertInverseSinCos(m_GrsE2, m_ZoneN, m_ZoneC, m_ZoneLambdaC, kTol, m_ZoneXs, m_ZoneYs,
+                         &lambda, &sinPhi, &cosPhi, x, y);
+  }
   double X, Y, Z;
-  GeographicToCartesian(m_GrsA, m_GrsE2, lambda, phi, z, &X, &Y, &Z);
+  GeographicToCartesianSinCos(m_GrsA, m_GrsE2, std::sin(lambda), std::cos(lambda), sinPhi, cosPhi,
+                              z, &X, &Y, &Z);
+  // The grid is entered at the RGF93 position itself.
   double t1 = m_Tx, t2 = m_Ty, t3 = m_Tz;
-  if (GridNodes != nullptr) GridInterpol(lambda * 180.0 / kPi, phi * 180.0 / kPi, &t1, &t2, &t3);
-  double Xn, Yn, Zn;
+  if (GridNodes != nullptr) {
+    const double phi = geographic ? y : std::atan2(sinPhi, cosPhi);
+    GridInterpol(lambda * 180.0 / kPi, phi * 180.0 / kPi, &t1, &t2, &t3);
+  }
+  double Xn, Yn, Zn, tanPhi, h;
   Helmert7(-t1, -t2, -t3, m_D, -m_Rx, -m_Ry, -m_Rz, X, Y, Z, &Xn, &Yn, &Zn);
-  CartesianToGeographic(Xn, Yn, Zn, m_ClarkeA, m_ClarkeE2, kTol, &lambda, &phi, &h);
-  LambertForward(m_ClarkeE2, m_L2eN, m_L2eC, m_L2eLambdaC, m_L2eXs, m_L2eYs, lambda, phi, xOut,
-                 yOut);
+  CartesianToGeographicTan(Xn, Yn, Zn, m_ClarkeA, m_ClarkeE2, kTol, &lambda, &tanPhi, &h);
+  LambertForwardIsometric(m_L2eN, m_L2eC, m_L2eLambdaC, m_L2eXs, m_L2eYs, lambda,
+                          IsometricLatitudeTan(tanPhi, m_ClarkeE2), xOut, yOut);
 }
 
 void XLambert::ConvertGeographic(int from, int to, double x, double y, double* xOut,
