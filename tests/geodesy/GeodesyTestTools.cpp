@@ -10,21 +10,16 @@
 
 namespace gtest_geod {
 
-namespace {
-
-// Locale-free formatting and reading of the numbers exchanged with the tools.
-std::string Format(double v) {
+std::string FormatFixed(double v, int decimals) {
   char buffer[64];
-  auto r = std::to_chars(buffer, buffer + sizeof(buffer), v, std::chars_format::fixed, 10);
+  auto r = std::to_chars(buffer, buffer + sizeof(buffer), v, std::chars_format::fixed, decimals);
   return std::string(buffer, r.ptr);
 }
 
-bool Read(const std::string& word, double& v) {
+bool ReadNumber(const std::string& word, double& v) {
   auto r = std::from_chars(word.data(), word.data() + word.size(), v);
   return r.ec == std::errc() && r.ptr == word.data() + word.size();
 }
-
-}  // namespace
 
 std::vector<std::string> SplitWords(const std::string& text) {
   std::vector<std::string> words;
@@ -44,7 +39,7 @@ std::vector<std::string> SplitWords(const std::string& text) {
 std::vector<Pt> RunProjTool(const std::vector<std::string>& argv, const std::vector<Pt>& points,
                             bool cct) {
   std::string input;
-  for (const Pt& p : points) input += Format(p.x) + " " + Format(p.y) + (cct ? " 0 0\n" : "\n");
+  for (const Pt& p : points) input += FormatFixed(p.x, 10) + " " + FormatFixed(p.y, 10) + (cct ? " 0 0\n" : "\n");
   const vtest::ProgramResult run = vtest::RunProgram(argv, input);
   std::vector<Pt> out;
   if (run.status != 0) return out;
@@ -54,7 +49,7 @@ std::vector<Pt> RunProjTool(const std::vector<std::string>& argv, const std::vec
     const std::vector<std::string> words = SplitWords(line);
     if (words.empty()) continue;
     Pt p;
-    if (words.size() < 2 || !Read(words[0], p.x) || !Read(words[1], p.y)) return {};
+    if (words.size() < 2 || !ReadNumber(words[0], p.x) || !ReadNumber(words[1], p.y)) return {};
     out.push_back(p);
   }
   if (out.size() != points.size()) out.clear();

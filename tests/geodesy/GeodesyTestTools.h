@@ -19,6 +19,10 @@ struct Pt {
 std::vector<Pt> RunProjTool(const std::vector<std::string>& argv, const std::vector<Pt>& points,
                             bool cct = false);
 
+// Locale-free fixed notation with the given number of decimals, and reading back.
+std::string FormatFixed(double v, int decimals);
+bool ReadNumber(const std::string& word, double& v);
+
 // Words of a text separated by blanks.
 std::vector<std::string> SplitWords(const std::string& text);
 

@@ -193,7 +193,8 @@ TEST(XGeoPref, ScaleErrorMatchesProj) {
   ASSERT_NE(at, std::string::npos);
   const std::vector<std::string> words = gtest_geod::SplitWords(run.out.substr(at + 19, 40));
   ASSERT_FALSE(words.empty());
-  const double k = std::stod(words[words.size() > 1 && words[0] == ":" ? 1 : 0]);
+  double k = 0.0;
+  ASSERT_TRUE(gtest_geod::ReadNumber(words[words.size() > 1 && words[0] == ":" ? 1 : 0], k));
   XGeoPref pref;
   EXPECT_NEAR(pref.ScaleError(6, 700000, 6600000), (k - 1.0) * 100000.0, 0.01);
 }
@@ -214,10 +215,14 @@ TEST(XGeoPref, LoadGrid) {
   pref.Convert(5, 6, 600000, 2200000, &x, &y);
   EXPECT_NEAR(x, 649398.8717, 1e-3);
   EXPECT_NEAR(y, 6633524.1915, 1e-3);
-  // Leave the shared converter as the other tests expect it: without a grid.
+  // A missing file keeps the grid read before; an empty one (a refused header) leaves
+  // the shared converter without a grid, as the other tests expect it.
   EXPECT_FALSE(pref.LoadGrid(dir.File("none.bin").c_str(), savedDefault));
+  EXPECT_TRUE(XGeoPref::Lambert.HasGrid());
+  ASSERT_TRUE(vtest::WriteFile(dir.File("empty.bin"), ""));
+  EXPECT_FALSE(pref.LoadGrid(dir.File("empty.bin").c_str(), savedDefault));
+  EXPECT_FALSE(XGeoPref::Lambert.HasGrid());
   XGeoPref::ProjView = savedView;
-  XGeoPref::Lambert.ReadGrid(dir.File("none.bin").c_str());
 }
 
 TEST(XWebMercator, OwnInstance) {

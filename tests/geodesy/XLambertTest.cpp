@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -486,10 +485,11 @@ TEST(XLambert, TextGrid) {
   for (int k = 0; k < 9; ++k) {
     const int i = order[k][0], j = order[k][1];
     const double* n = Node(g, i, j);
-    char line[200];
-    std::snprintf(line, sizeof(line), "%05d %10.6f %10.6f %9.3f %9.3f %9.3f 99 -158.%s", k + 1,
-                  2.0 + 0.5 * i, 45.0 + 0.5 * j, n[0], n[1], n[2], k == 8 ? "" : "\n");
-    text += line;
+    using gtest_geod::FormatFixed;
+    text += "0000" + std::to_string(k + 1) + " " + FormatFixed(2.0 + 0.5 * i, 6) + " " +
+            FormatFixed(45.0 + 0.5 * j, 6) + " " + FormatFixed(n[0], 3) + " " +
+            FormatFixed(n[1], 3) + " " + FormatFixed(n[2], 3) + " 99 -158." +
+            (k == 8 ? "" : "\n");
   }
   ASSERT_TRUE(vtest::WriteFile(dir.File("g.txt"), text));
   XLambert lambert;
@@ -509,7 +509,7 @@ TEST(XLambert, TextGrid) {
 
   // A node line off the lattice is refused; so is a wrong word or a missing line.
   std::string off = text;
-  off.replace(off.find(" 46.000000"), 10, " 47.000000");
+  off.replace(off.find(" 46.000000 "), 11, " 47.000000 ");
   ASSERT_TRUE(vtest::WriteFile(dir.File("off.txt"), off));
   EXPECT_FALSE(lambert.LoadGrid(dir.File("off.txt").c_str(), &sink));
   EXPECT_EQ(sink.code, XErrCoherence);
