@@ -152,8 +152,11 @@ def write_grid(path, translations):
 
 
 def read_grid(path):
-    with open(path, "rb") as f:
-        data = f.read()
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError as error:
+        fail("%s: %s" % (path, error.strerror))
     if len(data) < HEADER.size:
         fail(path + ": truncated header")
     lat_min, lat_max, lon_min, lon_max, lat_step, lon_step, n_lat, n_lon = \
