@@ -137,17 +137,25 @@ int XTranscoder::Run(const std::vector<std::string>& argv)
     base = boxes.size();
   }
 
-  // Tile loop: each tile decoded and encoded once, in tile order.
+  // Tile loop: each tile decoded and encoded once, in tile order. Every tile must
+  // have data in the input; with all components (or the first three of a
+  // component transform) one decoder reads the tiles in code-stream order.
+  for (uint32_t t = 0; t < tiles; t++)
+    if (!in.tiles.count(t))
+      return e.Set("The code-stream holds no data for tile " + std::to_string(t) + "; it may be truncated."), fail();
   XJ2kMemoryMeter meter;
   XJ2kDecoder decoder(src, csBegin, csLength, decode, &out_);
   XJ2kEncoder encoder(&out_);
   decoder.SetMeter(&meter);
   encoder.SetMeter(&meter);
   if (!encoder.Start(params, out, base, e)) return fail();
+  bool inOrder = decode.components.empty() && in.tilesInOrder;
+  XJ2kTileData tile;
   for (uint32_t t = 0; t < tiles; t++) {
-    XJ2kImage tile;
-    if (!decoder.DecodeTile(t, tile, e)) return fail();
-    if (!encoder.WriteTile(t, *tile.Get(), 0, e)) return fail();
+    if (!(inOrder ? decoder.ReadNextTile(tile, e) : decoder.DecodeTile(t, tile, e))) return fail();
+    if (tile.tile != t) return e.Set("Tile " + std::to_string(tile.tile) + " came out of order."), fail();
+    if (!encoder.WriteTile(t, tile.bytes.data(), tile.bytes.size(), kept < total && decode.components.empty(), e))
+      return fail();
   }
 
   // Arguments nobody used.

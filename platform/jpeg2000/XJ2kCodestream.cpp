@@ -104,6 +104,7 @@ class Walker {
   uint64_t begin_, end_;
   XJ2kCodestreamInfo& info_;
   XJ2kError& err_;
+  uint32_t lastTile_ = 0;
 };
 
 bool Walker::ParseSiz(const std::vector<uint8_t>& body)
@@ -332,6 +333,8 @@ bool Walker::TilePart(uint64_t& pos, bool& more)
   }
   XJ2kTileInfo& t = info_.tiles[tile];
   bool first = t.tileParts == 0;
+  if (info_.tileParts > 0 && tile != lastTile_ && (!first || tile < lastTile_)) info_.tilesInOrder = false;
+  lastTile_ = tile;
   t.tileParts++;
   info_.tileParts++;
   // The tile-part header, up to SOD.

@@ -101,6 +101,8 @@ struct XJ2kCodestreamInfo {
   bool hasEoc = false;
   bool truncated = false;         // the last tile-part runs past the end of the data
   bool hasPlt = false, hasTlm = false, hasPpm = false;
+  // The tile-parts come tile after tile in index order, those of a tile together.
+  bool tilesInOrder = true;
 
   // Coding style that applies to component c in the main header.
   const XJ2kCodingStyle& StyleOf(uint32_t c) const;

@@ -1,18 +1,17 @@
 #include "XJ2kDecoder.h"
 
 #include <algorithm>
+#include <new>
+#include <cstring>
+#include <string>
 
 namespace {
 
-// A byte range of a source, read by OpenJPEG through its stream callbacks.
-struct RangeReader {
-  const XJ2kByteSource* src;
-  uint64_t begin, length, pos = 0, bytesRead = 0;
-};
+using Reader = XJ2kDecoder::Reader;
 
 OPJ_SIZE_T ReadRange(void* buffer, OPJ_SIZE_T n, void* data)
 {
-  auto* r = static_cast<RangeReader*>(data);
+  auto* r = static_cast<Reader*>(data);
   if (r->pos >= r->length) return OPJ_SIZE_T(-1);
   uint64_t count = std::min<uint64_t>(n, r->length - r->pos);
   if (!r->src->ReadAt(r->begin + r->pos, buffer, size_t(count))) return OPJ_SIZE_T(-1);
@@ -23,75 +22,146 @@ OPJ_SIZE_T ReadRange(void* buffer, OPJ_SIZE_T n, void* data)
 
 OPJ_OFF_T SkipRange(OPJ_OFF_T n, void* data)
 {
-  auto* r = static_cast<RangeReader*>(data);
+  auto* r = static_cast<Reader*>(data);
   if (n < 0 && uint64_t(-n) > r->pos) return -1;
-  uint64_t to = n < 0 ? r->pos - uint64_t(-n) : std::min<uint64_t>(r->pos + uint64_t(n), r->length);
-  r->pos = to;
+  r->pos = n < 0 ? r->pos - uint64_t(-n) : std::min<uint64_t>(r->pos + uint64_t(n), r->length);
   return n;
 }
 
 OPJ_BOOL SeekRange(OPJ_OFF_T offset, void* data)
 {
-  auto* r = static_cast<RangeReader*>(data);
+  auto* r = static_cast<Reader*>(data);
   if (offset < 0 || uint64_t(offset) > r->length) return OPJ_FALSE;
   r->pos = uint64_t(offset);
   return OPJ_TRUE;
 }
 
-struct CodecHolder {
-  opj_codec_t* codec = nullptr;
-  opj_stream_t* stream = nullptr;
-  ~CodecHolder()
-  {
-    if (stream) opj_stream_destroy(stream);
-    if (codec) opj_destroy_codec(codec);
+void Release(opj_codec_t*& codec, opj_stream_t*& stream, opj_image_t*& image)
+{
+  if (stream) opj_stream_destroy(stream);
+  if (codec) opj_destroy_codec(codec);
+  if (image) opj_image_destroy(image);
+  stream = nullptr;
+  codec = nullptr;
+  image = nullptr;
+}
+
+uint32_t SampleBytes(uint32_t precision) { return precision <= 8 ? 1 : precision <= 16 ? 2 : 4; }
+
+// Packs the components of a decoded image in the tile-data layout.
+void Pack(const opj_image_t& image, std::vector<uint8_t>& bytes)
+{
+  size_t total = 0;
+  for (OPJ_UINT32 c = 0; c < image.numcomps; c++)
+    total += size_t(image.comps[c].w) * image.comps[c].h * SampleBytes(image.comps[c].prec);
+  bytes.resize(total);
+  uint8_t* out = bytes.data();
+  for (OPJ_UINT32 c = 0; c < image.numcomps; c++) {
+    const opj_image_comp_t& comp = image.comps[c];
+    size_t n = size_t(comp.w) * comp.h;
+    const OPJ_INT32* in = comp.data;
+    switch (SampleBytes(comp.prec)) {
+      case 1:
+        for (size_t i = 0; i < n; i++) out[i] = uint8_t(in[i]);
+        break;
+      case 2:
+        for (size_t i = 0; i < n; i++) {
+          uint16_t v = uint16_t(in[i]);
+          std::memcpy(out + 2 * i, &v, 2);
+        }
+        break;
+      default:
+        if (n) std::memcpy(out, in, n * 4);
+        break;
+    }
+    out += n * SampleBytes(comp.prec);
   }
-};
+}
 
 }  // namespace
 
-void XJ2kImage::Reset(opj_image_t* image)
+XJ2kDecoder::XJ2kDecoder(const XJ2kByteSource& src, uint64_t begin, uint64_t length, XJ2kDecodeSettings settings,
+                         XJ2kFormatter* warnings)
+    : src_(src), begin_(begin), length_(length), settings_(std::move(settings)), messages_(warnings)
 {
-  if (image_) opj_image_destroy(image_);
-  image_ = image;
 }
 
-bool XJ2kDecoder::DecodeTile(uint32_t tile, XJ2kImage& out, XJ2kError& err)
+XJ2kDecoder::~XJ2kDecoder() { Release(codec_, stream_, image_); }
+
+bool XJ2kDecoder::OpenCodec(Reader& reader, opj_codec_t*& codec, opj_stream_t*& stream, opj_image_t*& image,
+                            XJ2kError& err)
 {
-  out.Reset();
+  reader = Reader{&src_, begin_, length_, 0, 0};
+  codec = opj_create_decompress(OPJ_CODEC_J2K);
+  if (!codec) return err.Set("Unable to create an OpenJPEG decoder.");
   messages_.Clear();
-  RangeReader reader{&src_, begin_, length_};
-  CodecHolder h;
-  h.codec = opj_create_decompress(OPJ_CODEC_J2K);
-  if (!h.codec) return err.Set("Unable to create an OpenJPEG decoder.");
-  messages_.Install(h.codec);
+  messages_.Install(codec);
   opj_dparameters_t params;
   opj_set_default_decoder_parameters(&params);
   params.cp_reduce = settings_.reduce;
-  if (!opj_setup_decoder(h.codec, &params)) return messages_.Fail(err, "Unable to set up the OpenJPEG decoder.");
-  if (settings_.strict >= 0) opj_decoder_set_strict_mode(h.codec, settings_.strict ? OPJ_TRUE : OPJ_FALSE);
+  if (!opj_setup_decoder(codec, &params)) return messages_.Fail(err, "Unable to set up the OpenJPEG decoder.");
+  if (settings_.strict >= 0) opj_decoder_set_strict_mode(codec, settings_.strict ? OPJ_TRUE : OPJ_FALSE);
   // One thread: no worker threads, whatever OPJ_NUM_THREADS says.
-  opj_codec_set_threads(h.codec, 0);
-  h.stream = opj_stream_create(64 * 1024, OPJ_TRUE);
-  if (!h.stream) return err.Set("Unable to create an OpenJPEG stream.");
-  opj_stream_set_user_data(h.stream, &reader, nullptr);
-  opj_stream_set_user_data_length(h.stream, length_);
-  opj_stream_set_read_function(h.stream, ReadRange);
-  opj_stream_set_skip_function(h.stream, SkipRange);
-  opj_stream_set_seek_function(h.stream, SeekRange);
-
-  opj_image_t* image = nullptr;
-  if (!opj_read_header(h.stream, h.codec, &image)) {
-    if (image) opj_image_destroy(image);
+  opj_codec_set_threads(codec, 0);
+  stream = opj_stream_create(64 * 1024, OPJ_TRUE);
+  if (!stream) return err.Set("Unable to create an OpenJPEG stream.");
+  opj_stream_set_user_data(stream, &reader, nullptr);
+  opj_stream_set_user_data_length(stream, length_);
+  opj_stream_set_read_function(stream, ReadRange);
+  opj_stream_set_skip_function(stream, SkipRange);
+  opj_stream_set_seek_function(stream, SeekRange);
+  if (!opj_read_header(stream, codec, &image))
     return messages_.Fail(err, "Unable to read the main header of the code-stream.");
-  }
-  out.Reset(image);
-  if (!settings_.components.empty() &&
-      !opj_set_decoded_components(h.codec, OPJ_UINT32(settings_.components.size()), settings_.components.data(),
-                                  OPJ_FALSE))
-    return messages_.Fail(err, "Unable to select the components to decode.");
-  if (!opj_get_decoded_tile(h.codec, h.stream, image, tile))
-    return messages_.Fail(err, "Unable to decode tile " + std::to_string(tile) + " of the code-stream.");
-  if (meter_) meter_->Sample(reader.bytesRead);
   return true;
+}
+
+bool XJ2kDecoder::ReadNextTile(XJ2kTileData& out, XJ2kError& err)
+{
+  if (!codec_ && !OpenCodec(reader_, codec_, stream_, image_, err)) return false;
+  messages_.Clear();
+  OPJ_UINT32 index = 0, size = 0, comps = 0;
+  OPJ_INT32 x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  OPJ_BOOL goOn = OPJ_TRUE;
+  if (!opj_read_tile_header(codec_, stream_, &index, &size, &x0, &y0, &x1, &y1, &comps, &goOn))
+    return messages_.Fail(err, "Unable to read a tile header of the code-stream.");
+  if (!goOn) return messages_.Fail(err, "The code-stream ends before all of its tiles have been read.");
+  out.tile = index;
+  out.bytes.resize(size);
+  if (!opj_decode_tile_data(codec_, index, out.bytes.data(), size, stream_))
+    return messages_.Fail(err, "Unable to decode tile " + std::to_string(index) + " of the code-stream.");
+  if (meter_) meter_->Sample(reader_.bytesRead - readBefore_);
+  readBefore_ = reader_.bytesRead;
+  return true;
+}
+
+bool XJ2kDecoder::DecodeTile(uint32_t tile, XJ2kTileData& out, XJ2kError& err)
+{
+  Reader reader;
+  opj_codec_t* codec = nullptr;
+  opj_stream_t* stream = nullptr;
+  opj_image_t* image = nullptr;
+  bool ok = OpenCodec(reader, codec, stream, image, err);
+  if (ok && !settings_.components.empty() &&
+      !opj_set_decoded_components(codec, OPJ_UINT32(settings_.components.size()), settings_.components.data(),
+                                  OPJ_FALSE))
+    ok = messages_.Fail(err, "Unable to select the components to decode.");
+  if (ok && !opj_get_decoded_tile(codec, stream, image, tile))
+    ok = messages_.Fail(err, "Unable to decode tile " + std::to_string(tile) + " of the code-stream.");
+  if (ok) {
+    for (OPJ_UINT32 c = 0; c < image->numcomps; c++)
+      if (!image->comps[c].data) ok = err.Set("Tile " + std::to_string(tile) + " was decoded without samples.");
+  }
+  if (ok) {
+    out.tile = tile;
+    try {
+      Pack(*image, out.bytes);
+    } catch (const std::bad_alloc&) {
+      ok = err.Set("Not enough memory for the samples of tile " + std::to_string(tile) + ".");
+    }
+  }
+  if (ok) {
+    if (meter_) meter_->Sample(reader.bytesRead);
+  }
+  Release(codec, stream, image);
+  return ok;
 }

@@ -188,46 +188,32 @@ bool XJ2kEncoder::Start(const XJ2kCodingParams& p, XJ2kOutputFile& file, uint64_
   return true;
 }
 
-bool XJ2kEncoder::WriteTile(uint32_t tile, const opj_image_t& image, uint32_t first, XJ2kError& err)
+uint64_t XJ2kEncoder::TileBytes(uint32_t tile) const
 {
-  if (!codec_) return err.Set("The output code-stream is not open.");
   const XJ2kSize& s = params_.size;
   uint32_t ax0, ay0, ax1, ay1;
   s.TileArea(tile, ax0, ay0, ax1, ay1);
   uint64_t total = 0;
   for (size_t c = 0; c < s.comps.size(); c++) {
-    if (first + c >= image.numcomps) return err.Set("Cannot copy code-blocks with different dimensions.");
-    const opj_image_comp_t& comp = image.comps[first + c];
     uint32_t w = CeilDiv(ax1, s.comps[c].dx) - CeilDiv(ax0, s.comps[c].dx);
     uint32_t h = CeilDiv(ay1, s.comps[c].dy) - CeilDiv(ay0, s.comps[c].dy);
-    if (comp.w != w || comp.h != h || !comp.data) return err.Set("Cannot copy code-blocks with different dimensions.");
-    total += uint64_t(w) * h * SampleBytes(s.comps[c].precision);
+    uint32_t p = s.comps[c].precision;
+    total += uint64_t(w) * h * (p <= 8 ? 1 : p <= 16 ? 2 : 4);
   }
-  if (total > 0xFFFFFFFFull)
-    return err.Set("Tile " + std::to_string(tile) + " holds more than 4 GB of samples, which the OpenJPEG encoder cannot take.");
-  buffer_.resize(size_t(total));
-  uint8_t* out = buffer_.data();
-  for (size_t c = 0; c < s.comps.size(); c++) {
-    const opj_image_comp_t& comp = image.comps[first + c];
-    size_t n = size_t(comp.w) * comp.h;
-    const OPJ_INT32* in = comp.data;
-    switch (SampleBytes(s.comps[c].precision)) {
-      case 1:
-        for (size_t i = 0; i < n; i++) out[i] = uint8_t(in[i]);
-        break;
-      case 2:
-        for (size_t i = 0; i < n; i++) {
-          uint16_t v = uint16_t(in[i]);
-          std::memcpy(out + 2 * i, &v, 2);
-        }
-        break;
-      default: std::memcpy(out, in, n * 4); break;
-    }
-    out += n * SampleBytes(s.comps[c].precision);
-  }
+  return total;
+}
+
+bool XJ2kEncoder::WriteTile(uint32_t tile, const uint8_t* data, uint64_t size, bool trailing, XJ2kError& err)
+{
+  if (!codec_) return err.Set("The output code-stream is not open.");
+  uint64_t needed = TileBytes(tile);
+  if (size < needed || (!trailing && size != needed)) return err.Set("Cannot copy code-blocks with different dimensions.");
+  if (needed > 0xFFFFFFFFull)
+    return err.Set("Tile " + std::to_string(tile) +
+                   " holds more than 4 GB of samples, which the OpenJPEG encoder cannot take in one piece.");
   uint64_t before = writer_.extent;
   messages_.Clear();
-  if (!opj_write_tile(codec_, tile, buffer_.data(), OPJ_UINT32(total), stream_))
+  if (!opj_write_tile(codec_, tile, const_cast<uint8_t*>(data), OPJ_UINT32(needed), stream_))
     return messages_.Fail(err, "Unable to encode tile " + std::to_string(tile) + " of the output code-stream.");
   if (meter_) meter_->Sample(writer_.extent - before);
   return true;

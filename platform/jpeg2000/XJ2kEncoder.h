@@ -22,17 +22,19 @@ class XJ2kEncoder {
 
   // Writes the main header. Every coding pass goes into the first quality layer.
   bool Start(const XJ2kCodingParams& params, XJ2kOutputFile& file, uint64_t base, XJ2kError& err);
-  // Encodes the next tile from the components [first, first + count) of a decoded
-  // tile image, which must have the output tile's dimensions.
-  bool WriteTile(uint32_t tile, const opj_image_t& image, uint32_t first, XJ2kError& err);
+  // Bytes of samples that a tile of the output takes (the tile-data layout of the
+  // decoder).
+  uint64_t TileBytes(uint32_t tile) const;
+  // Encodes the next tile from the first TileBytes(tile) bytes of decoded samples.
+  // The decoded tile must hold exactly that many, or more when `trailing` allows
+  // components after the output's; else it does not match the output's geometry.
+  bool WriteTile(uint32_t tile, const uint8_t* data, uint64_t size, bool trailing, XJ2kError& err);
   // Ends the code-stream.
   bool Finish(XJ2kError& err);
 
   // Bytes of code-stream written so far.
   uint64_t Length() const { return writer_.extent; }
 
-  // Sample bytes per component value that OpenJPEG takes for a precision.
-  static uint32_t SampleBytes(uint32_t precision) { return precision <= 8 ? 1 : precision <= 16 ? 2 : 4; }
 
  private:
   struct Writer {
@@ -51,5 +53,4 @@ class XJ2kEncoder {
   opj_codec_t* codec_ = nullptr;
   opj_stream_t* stream_ = nullptr;
   opj_image_t* image_ = nullptr;
-  std::vector<uint8_t> buffer_;
 };

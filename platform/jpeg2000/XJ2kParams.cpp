@@ -92,7 +92,7 @@ bool XJ2kParseAssignment(const std::string& arg, XJ2kAssignment& a)
     eq = arg.find('=', at);
     if (eq == std::string::npos || eq < at + 3 || arg[at + 1] != 'T') return false;
     int64_t tile = 0;
-    if (!XJ2kParseInt(arg.substr(at + 2, eq - at - 2), tile) || tile > 65534) return false;
+    if (!XJ2kParseInt(arg.substr(at + 2, eq - at - 2), tile) || tile < 0 || tile > 65534) return false;
     a.tile = int(tile);
   }
   a.value = arg.substr(eq + 1);

@@ -1,0 +1,152 @@
+// Small JPEG 2000 fixtures made by OpenJPEG's own tools (opj_compress), read back by
+// opj_dump and opj_decompress, and an independent walk over boxes and tile-parts, for
+// the tests of the JPEG 2000 layer and of the transcoder.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "TestTools.h"
+
+namespace j2kfix {
+
+// A binary PGM (1 component) or PPM (3 components) of 8-bit samples with a pattern
+// that compresses neither to nothing nor to noise.
+inline std::string Pnm(int width, int height, int components, int seed = 0)
+{
+  std::string s = std::string(components == 1 ? "P5" : "P6") + "\n" + std::to_string(width) + " " +
+                  std::to_string(height) + "\n255\n";
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++)
+      for (int c = 0; c < components; c++)
+        s += char(((x * (3 + c) + y * (5 - c) + seed) ^ ((x * y) >> 4)) & 0xFF);
+  return s;
+}
+
+// Writes the image and encodes it with opj_compress and the extra arguments; the
+// path of the result, "" on failure.
+inline std::string Make(const vtest::TempDir& dir, const std::string& name, int width, int height, int components,
+                        const std::vector<std::string>& extra = {})
+{
+  std::string pnm = dir.File(name + (components == 1 ? ".src.pgm" : ".src.ppm"));
+  if (!vtest::WriteFile(pnm, Pnm(width, height, components))) return "";
+  std::string out = dir.File(name);
+  std::vector<std::string> argv = {"opj_compress", "-i", pnm, "-o", out};
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  vtest::ProgramResult r = vtest::RunProgram(argv);
+  return r.status == 0 ? out : "";
+}
+
+inline std::string Dump(const std::string& file) { return vtest::RunProgram({"opj_dump", "-i", file}).out; }
+
+// Decodes a file to a PNM; true on success.
+inline bool Decode(const std::string& file, const std::string& pnm, const std::vector<std::string>& extra = {})
+{
+  std::vector<std::string> argv = {"opj_decompress", "-i", file, "-o", pnm};
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  return vtest::RunProgram(argv).status == 0;
+}
+
+// The integer (decimal or 0x hexadecimal) right after the first `prefix` in a dump;
+// -1 when the prefix is not found.
+inline long DumpAfter(const std::string& dump, const std::string& prefix)
+{
+  size_t at = dump.find(prefix);
+  if (at == std::string::npos) return -1;
+  return std::strtol(dump.c_str() + at + prefix.size(), nullptr, 0);
+}
+inline long DumpValue(const std::string& dump, const std::string& key) { return DumpAfter(dump, key + "="); }
+
+inline uint32_t Be32(const std::string& b, size_t at)
+{
+  return (uint32_t(uint8_t(b[at])) << 24) | (uint32_t(uint8_t(b[at + 1])) << 16) | (uint32_t(uint8_t(b[at + 2])) << 8) |
+         uint8_t(b[at + 3]);
+}
+inline uint16_t Be16(const std::string& b, size_t at) { return uint16_t((uint8_t(b[at]) << 8) | uint8_t(b[at + 1])); }
+
+struct Box {
+  std::string type;
+  size_t offset = 0, length = 0, header = 8;
+  std::string Content(const std::string& file) const { return file.substr(offset + header, length - header); }
+};
+
+// Boxes in [begin, end) of a file, plain 32-bit lengths and XLBox; stops at damage.
+inline std::vector<Box> Boxes(const std::string& b, size_t begin = 0, size_t end = std::string::npos)
+{
+  std::vector<Box> boxes;
+  if (end > b.size()) end = b.size();
+  size_t pos = begin;
+  while (pos + 8 <= end) {
+    Box box;
+    box.offset = pos;
+    box.type = b.substr(pos + 4, 4);
+    uint64_t len = Be32(b, pos);
+    if (len == 1) {
+      if (pos + 16 > end) break;
+      len = (uint64_t(Be32(b, pos + 8)) << 32) | Be32(b, pos + 12);
+      box.header = 16;
+    } else if (len == 0) {
+      len = end - pos;
+    }
+    if (len < box.header || pos + len > end) break;
+    box.length = size_t(len);
+    boxes.push_back(box);
+    pos += box.length;
+  }
+  return boxes;
+}
+
+inline std::string BoxBytes(const std::string& type, const std::string& content)
+{
+  uint32_t len = uint32_t(content.size() + 8);
+  std::string s;
+  for (int shift = 24; shift >= 0; shift -= 8) s += char((len >> shift) & 0xFF);
+  return s + type + content;
+}
+
+// Tile-parts of a raw code-stream, found by following the SOT lengths; PLT segments
+// in their headers are counted too.
+struct TileParts {
+  int count = 0;
+  int plt = 0;
+  bool eoc = false;
+};
+// Offset of the first SOT marker, found by following the main header's segments.
+inline size_t FirstTilePart(const std::string& cs)
+{
+  size_t pos = 2;  // after SOC
+  while (pos + 4 <= cs.size() && Be16(cs, pos) != 0xFF90 && Be16(cs, pos) != 0xFFD9) pos += 2 + Be16(cs, pos + 2);
+  return pos;
+}
+inline TileParts WalkTileParts(const std::string& cs)
+{
+  TileParts t;
+  size_t pos = FirstTilePart(cs);
+  while (pos + 12 <= cs.size() && Be16(cs, pos) == 0xFF90) {
+    uint32_t psot = Be32(cs, pos + 6);
+    t.count++;
+    size_t p = pos + 12;
+    while (p + 4 <= cs.size() && Be16(cs, p) != 0xFF93) {
+      if (Be16(cs, p) == 0xFF58) t.plt++;
+      p += 2 + Be16(cs, p + 2);
+    }
+    if (psot == 0) return t;
+    pos += psot;
+  }
+  t.eoc = pos + 2 <= cs.size() && Be16(cs, pos) == 0xFFD9;
+  return t;
+}
+
+// The raw code-stream of a file: the content of its first jp2c box, or the file.
+inline std::string Codestream(const std::string& file)
+{
+  if (file.size() >= 8 && file.substr(4, 4) == "jP  ")
+    for (const Box& b : Boxes(file))
+      if (b.type == "jp2c") return b.Content(file);
+  return file;
+}
+
+}  // namespace j2kfix
