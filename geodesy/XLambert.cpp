@@ -1,16 +1,10 @@
 #include "XLambert.h"
 
 #include <cmath>
-#include <cstring>
 #include <fstream>
-#include <limits>
-#include <new>
-#include <string>
 
-#include "XBase.h"
 #include "XError.h"
 #include "XGeodesy.h"
-#include "XParserXML.h"
 
 namespace {
 
@@ -18,43 +12,8 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kRadToDeg = 57.29577951308232;
 constexpr double kTol = 1e-9;
-constexpr size_t kHeaderSize = 56;
-constexpr size_t kNodeSize = 24;
 
 double Radians(double degrees) { return kPi * degrees / 180.0; }
-
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-constexpr bool kBigEndianHost = true;
-#else
-constexpr bool kBigEndianHost = false;
-#endif
-
-// Reverses the bytes of each 8- or 4-byte value in place on a big-endian host, so that
-// the file's little-endian values read and write the same everywhere.
-void SwapWords(void* data, size_t count, size_t width) {
-  if (!kBigEndianHost) return;
-  unsigned char* p = static_cast<unsigned char*>(data);
-  for (size_t k = 0; k < count; ++k, p += width)
-    for (size_t a = 0, b = width - 1; a < b; ++a, --b) std::swap(p[a], p[b]);
-}
-
-bool PositiveFinite(double v) { return std::isfinite(v) && v > 0.0; }
-
-// Index of a coordinate on its lattice axis; the last node takes the last cell, and a
-// point past the last node (when the extent claims more nodes than the grid holds) or
-// a non-number is outside. Gives the cell index and the fraction within it.
-bool CellOf(double value, double origin, double step, int32_t count, int32_t* cell,
-            double* fraction) {
-  const double pos = (value - origin) / step;
-  if (!(pos >= 0.0)) return false;
-  double index = std::trunc(pos);
-  if (index > static_cast<double>(count - 2)) index = static_cast<double>(count - 2);
-  const double f = (value - (origin + index * step)) / step;
-  if (!(f <= 1.0 + 1e-9)) return false;
-  *cell = static_cast<int32_t>(index);
-  *fraction = f;
-  return true;
-}
 
 }  // namespace
 
@@ -66,12 +25,7 @@ XLambert::XLambert() {
   SetUtmZone(19);
 }
 
-XLambert::~XLambert() { FreeGrid(); }
-
-void XLambert::FreeGrid() {
-  delete[] GridNodes;
-  GridNodes = nullptr;
-}
+XLambert::~XLambert() = default;
 
 bool XLambert::SetZone(int code) {
   if (code == ZoneCode) return true;
@@ -140,25 +94,6 @@ void XLambert::NtfZoneToZone(int from, int to, double x, double y, double* xOut,
   *yOut = YsB - RB * std::cos(gammaB);
 }
 
-bool XLambert::GridInterpol(double lon, double lat, double* t1, double* t2, double* t3) const {
-  if (GridNodes == nullptr) return false;
-  if (lon < LonMin || lon > LonMax || lat < LatMin || lat > LatMax) return false;
-  int32_t i, j;
-  double u, v;
-  if (!CellOf(lon, LonMin, LonStep, NLon, &i, &u)) return false;
-  if (!CellOf(lat, LatMin, LatStep, NLat, &j, &v)) return false;
-  const size_t nlat = static_cast<size_t>(NLat);
-  const double* n00 = GridNodes + 3 * (static_cast<size_t>(i) * nlat + j);
-  const double* n01 = n00 + 3;
-  const double* n10 = n00 + 3 * nlat;
-  const double* n11 = n10 + 3;
-  double* out[3] = {t1, t2, t3};
-  for (int k = 0; k < 3; ++k)
-    *out[k] = (1.0 - u) * (1.0 - v) * n00[k] + v * (1.0 - u) * n01[k] + u * (1.0 - v) * n10[k] +
-              u * v * n11[k];
-  return true;
-}
-
 // The steps below chain the library's formulas on the sine, cosine or tangent of the
 // latitudes they pass along, so that no angle is computed only to be undone.
 void XLambert::NtfToRgf93(double x, double y, double* xOut, double* yOut, double z,
@@ -174,7 +109,7 @@ void XLambert::NtfToRgf93(double x, double y, double* xOut, double* yOut, double
   double Xr, Yr, Zr, tanPhi, h;
   Helmert7(m_Tx, m_Ty, m_Tz, m_D, m_Rx, m_Ry, m_Rz, X, Y, Z, &Xr, &Yr, &Zr);
   CartesianToGeographicTan(Xr, Yr, Zr, m_GrsA, m_GrsE2, kTol, &lambda, &tanPhi, &h);
-  if (GridNodes != nullptr) {
+  if (Grid.HasNodes()) {
     double t1 = m_Tx, t2 = m_Ty, t3 = m_Tz;
     if (GridInterpol(lambda * 180.0 / kPi, std::atan(tanPhi) * 180.0 / kPi, &t1, &t2, &t3)) {
       Helmert7(t1, t2, t3, m_D, m_Rx, m_Ry, m_Rz, X, Y, Z, &Xr, &Yr, &Zr);
@@ -206,7 +141,7 @@ void XLambert::Rgf93ToNtf(double x, double y, double* xOut, double* yOut, double
                               z, &X, &Y, &Z);
   // The grid is entered at the RGF93 position itself.
   double t1 = m_Tx, t2 = m_Ty, t3 = m_Tz;
-  if (GridNodes != nullptr) {
+  if (Grid.HasNodes()) {
     const double phi = geographic ? y : std::atan2(sinPhi, cosPhi);
     GridInterpol(lambda * 180.0 / kPi, phi * 180.0 / kPi, &t1, &t2, &t3);
   }
@@ -341,179 +276,28 @@ double XLambert::ScaleError(int code, double x, double y) {
   return 0.0;
 }
 
-bool XLambert::GridHeaderValid() const {
-  const int64_t nodes = static_cast<int64_t>(NLat) * static_cast<int64_t>(NLon);
-  return NLat >= 2 && NLon >= 2 && nodes <= std::numeric_limits<int32_t>::max() &&
-         PositiveFinite(LatStep) && PositiveFinite(LonStep);
-}
-
-bool XLambert::AllocateGrid(XError* error, const char* origin) {
-  FreeGrid();
-  const size_t nodes = static_cast<size_t>(NLat) * static_cast<size_t>(NLon);
-  GridNodes = new (std::nothrow) double[3 * nodes]();
-  if (GridNodes == nullptr) {
-    XErrorError(error, origin, XErrAlloc);
-    return false;
-  }
-  return true;
-}
-
 bool XLambert::ReadGrid(const char* path, XError* error) {
-  const char* origin = "XLambert::ReadGrid";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return XErrorError(error, origin, XErrOpen);
-  in.seekg(0, std::ios::end);
-  const std::streamoff length = in.tellg();
-  in.seekg(0, std::ios::beg);
-  unsigned char header[kHeaderSize];
-  if (!in.read(reinterpret_cast<char*>(header), kHeaderSize)) {
-    FreeGrid();
-    return XErrorError(error, origin, XErrFormat);
-  }
-  double values[6];
-  std::memcpy(values, header, sizeof(values));
-  SwapWords(values, 6, 8);
-  int32_t counts[2];
-  std::memcpy(counts, header + 48, sizeof(counts));
-  SwapWords(counts, 2, 4);
-  LatMin = values[0];
-  LatMax = values[1];
-  LonMin = values[2];
-  LonMax = values[3];
-  LatStep = values[4];
-  LonStep = values[5];
-  NLat = counts[0];
-  NLon = counts[1];
-  // The header is checked against itself and against the file's length before anything
-  // is allocated: a refused header leaves no grid.
-  FreeGrid();
-  if (!GridHeaderValid()) return XErrorError(error, origin, XErrFormat);
-  const size_t nodes = static_cast<size_t>(NLat) * static_cast<size_t>(NLon);
-  if (length < static_cast<std::streamoff>(kHeaderSize + kNodeSize * nodes))
-    return XErrorError(error, origin, XErrFormat);
-  if (!AllocateGrid(error, origin)) return false;
-  if (!in.read(reinterpret_cast<char*>(GridNodes), static_cast<std::streamsize>(kNodeSize * nodes))) {
-    FreeGrid();
-    return false;
-  }
-  SwapWords(GridNodes, 3 * nodes, 8);
-  return true;
+  return Grid.Read(path, error, "XLambert::ReadGrid");
 }
 
 bool XLambert::WriteGrid(const char* path, XError* error) {
-  const char* origin = "XLambert::WriteGrid";
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return XErrorError(error, origin, XErrOpen);
-  unsigned char header[kHeaderSize];
-  double values[6] = {LatMin, LatMax, LonMin, LonMax, LatStep, LonStep};
-  int32_t counts[2] = {NLat, NLon};
-  SwapWords(values, 6, 8);
-  SwapWords(counts, 2, 4);
-  std::memcpy(header, values, sizeof(values));
-  std::memcpy(header + 48, counts, sizeof(counts));
-  out.write(reinterpret_cast<const char*>(header), kHeaderSize);
-  if (GridNodes != nullptr && NLat > 0 && NLon > 0) {
-    const size_t count = 3 * static_cast<size_t>(NLat) * static_cast<size_t>(NLon);
-    if (kBigEndianHost) {
-      for (size_t k = 0; k < count; ++k) {
-        double v = GridNodes[k];
-        SwapWords(&v, 1, 8);
-        out.write(reinterpret_cast<const char*>(&v), 8);
-      }
-    } else {
-      out.write(reinterpret_cast<const char*>(GridNodes), static_cast<std::streamsize>(8 * count));
-    }
-  }
-  out.flush();
-  return static_cast<bool>(out);
+  return Grid.Write(path, error, "XLambert::WriteGrid");
 }
-
-namespace {
-
-// Words of the text grid, separated by blanks and line ends.
-class GridText {
- public:
-  explicit GridText(std::istream& in) : m_In(in) {}
-  bool Word(std::string& word) { return static_cast<bool>(m_In >> word); }
-  bool Expect(const char* word) {
-    std::string w;
-    return Word(w) && w == word;
-  }
-  bool Number(double& value) {
-    std::string w;
-    return Word(w) && XScanDouble(w, value) && std::isfinite(value);
-  }
-  void SkipLine() {
-    char buffer[1024];
-    m_In.getline(buffer, sizeof(buffer));
-    if (m_In.fail() && !m_In.bad() && !m_In.eof()) m_In.clear();  // line longer than the buffer
-  }
-
- private:
-  std::istream& m_In;
-};
-
-}  // namespace
 
 bool XLambert::LoadGrid(const char* path, XError* error) {
   const char* origin = "XLambert::LoadGrid";
   std::ifstream in(path, std::ios::binary);
   if (!in) return XErrorError(error, origin, XErrOpen);
-  GridText text(in);
+  XGeodGridText text(in);
   if (!text.Expect("GR3D")) return XErrorError(error, origin, XErrFormat);
   text.SkipLine();
-  double lonMin, lonMax, latMin, latMax, lonStep, latStep;
-  if (!text.Expect("GR3D1") || !text.Number(lonMin) || !text.Number(lonMax) ||
-      !text.Number(latMin) || !text.Number(latMax) || !text.Number(lonStep) ||
-      !text.Number(latStep))
+  double extent[6];  // LonMin, LonMax, LatMin, LatMax, LonStep, LatStep
+  if (!text.Expect("GR3D1") || !text.Numbers(extent, 6))
     return XErrorError(error, origin, XErrFormat);
   if (!text.Expect("GR3D2")) return XErrorError(error, origin, XErrFormat);
   text.SkipLine();
   if (!text.Expect("GR3D3")) return XErrorError(error, origin, XErrFormat);
   text.SkipLine();
-
-  // Node counts from the extent; an extent or step that gives no usable lattice is a
-  // format error.
-  const double spanLon = (lonMax - lonMin) / lonStep;
-  const double spanLat = (latMax - latMin) / latStep;
-  if (!PositiveFinite(lonStep) || !PositiveFinite(latStep) || !(spanLon >= 0.5) ||
-      !(spanLat >= 0.5) || spanLon > 1e9 || spanLat > 1e9) {
-    FreeGrid();
-    return XErrorError(error, origin, XErrFormat);
-  }
-  LonMin = lonMin;
-  LonMax = lonMax;
-  LatMin = latMin;
-  LatMax = latMax;
-  LonStep = lonStep;
-  LatStep = latStep;
-  NLon = XRound(spanLon) + 1;
-  NLat = XRound(spanLat) + 1;
-  if (!GridHeaderValid()) {
-    FreeGrid();
-    return XErrorError(error, origin, XErrFormat);
-  }
-  if (!AllocateGrid(error, origin)) return false;
-
-  const int64_t nodes = static_cast<int64_t>(NLat) * NLon;
-  for (int64_t k = 0; k < nodes; ++k) {
-    std::string number, word;
-    double lon, lat, t[3];
-    if (!text.Word(number) || !text.Number(lon) || !text.Number(lat) || !text.Number(t[0]) ||
-        !text.Number(t[1]) || !text.Number(t[2]) || !text.Word(number) || !text.Word(word)) {
-      FreeGrid();
-      return XErrorError(error, origin, XErrCoherence);
-    }
-    const int32_t i = XRound((lon - LonMin) / LonStep);
-    const int32_t j = XRound((lat - LatMin) / LatStep);
-    if (i < 0 || i >= NLon || j < 0 || j >= NLat) {  // a node off the lattice
-      FreeGrid();
-      return XErrorError(error, origin, XErrCoherence);
-    }
-    double* node = GridNodes + 3 * (static_cast<size_t>(i) * NLat + j);
-    node[0] = t[0];
-    node[1] = t[1];
-    node[2] = t[2];
-  }
-  return true;
+  // Each node line: a number, longitude, latitude, T1, T2, T3, a number and a word.
+  return Grid.SetLattice(extent, error, origin) && Grid.ReadNodes(in, 1, 2, error, origin);
 }

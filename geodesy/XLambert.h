@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "XGeodConverter.h"
+#include "XGeodGrid.h"
 
 class XError;
 
@@ -41,26 +42,18 @@ class XLambert : public XGeodConverter {
   // then one line per node).
   bool LoadGrid(const char* path, XError* error = nullptr);
 
-  bool HasGrid() const { return GridNodes != nullptr; }
+  bool HasGrid() const { return Grid.HasNodes(); }
   // Bilinear interpolation of the node translations at (lon, lat) in degrees; false,
   // outputs untouched, without a grid or outside it.
-  bool GridInterpol(double lon, double lat, double* t1, double* t2, double* t3) const;
+  bool GridInterpol(double lon, double lat, double* t1, double* t2, double* t3) const {
+    return Grid.Interpol(lon, lat, t1, t2, t3);
+  }
 
-  double* GridNodes = nullptr;  // 3 doubles per node, owned; null without a grid
-  double LatMin = 0.0, LatMax = 0.0;
-  double LonMin = 0.0, LonMax = 0.0;
-  double LatStep = 0.0, LonStep = 0.0;
-  int32_t NLat = 0, NLon = 0;
+  XGeodGrid Grid;  // the NTF to RGF93 translations; empty without a grid
 
  private:
   bool SetZone(int code);
   bool SetUtmZone(int code);
-  void FreeGrid();
-  // Counts of at least 2 whose product fits, steps positive and finite.
-  bool GridHeaderValid() const;
-  // Allocates the node array (zeroed); false after reporting code 1.
-  bool AllocateGrid(XError* error, const char* origin);
-
   void NtfZoneToZone(int from, int to, double x, double y, double* xOut, double* yOut) const;
   void NtfToRgf93(double x, double y, double* xOut, double* yOut, double z, bool geographic);
   void Rgf93ToNtf(double x, double y, double* xOut, double* yOut, double z, bool geographic);

@@ -262,8 +262,8 @@ TEST(XLambert, SmallGridInterpolation) {
   ASSERT_TRUE(vtest::WriteFile(dir.File("g.bin"), g.Bytes()));
   XLambert lambert;
   ASSERT_TRUE(lambert.ReadGrid(dir.File("g.bin").c_str()));
-  EXPECT_EQ(lambert.NLat, 3);
-  EXPECT_EQ(lambert.NLon, 3);
+  EXPECT_EQ(lambert.Grid.NLat, 3);
+  EXPECT_EQ(lambert.Grid.NLon, 3);
 
   struct Case {
     double lon, lat;
@@ -495,8 +495,8 @@ TEST(XLambert, TextGrid) {
   XLambert lambert;
   CodeSink sink;
   ASSERT_TRUE(lambert.LoadGrid(dir.File("g.txt").c_str(), &sink));
-  EXPECT_EQ(lambert.NLon, 3);
-  EXPECT_EQ(lambert.NLat, 3);
+  EXPECT_EQ(lambert.Grid.NLon, 3);
+  EXPECT_EQ(lambert.Grid.NLat, 3);
   double t1, t2, t3;
   ASSERT_TRUE(lambert.GridInterpol(2.5, 46.0, &t1, &t2, &t3));
   EXPECT_NEAR(t1, Node(g, 1, 2)[0], 1e-9);
