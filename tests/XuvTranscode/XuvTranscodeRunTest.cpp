@@ -430,3 +430,38 @@ TEST_F(XuvTranscodeRunTest, KeptComponentsDecodeToTheInputsComponents)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(XuvTranscodeRunTest, ReadingModesDecideWhetherDamagedDataIsAnError)
+{
+  // A code-stream cut inside its only tile-part.
+  std::string whole = vtest::ReadFile(j2kfix::Make(dir_, "whole.j2k", 301, 201, 3, {"-n", "3"}));
+  ASSERT_GT(whole.size(), 4000u);
+  std::string cut = dir_.File("cut.j2k");
+  ASSERT_TRUE(vtest::WriteFile(cut, whole.substr(0, whole.size() - 3000)));
+  struct Case {
+    std::string mode;
+    int status;
+  };
+  for (const Case& c : {Case{"", 255}, Case{"-fussy", 255}, Case{"-resilient", 0}, Case{"-resilient_sop", 0}}) {
+    std::string out = dir_.File("out.j2c");
+    std::vector<std::string> args = {"-i", cut, "-o", out, "-quiet"};
+    if (!c.mode.empty()) args.push_back(c.mode);
+    vtest::ProgramResult r = Transcode(args);
+    EXPECT_EQ(r.status, c.status) << c.mode << r.err;
+    if (c.status == 255) {
+      // OpenJPEG's own error text, under the error lead-in.
+      EXPECT_EQ(r.err.rfind("J2K Error:\n", 0), 0u) << r.err;
+      EXPECT_FALSE(Exists(out));
+    } else {
+      // OpenJPEG's warnings go to the standard output, nothing to the error output.
+      EXPECT_EQ(r.out.rfind("J2K Warning:\n", 0), 0u) << r.out;
+      EXPECT_EQ(r.err, "");
+      EXPECT_TRUE(j2kfix::Decode(out, dir_.File("out.ppm")));
+      std::filesystem::remove(out);
+    }
+  }
+}
+
+}  // namespace

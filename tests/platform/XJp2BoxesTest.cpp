@@ -67,6 +67,23 @@ std::string Rebuild(const std::string& file, const std::string& jp2hContent, con
   return out;
 }
 
+// The same file branded JPX, with a reader-requirements box and a metadata box before
+// its header.
+std::string Jpx(const std::string& file)
+{
+  std::string out;
+  for (const j2kfix::Box& b : j2kfix::Boxes(file)) {
+    if (b.type == "ftyp") {
+      out += j2kfix::BoxBytes("ftyp", "jpx " + Be32(0) + "jpx jp2 ");
+      out += j2kfix::BoxBytes("rreq", std::string("\x01\x80\x00\x01\x00\x05\x80\x00\x00", 9));
+      out += j2kfix::BoxBytes("asoc", j2kfix::BoxBytes("lbl ", "gml.data"));
+    } else {
+      out += file.substr(b.offset, b.length);
+    }
+  }
+  return out;
+}
+
 TEST(XJp2BoxesTest, ReadsTheHeaderAndFindsTheCodestream)
 {
   VTEST_REQUIRE_TOOL("opj_compress");
@@ -89,6 +106,7 @@ TEST(XJp2BoxesTest, ReadsTheHeaderAndFindsTheCodestream)
       {"long code-stream box", Rebuild(file, jp2h, Be32(1) + "jp2c" + Be32(0) + Be32(uint32_t(csLength + 16)))},
       {"code-stream box to the end", Rebuild(file, jp2h, Be32(0) + "jp2c")},
       {"boxes after the code-stream", file + j2kfix::BoxBytes("xml ", "<a/>")},
+      {"JPX with boxes before the header", Jpx(file)},
   };
   for (const Case& c : cases) {
     XJ2kMemorySource src(c.bytes);
