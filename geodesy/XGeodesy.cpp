@@ -356,9 +356,12 @@ void TmScaleConvergence(double lambda0, double phi, double e2, double k0, double
   *k = k0 * (1.0 + m * (1.0 + eta2) / 2.0 + m * m * (5.0 - 4.0 * t2) / 24.0);
 }
 
-void GaussLabordeConstants(int type, double a, double e2, double lambdaC, double phiC, double k0,
-                           double X0, double Y0, double* lambdaCOut, double* phi0, double* C,
-                           double* c, double* Rs, double* Xs, double* Ys, double tol) {
+namespace {
+
+// The conformal sphere of the Gauss-Laborde types 1 to 3: phi0 on the sphere, C, c and
+// the radius Rs; false, nothing written, for another type.
+bool GaussLabordeSphere(int type, double a, double e2, double phiC, double k0, double tol,
+                        double* phi0, double* C, double* c, double* Rs) {
   const double sC = std::sin(phiC);
   switch (type) {
     case 1: {
@@ -367,26 +370,32 @@ void GaussLabordeConstants(int type, double a, double e2, double lambdaC, double
       *phi0 = std::asin(sC / *c);
       *C = IsometricLatitude(*phi0, 0.0) - *c * IsometricLatitude(phiC, e2);
       *Rs = k0 * a * std::sqrt(1.0 - e2) / (1.0 - e2 * sC * sC);
-      *Ys = Y0 - *Rs * *phi0;
-      break;
+      return true;
     }
     case 2:
       *c = 1.0;
       *phi0 = phiC;
       *C = IsometricLatitude(phiC, 0.0) - IsometricLatitude(phiC, e2);
       *Rs = k0 * a / W(e2, phiC);
-      *Ys = Y0;
-      break;
+      return true;
     case 3:
       *c = 1.0;
       *phi0 = LatitudeFromIsometric(IsometricLatitude(phiC, e2), 0.0, tol);
       *C = 0.0;
       *Rs = k0 * a * std::cos(phiC) / (std::cos(*phi0) * W(e2, phiC));
-      *Ys = Y0;
-      break;
+      return true;
     default:
-      return;
+      return false;
   }
+}
+
+}  // namespace
+
+void GaussLabordeConstants(int type, double a, double e2, double lambdaC, double phiC, double k0,
+                           double X0, double Y0, double* lambdaCOut, double* phi0, double* C,
+                           double* c, double* Rs, double* Xs, double* Ys, double tol) {
+  if (!GaussLabordeSphere(type, a, e2, phiC, k0, tol, phi0, C, c, Rs)) return;
+  *Ys = type == 1 ? Y0 - *Rs * *phi0 : Y0;
   *lambdaCOut = lambdaC;
   *Xs = X0;
 }
@@ -492,4 +501,462 @@ void LaeaInverse(double a, double e2, double lambda0, double phi0, double qp, do
     if (!(std::fabs(step) > 1e-12)) break;
   }
   *phi = p;
+}
+
+//----------------------------------------------------------------------------------
+// Further projections and geocentric tools
+//----------------------------------------------------------------------------------
+
+namespace {
+
+// Point (lambda, phi) of the ellipsoid on the conformal sphere (C, c), as the unit
+// vector of (c (lambda - lambda0), chi).
+void ToConformalSphere(double C, double c, double e2, double lambda0, double lambda, double phi,
+                       double tol, double v[3]) {
+  const double chi = LatitudeFromIsometric(C + c * IsometricLatitude(phi, e2), 0.0, tol);
+  SphericalToUnitVector(c * (lambda - lambda0), chi, &v[0], &v[1], &v[2]);
+}
+
+// The way back from the unit vector on the conformal sphere.
+void FromConformalSphere(const double v[3], double C, double c, double e2, double lambda0,
+                         double tol, double* lambda, double* phi) {
+  double lambdaS, chi;
+  CartesianToSpherical(v[0], v[1], v[2], &lambdaS, &chi);
+  *lambda = lambda0 + lambdaS / c;
+  *phi = LatitudeFromIsometric((IsometricLatitude(chi, 0.0) - C) / c, e2, tol);
+}
+
+void Rotate(char axis, double t, double v[3]) {
+  RotateAxis(axis, t, v[0], v[1], v[2], &v[0], &v[1], &v[2]);
+}
+
+// One Newton step towards a parallel of scale 1 of the cone (n, C).
+double UnitScaleStep(double a, double e2, double n, double C, double phi) {
+  const double s = std::sin(phi), cp = std::cos(phi);
+  const double w2 = 1.0 - e2 * s * s;
+  const double k = C * n * std::exp(-n * IsometricLatitude(phi, e2)) * std::sqrt(w2) / (a * cp);
+  return (1.0 - k) / (k * (s - n) / (cp * w2));
+}
+
+// Newton steps from `phi` until the step is no more than tol, one step at least.
+double UnitScaleParallel(double a, double e2, double n, double C, double phi, double tol) {
+  for (int iter = 0; iter < XGeodMaxIterations; ++iter) {
+    const double step = UnitScaleStep(a, e2, n, C, phi);
+    phi += step;
+    if (!(std::fabs(step) > tol)) break;
+  }
+  return phi;
+}
+
+}  // namespace
+
+void TmConstantsB(double a, double e2, double lambda0, double phi0, double k0, double X0,
+                  double Y0, double* n, double* lambdaC, double* Xs, double* Ys) {
+  TmConstants(a, e2, lambda0, phi0, k0, X0, Y0, lambdaC, n, Xs, Ys);
+}
+
+void CartesianToGeographicClosed(double X, double Y, double Z, double a, double e2,
+                                 double* lambda, double* phi, double* h) {
+  const double Rp = std::sqrt(X * X + Y * Y);
+  const double R = std::sqrt(X * X + Y * Y + Z * Z);
+  const double b = std::sqrt(1.0 - e2);  // b / a
+  *lambda = 2.0 * std::atan(Y / (X + Rp));
+  const double mu = std::atan((Z / Rp) * (b + a * e2 / R));
+  const double sm = std::sin(mu), cm = std::cos(mu);
+  *phi = std::atan((Z * b + a * e2 * sm * sm * sm) / ((Rp - a * e2 * cm * cm * cm) * b));
+  *h = Rp * std::cos(*phi) + Z * std::sin(*phi) - a * W(e2, *phi);
+}
+
+void CartesianToTopocentric(double X0, double Y0, double Z0, double X, double Y, double Z,
+                            double a, double e2, double* E, double* N, double* U) {
+  double lambda0, phi0, h0;
+  CartesianToGeographicClosed(X0, Y0, Z0, a, e2, &lambda0, &phi0, &h0);
+  const double dX = X - X0, dY = Y - Y0, dZ = Z - Z0;
+  const double sl = std::sin(lambda0), cl = std::cos(lambda0);
+  const double sp = std::sin(phi0), cp = std::cos(phi0);
+  *E = -sl * dX + cl * dY;
+  *N = -sp * cl * dX - sp * sl * dY + cp * dZ;
+  *U = cp * cl * dX + cp * sl * dY + sp * dZ;
+}
+
+namespace {
+
+// Latitude iteration of the geocentric conversions from a given start; `closeForm`
+// chooses phi = atan(Z / R' + a e2 sin phi / (R' W)) over the form of
+// CartesianToGeographic. Then the height.
+void CartesianIteration(double Rp, double Z, double a, double e2, double tol, double phi,
+                        bool closeForm, double* phiOut, double* h) {
+  if (std::fabs(phi) > tol) {
+    for (int step = 0; step < XGeodMaxIterations; ++step) {
+      const double w = W(e2, phi);
+      const double next =
+          closeForm ? std::atan(Z / Rp + a * e2 * std::sin(phi) / (Rp * w))
+                    : std::atan((Z / Rp) / (1.0 - a * e2 * std::cos(phi) / (Rp * w)));
+      const bool done = !(std::fabs(next - phi) > tol);
+      phi = next;
+      if (done) break;
+    }
+  }
+  *phiOut = phi;
+  *h = Rp / std::cos(phi) - a / W(e2, phi);
+}
+
+}  // namespace
+
+void CartesianToGeographicB(double X, double Y, double Z, double a, double e2, double tol,
+                            double* lambda, double* phi, double* h) {
+  *lambda = std::atan(Y / X);
+  const double Rp = std::sqrt(X * X + Y * Y);
+  CartesianIteration(Rp, Z, a, e2, tol, std::atan(Z / (Rp * (1.0 - e2))), false, phi, h);
+}
+
+void CartesianToGeographicC(double X, double Y, double Z, double a, double e2, double tol,
+                            double* lambda, double* phi, double* h) {
+  *lambda = std::atan(Y / X);
+  const double Rp = std::sqrt(X * X + Y * Y);
+  CartesianIteration(Rp, Z, a, e2, tol, std::atan(Z / (Rp * (1.0 - e2))), true, phi, h);
+}
+
+void SphericalToUnitVector(double lambda, double phi, double* x, double* y, double* z) {
+  const double cp = std::cos(phi);
+  *x = std::cos(lambda) * cp;
+  *y = std::sin(lambda) * cp;
+  *z = std::sin(phi);
+}
+
+void CartesianToSpherical(double x, double y, double z, double* lambda, double* phi) {
+  const double rho = std::sqrt(x * x + y * y);
+  if (rho == 0.0) {
+    *lambda = 0.0;
+    *phi = z < 0.0 ? -XGeodHalfPi : XGeodHalfPi;
+    return;
+  }
+  *lambda = 2.0 * std::atan(y / (x + rho));
+  *phi = std::atan(z / rho);
+}
+
+void RotateAxis(char axis, double t, double x, double y, double z, double* xOut, double* yOut,
+                double* zOut) {
+  const double ct = std::cos(t), st = std::sin(t);
+  double rx, ry, rz;
+  switch (axis) {
+    case 'X':
+    case 'x':
+      rx = x;
+      ry = y * ct + z * st;
+      rz = z * ct - y * st;
+      break;
+    case 'Y':
+    case 'y':
+      rx = x * ct - z * st;
+      ry = y;
+      rz = z * ct + x * st;
+      break;
+    case 'Z':
+    case 'z':
+      rx = x * ct + y * st;
+      ry = y * ct - x * st;
+      rz = z;
+      break;
+    default:
+      return;
+  }
+  *xOut = rx;
+  *yOut = ry;
+  *zOut = rz;
+}
+
+void MercatorConstants(double a, double e2, double lambda0, double phi1, double k0, double X0,
+                       double Y0, double* n, double* Xs, double* Ys) {
+  *n = k0 * a * std::cos(phi1) / W(e2, phi1);
+  *Xs = X0 - *n * lambda0;
+  *Ys = Y0 - *n * IsometricLatitude(phi1, e2);
+}
+
+void MercatorForward(double n, double Xs, double Ys, double e2, double lambda, double phi,
+                     double* X, double* Y) {
+  *X = Xs + n * lambda;
+  *Y = Ys + n * IsometricLatitude(phi, e2);
+}
+
+void MercatorInverse(double n, double Xs, double Ys, double e2, double* lambda, double* phi,
+                     double X, double Y, double tol) {
+  *lambda = (X - Xs) / n;
+  *phi = LatitudeFromIsometric((Y - Ys) / n, e2, tol);
+}
+
+void BonneConstants(double a, double e2, double lambda0, double phi0, double k0, double X0,
+                    double Y0, double* lambdaC, double* K, double* n, double* Xs, double* Ys) {
+  *lambdaC = lambda0;
+  *n = k0 * a;
+  const double rho0 = *n / (std::tan(phi0) * W(e2, phi0));
+  *K = rho0 + *n * MeridianArc(phi0, e2);
+  *Xs = X0;
+  *Ys = Y0 + rho0;
+}
+
+void BonneForward(double n, double Xs, double Ys, double e2, double K, double lambdaC,
+                  double lambda, double phi, double* X, double* Y) {
+  const double rho = K - n * MeridianArc(phi, e2);
+  const double E = n * std::cos(phi) * (lambda - lambdaC) / (W(e2, phi) * rho);
+  *X = Xs + rho * std::sin(E);
+  *Y = Ys - rho * std::cos(E);
+}
+
+void BonneInverse(double n, double Xs, double Ys, double e2, double K, double lambdaC, double tol,
+                  double* lambda, double* phi, double X, double Y) {
+  // The radius takes the sign of K, so that a southern cone (K negative) gets both its
+  // latitude from (K + |rho|) / n and its longitude on the right side of the meridian.
+  const double rho = K >= 0.0 ? std::hypot(X - Xs, Y - Ys) : -std::hypot(X - Xs, Y - Ys);
+  *phi = LatitudeFromArc((K - rho) / n, e2, tol);
+  *lambda = lambdaC - rho * W(e2, *phi) * std::atan((X - Xs) / (Y - Ys)) / (n * std::cos(*phi));
+}
+
+void PolyconicForward(double a, double X0, double Y1, double e2, double lambda0, double lambda,
+                      double phi, double* X, double* Y) {
+  const double E = (lambda - lambda0) * std::sin(phi);
+  const double T = std::tan(phi) * W(e2, phi);
+  *X = X0 + a * std::sin(E) / T;
+  *Y = Y1 + a * MeridianArc(phi, e2) + a * (1.0 - std::cos(E)) / T;
+}
+
+void PolyconicInverse(double a, double X0, double Y1, double e2, double lambda0, double* lambda,
+                      double* phi, double X, double Y, double tol) {
+  const double x = X - X0, y = Y - Y1;
+  double p = y / a;
+  for (int iter = 0; iter < XGeodMaxIterations; ++iter) {
+    const double T = std::tan(p) * W(e2, p);
+    const double w = x * T;
+    const double A = std::sqrt(a * a - w * w);
+    const double next = LatitudeFromArc((y - (a - A) / T) / a, e2, tol);
+    const bool done = !(std::fabs(next - p) > tol);
+    p = next;
+    if (done) break;
+  }
+  const double w = x * std::tan(p) * W(e2, p);
+  const double A = std::sqrt(a * a - w * w);
+  *phi = p;
+  *lambda = lambda0 + std::atan(w / A) / std::sin(p);
+}
+
+void LambertSecantToTangent(double a, double e2, double phi1, double phi2, double* phi0,
+                            double* k0, double* n, double* C) {
+  double lambdaC, Xs, Ys;
+  LambertSecantConstants(a, e2, 0.0, phi1, phi1, phi2, 0.0, 0.0, &lambdaC, n, C, &Xs, &Ys);
+  *phi0 = std::asin(*n);
+  *k0 = std::tan(*phi0) * *C /
+        (std::exp(*n * IsometricLatitude(*phi0, e2)) * NormalRadius(*phi0, a, e2));
+}
+
+void LambertUnitScaleParallels(double a, double e2, double phi0, double k0, double* phiS,
+                               double* phiN, double* n, double* C, double tol) {
+  double lambdaC, Xs, Ys;
+  LambertTangentConstants(a, e2, 0.0, phi0, k0, 0.0, 0.0, &lambdaC, n, C, &Xs, &Ys);
+  *phiS = UnitScaleParallel(a, e2, *n, *C, phi0 - 0.1, tol);
+  *phiN = UnitScaleParallel(a, e2, *n, *C, phi0 + 0.1, tol);
+}
+
+void LambertUnitScaleParallelsB(double a, double e2, double n, double lambdaCIn, double Y0,
+                                double XsIn, double Ys, double C, double tol, double* lambdaC,
+                                double* phi0, double* phiS, double* phiN, double* Xs) {
+  *lambdaC = lambdaCIn;
+  *Xs = XsIn;
+  *phi0 = Ys == Y0 ? XGeodHalfPi : LatitudeFromIsometric(std::log(C / (Ys - Y0)) / n, e2, tol);
+  // Scale and W on the parallel of least scale, asin n; the start offset is the
+  // second-order solution of k = 1 there.
+  const double phiT = std::asin(n);
+  const double w2 = 1.0 - e2 * n * n;
+  const double k =
+      n * C * std::exp(-n * IsometricLatitude(phiT, e2)) * std::sqrt(w2) / (a * std::cos(phiT));
+  const double offset = std::sqrt(2.0 * w2 * (1.0 - k) / (k * (1.0 - e2)));
+  *phiS = UnitScaleParallel(a, e2, n, C, phiT - offset, tol);
+  *phiN = UnitScaleParallel(a, e2, n, C, phiT + offset, tol);
+}
+
+void GaussLabordeBitangent(double a, double e2, double lambdaCIn, double phiC, double k0,
+                           double PIn, double QIn, double SIn, double* S, double* lambdaC,
+                           double* phi0, double* C, double* c, double* Rs, double* P, double* Q) {
+  GaussLabordeSphere(1, a, e2, phiC, k0, 0.0, phi0, C, c, Rs);
+  *lambdaC = lambdaCIn;
+  *S = SIn;
+  *P = PIn;
+  *Q = QIn;
+}
+
+void GaussLabordeConstants4(int type, double alpha, double a, double e2, double lambdaC,
+                            double phiC, double k0, double X0, double Y0, double* lambdaCOut,
+                            double* phi0, double* C, double tol, double* c, double* Rs,
+                            double* Xs, double* Ys) {
+  if (type == 4) {
+    const double sC = std::sin(phiC), cC = std::cos(phiC);
+    const double cs = std::sqrt(1.0 + e2 * cC * cC * cC * cC / (1.0 - e2));
+    const double R1 = a * cs * std::sqrt(1.0 - e2) / (1.0 - e2 * sC * sC);
+    const double Nc = NormalRadius(phiC, a, e2) * cC;
+    *phi0 = 0.0;
+    *c = cs;
+    *Rs = k0 * a * std::sqrt(1.0 - e2) / (1.0 - e2 * sC * sC);
+    *C = std::log((R1 + std::sqrt(R1 * R1 - Nc * Nc)) / Nc) - cs * IsometricLatitude(phiC, e2);
+    *lambdaCOut = lambdaC - std::asin(std::tan(alpha) * R1 / NormalRadius(phiC, a, e2)) / cs;
+  } else {
+    if (!GaussLabordeSphere(type, a, e2, phiC, k0, tol, phi0, C, c, Rs)) return;
+    *lambdaCOut = lambdaC;
+  }
+  *Xs = X0;
+  *Ys = Y0;
+}
+
+void GaussLabordeConstants5(int type, double a, double e2, double lambdaC, double phiC, double k0,
+                            double X0, double Y0, double* lambdaCOut, double* phi0, double* C,
+                            double* c, double* Rs, double* Xs, double* Ys, double tol) {
+  if (type == 4 || type == 5) {
+    const double e = std::sqrt(e2);
+    *c = 1.0;
+    *phi0 = type == 4 ? XGeodHalfPi : -XGeodHalfPi;
+    *C = 0.0;
+    *Rs = k0 * a * std::pow((1.0 - e) / (1.0 + e), e / 2.0) / std::sqrt(1.0 - e2);
+  } else if (!GaussLabordeSphere(type, a, e2, phiC, k0, tol, phi0, C, c, Rs)) {
+    return;
+  }
+  *lambdaCOut = lambdaC;
+  *Xs = X0;
+  *Ys = Y0;
+}
+
+void PolarStereoForward(double e2, double lambda0, double R, double X0, double Y0, double lambda,
+                        double phi, double tol, double* X, double* Y) {
+  const double chi = LatitudeFromIsometric(IsometricLatitude(phi, e2), 0.0, tol);
+  const double t = std::cos(chi) / (1.0 - std::sin(chi));
+  *X = X0 + 2.0 * R * t * std::sin(lambda - lambda0);
+  *Y = Y0 + 2.0 * R * t * std::cos(lambda - lambda0);
+}
+
+void PolarStereoInverse(double e2, double lambda0, double R, double X0, double Y0, double X,
+                        double Y, double tol, double* lambda, double* phi) {
+  const double dx = X - X0, dy = Y - Y0;
+  const double rho = std::hypot(dx, dy);
+  if (rho < tol) {  // the pole
+    *lambda = lambda0;
+    *phi = -XGeodHalfPi;
+    return;
+  }
+  // t = cos chi / (1 - sin chi) is exp of the isometric latitude of chi on the sphere,
+  // which is that of phi on the ellipsoid.
+  *lambda = lambda0 + std::atan2(dx, dy);
+  *phi = LatitudeFromIsometric(std::log(rho / (2.0 * R)), e2, tol);
+}
+
+void ObliqueStereoForward(double C, double c, double R, double X0, double Y0, double e2,
+                          double lambda0, double phi0, double tol, double lambda, double phi,
+                          double* X, double* Y) {
+  double v[3];
+  ToConformalSphere(C, c, e2, lambda0, lambda, phi, tol, v);
+  Rotate('y', XGeodHalfPi - phi0, v);
+  *X = X0 + 2.0 * R * v[1] / (1.0 + v[2]);
+  *Y = Y0 - 2.0 * R * v[0] / (1.0 + v[2]);
+}
+
+void ObliqueStereoInverse(double c, double R, double X0, double Y0, double e2, double C,
+                          double lambda0, double phi0, double tol, double* lambda, double* phi,
+                          double X, double Y) {
+  const double rho = std::hypot(X - X0, Y - Y0);
+  // The longitude on the rotated sphere, 2 atan((X - X0) / (rho + Y0 - Y)) in its
+  // half-angle form, is taken as the two-argument arc tangent, which stays defined due
+  // north of the centre and at the centre itself.
+  const double lambdaR = std::atan2(X - X0, Y0 - Y);
+  const double phiR = XGeodHalfPi - 2.0 * std::atan(rho / (2.0 * R));
+  double v[3];
+  SphericalToUnitVector(lambdaR, phiR, &v[0], &v[1], &v[2]);
+  Rotate('y', -(XGeodHalfPi - phi0), v);
+  FromConformalSphere(v, C, c, e2, lambda0, tol, lambda, phi);
+}
+
+void ObliqueStereoScaleConvergence(double a, double lambda, double phi, double e2, double C,
+                                   double c, double R, double lambda0, double phi0,
+                                   double* gamma, double* k, double* alteration, double tol) {
+  const double chi = LatitudeFromIsometric(C + c * IsometricLatitude(phi, e2), 0.0, tol);
+  const double l = c * (lambda - lambda0);
+  // The point and the northward direction of its meridian, on the rotated sphere.
+  double v[3], m[3] = {-std::cos(l) * std::sin(chi), -std::sin(l) * std::sin(chi), std::cos(chi)};
+  SphericalToUnitVector(l, chi, &v[0], &v[1], &v[2]);
+  Rotate('y', XGeodHalfPi - phi0, v);
+  Rotate('y', XGeodHalfPi - phi0, m);
+  // Differential of X = 2R y' / (1 + z'), Y = -2R x' / (1 + z') along the meridian.
+  const double d = 1.0 + v[2];
+  const double dX = (m[1] * d - v[1] * m[2]) / (d * d);
+  const double dY = -(m[0] * d - v[0] * m[2]) / (d * d);
+  *gamma = std::atan2(-dX, dY);
+  *k = 2.0 * R * c * std::cos(chi) * W(e2, phi) / (a * std::cos(phi) * d);
+  *alteration = (*k - 1.0) * XGeodAlterationFactor;
+}
+
+void ObliqueMercatorForward(double alpha, double C, double c, double R, double X0, double Y0,
+                            double e2, double lambda0, double phi0, double lambda, double phi,
+                            double* X, double* Y, double tol) {
+  double v[3];
+  ToConformalSphere(C, c, e2, lambda0, lambda, phi, tol, v);
+  Rotate('y', -phi0, v);
+  Rotate('x', XGeodHalfPi - alpha, v);
+  double lambdaR, phiR;
+  CartesianToSpherical(v[0], v[1], v[2], &lambdaR, &phiR);
+  double x, y, z;
+  RotateAxis('z', alpha - XGeodHalfPi, R * lambdaR, R * IsometricLatitude(phiR, 0.0), 0.0, &x, &y,
+             &z);
+  *X = X0 + x;
+  *Y = Y0 + y;
+}
+
+void ObliqueMercatorInverse(double alpha, double c, double R, double X0, double Y0, double e2,
+                            double C, double lambda0, double phi0, double* lambda, double* phi,
+                            double X, double Y, double tol) {
+  double u, w, z;
+  RotateAxis('z', XGeodHalfPi - alpha, X - X0, Y - Y0, 0.0, &u, &w, &z);
+  double v[3];
+  SphericalToUnitVector(u / R, LatitudeFromIsometric(w / R, 0.0, tol), &v[0], &v[1], &v[2]);
+  Rotate('x', alpha - XGeodHalfPi, v);
+  Rotate('y', phi0, v);
+  FromConformalSphere(v, C, c, e2, lambda0, tol, lambda, phi);
+}
+
+namespace {
+
+// Cubic term of the Laborde projection for the azimuth alpha.
+std::complex<double> LabordeG(double alpha) {
+  return {(1.0 - std::cos(2.0 * alpha)) / 12.0, std::sin(2.0 * alpha) / 12.0};
+}
+
+}  // namespace
+
+void LabordeForward(double alpha, double C, double c, double R, double X0, double Y0, double e2,
+                    double lambda0, double phi0, double lambda, double phi, double* X, double* Y,
+                    double tol) {
+  double v[3];
+  ToConformalSphere(C, c, e2, lambda0, lambda, phi, tol, v);
+  Rotate('y', -phi0, v);
+  Rotate('x', -XGeodHalfPi, v);
+  double lambdaR, phiR;
+  CartesianToSpherical(v[0], v[1], v[2], &lambdaR, &phiR);
+  const std::complex<double> H(-lambdaR, IsometricLatitude(phiR, 0.0));
+  const std::complex<double> Z = H + LabordeG(alpha) * H * H * H;
+  *X = X0 + R * Z.imag();
+  *Y = Y0 + R * Z.real();
+}
+
+void LabordeInverse(double alpha, double c, double R, double X0, double Y0, double e2, double C,
+                    double lambda0, double phi0, double* lambda, double* phi, double X, double Y,
+                    double tol) {
+  const std::complex<double> G = LabordeG(alpha);
+  const std::complex<double> Z((Y - Y0) / R, (X - X0) / R);
+  // Newton steps on H + G H^3 = Z, from the first-order solution Z / (1 + G Z^2), until
+  // the residual is no more than tol.
+  std::complex<double> H = Z / (1.0 + G * Z * Z);
+  for (int iter = 0; iter < XGeodMaxIterations; ++iter) {
+    if (!(std::norm(Z - H - G * H * H * H) > tol * tol)) break;
+    H = (Z + 2.0 * G * H * H * H) / (1.0 + 3.0 * G * H * H);
+  }
+  double v[3];
+  SphericalToUnitVector(-H.real(), LatitudeFromIsometric(H.imag(), 0.0, tol), &v[0], &v[1],
+                        &v[2]);
+  Rotate('x', XGeodHalfPi, v);
+  Rotate('y', phi0, v);
+  FromConformalSphere(v, C, c, e2, lambda0, tol, lambda, phi);
 }

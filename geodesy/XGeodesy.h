@@ -114,3 +114,118 @@ void LambertForwardIsometric(double n, double C, double lambdaC, double Xs, doub
 void LambertInverseSinCos(double e2, double n, double C, double lambdaC, double tol, double Xs,
                           double Ys, double* lambda, double* sinPhi, double* cosPhi, double X,
                           double Y);
+
+//----------------------------------------------------------------------------------
+// Further projections and geocentric tools of the library, with no caller in the
+// program. Same conventions: inputs first, then outputs; tol is the caller's tolerance.
+//----------------------------------------------------------------------------------
+
+// TmConstants with n written first.
+void TmConstantsB(double a, double e2, double lambda0, double phi0, double k0, double X0,
+                  double Y0, double* n, double* lambdaC, double* Xs, double* Ys);
+
+// Geocentric to geographic in closed form (no iteration); the longitude lies in
+// (-pi, pi].
+void CartesianToGeographicClosed(double X, double Y, double Z, double a, double e2,
+                                 double* lambda, double* phi, double* h);
+// East, north and up components of (X, Y, Z) - (X0, Y0, Z0) at the reference point.
+void CartesianToTopocentric(double X0, double Y0, double Z0, double X, double Y, double Z,
+                            double a, double e2, double* E, double* N, double* U);
+// CartesianToGeographic started at atan(Z / (R' (1 - e2))).
+void CartesianToGeographicB(double X, double Y, double Z, double a, double e2, double tol,
+                            double* lambda, double* phi, double* h);
+// The same start, iterating phi = atan(Z / R' + a e2 sin phi / (R' W(phi))).
+void CartesianToGeographicC(double X, double Y, double Z, double a, double e2, double tol,
+                            double* lambda, double* phi, double* h);
+
+// Unit vector of a direction on the sphere, and back.
+void SphericalToUnitVector(double lambda, double phi, double* x, double* y, double* z);
+void CartesianToSpherical(double x, double y, double z, double* lambda, double* phi);
+// Rotation of the axes about the axis 'X', 'Y' or 'Z' (either case) by angle t; any
+// other letter writes nothing.
+void RotateAxis(char axis, double t, double x, double y, double z, double* xOut, double* yOut,
+                double* zOut);
+
+// Mercator with standard parallel phi1 (ordinates counted from phi1).
+void MercatorConstants(double a, double e2, double lambda0, double phi1, double k0, double X0,
+                       double Y0, double* n, double* Xs, double* Ys);
+void MercatorForward(double n, double Xs, double Ys, double e2, double lambda, double phi,
+                     double* X, double* Y);
+void MercatorInverse(double n, double Xs, double Ys, double e2, double* lambda, double* phi,
+                     double X, double Y, double tol);
+
+// Bonne (pseudo-conic, equal-area) on the ellipsoid.
+void BonneConstants(double a, double e2, double lambda0, double phi0, double k0, double X0,
+                    double Y0, double* lambdaC, double* K, double* n, double* Xs, double* Ys);
+void BonneForward(double n, double Xs, double Ys, double e2, double K, double lambdaC,
+                  double lambda, double phi, double* X, double* Y);
+void BonneInverse(double n, double Xs, double Ys, double e2, double K, double lambdaC, double tol,
+                  double* lambda, double* phi, double X, double Y);
+
+// American polyconic; Y1 = Y0 - a MeridianArc(phi0) comes from the caller. Undefined on
+// the equator (division by tan phi).
+void PolyconicForward(double a, double X0, double Y1, double e2, double lambda0, double lambda,
+                      double phi, double* X, double* Y);
+void PolyconicInverse(double a, double X0, double Y1, double e2, double lambda0, double* lambda,
+                      double* phi, double X, double Y, double tol);
+
+// Lambert conformal conic: the tangent form of a secant cone, and the parallels of
+// scale 1 of a tangent cone (Newton steps started 0.1 rad on each side of phi0).
+void LambertSecantToTangent(double a, double e2, double phi1, double phi2, double* phi0,
+                            double* k0, double* n, double* C);
+void LambertUnitScaleParallels(double a, double e2, double phi0, double k0, double* phiS,
+                               double* phiN, double* n, double* C, double tol);
+// The same from the constants of a cone: its origin latitude from Ys - Y0 (pi/2 when
+// they are equal) and its two parallels of scale 1; lambdaC and Xs pass through.
+void LambertUnitScaleParallelsB(double a, double e2, double n, double lambdaCIn, double Y0,
+                                double XsIn, double Ys, double C, double tol, double* lambdaC,
+                                double* phi0, double* phiS, double* phiN, double* Xs);
+
+// Gauss-Laborde variants. Bitangent: the sphere of type 1 without ordinate shift; P, Q
+// and S pass through. Constants4: types 1 to 3 (type 1 without ordinate shift) and the
+// oblique type 4 of azimuth alpha. Constants5: types 1 to 3 (type 1 without ordinate
+// shift), 4 (north pole) and 5 (south pole). Other types write nothing.
+void GaussLabordeBitangent(double a, double e2, double lambdaCIn, double phiC, double k0,
+                           double PIn, double QIn, double SIn, double* S, double* lambdaC,
+                           double* phi0, double* C, double* c, double* Rs, double* P, double* Q);
+void GaussLabordeConstants4(int type, double alpha, double a, double e2, double lambdaC,
+                            double phiC, double k0, double X0, double Y0, double* lambdaCOut,
+                            double* phi0, double* C, double tol, double* c, double* Rs,
+                            double* Xs, double* Ys);
+void GaussLabordeConstants5(int type, double a, double e2, double lambdaC, double phiC, double k0,
+                            double X0, double Y0, double* lambdaCOut, double* phi0, double* C,
+                            double* c, double* Rs, double* Xs, double* Ys, double tol);
+
+// Polar stereographic through the conformal latitude, pole at -pi/2 (the origin), with
+// the sphere radius R (Rs of GaussLabordeConstants5).
+void PolarStereoForward(double e2, double lambda0, double R, double X0, double Y0, double lambda,
+                        double phi, double tol, double* X, double* Y);
+void PolarStereoInverse(double e2, double lambda0, double R, double X0, double Y0, double X,
+                        double Y, double tol, double* lambda, double* phi);
+
+// Projections of the conformal sphere (C, c of Gauss-Laborde, radius R) centred on
+// (lambda0, phi0 on the sphere): oblique stereographic, oblique Mercator and Laborde
+// oblique Mercator of azimuth alpha.
+void ObliqueStereoForward(double C, double c, double R, double X0, double Y0, double e2,
+                          double lambda0, double phi0, double tol, double lambda, double phi,
+                          double* X, double* Y);
+void ObliqueStereoInverse(double c, double R, double X0, double Y0, double e2, double C,
+                          double lambda0, double phi0, double tol, double* lambda, double* phi,
+                          double X, double Y);
+// Meridian convergence gamma (the angle from the projected meridian to grid north,
+// positive east as in TmScaleConvergence), scale factor k and alteration.
+void ObliqueStereoScaleConvergence(double a, double lambda, double phi, double e2, double C,
+                                   double c, double R, double lambda0, double phi0,
+                                   double* gamma, double* k, double* alteration, double tol);
+void ObliqueMercatorForward(double alpha, double C, double c, double R, double X0, double Y0,
+                            double e2, double lambda0, double phi0, double lambda, double phi,
+                            double* X, double* Y, double tol);
+void ObliqueMercatorInverse(double alpha, double c, double R, double X0, double Y0, double e2,
+                            double C, double lambda0, double phi0, double* lambda, double* phi,
+                            double X, double Y, double tol);
+void LabordeForward(double alpha, double C, double c, double R, double X0, double Y0, double e2,
+                    double lambda0, double phi0, double lambda, double phi, double* X, double* Y,
+                    double tol);
+void LabordeInverse(double alpha, double c, double R, double X0, double Y0, double e2, double C,
+                    double lambda0, double phi0, double* lambda, double* phi, double X, double Y,
+                    double tol);
