@@ -1,0 +1,5 @@
+#include "XGeoClass.h"
+
+XGeoClass::XGeoClass() = default;
+
+XGeoClass::~XGeoClass() = default;

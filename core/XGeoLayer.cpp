@@ -1,0 +1,5 @@
+#include "XGeoLayer.h"
+
+XGeoLayer::XGeoLayer() = default;
+
+XGeoLayer::~XGeoLayer() = default;

@@ -1,0 +1,5 @@
+#include "XGeoMap.h"
+
+XGeoMap::XGeoMap(const std::string& name) : MapName(name) {}
+
+XGeoMap::~XGeoMap() = default;
