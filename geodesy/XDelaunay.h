@@ -1,0 +1,58 @@
+// Delaunay triangulation in plan of a set of point objects, and the search of the
+// triangle that holds a position. Incremental circumcircle method: a super triangle
+// around all points, points inserted in increasing x, the triangles whose circumcircle
+// holds the new point replaced by a fan around it, and triangles lying wholly to the
+// left of the sweep completed early. Along the convex hull a thin triangle may be left
+// uncovered (its third vertex was a super-triangle vertex); positions there are outside
+// every triangle.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class XGeoVector;
+
+class XDelaunay {
+ public:
+  XDelaunay() = default;
+  virtual ~XDelaunay();
+  XDelaunay(const XDelaunay&) = delete;
+  XDelaunay& operator=(const XDelaunay&) = delete;
+
+  // Discards any triangulation held, then appends the object; false (not appended) for
+  // a null object or one whose frame Xmin and Ymax equal those of a stored object. The
+  // objects are not owned and must outlive the triangulation.
+  bool AddPoint(XGeoVector* point);
+  // Builds the triangulation of the objects added; false with no object, when memory
+  // runs out, or when the geometry of an object cannot be loaded. Reorders the objects
+  // by increasing frame Xmin: triangle indices refer to that order.
+  bool Triangulate();
+  // The three objects of triangle i; false when i is not a triangle's index.
+  bool Triangle(int i, XGeoVector** a, XGeoVector** b, XGeoVector** c) const;
+  // The coordinates of the three vertices of triangle i (x, y pairs); false likewise.
+  bool TriangleCoords(int i, double* a, double* b, double* c) const;
+  // Index of the first triangle that strictly holds the position; -1 when none (a
+  // position on an edge or at a vertex is held by none).
+  int FindTriangle(double x, double y) const;
+  // True when p lies inside the circumcircle of the vertices a, b, c, or on it; gives its
+  // centre and squared radius. False, outputs untouched, when the three vertices share
+  // one ordinate.
+  static bool CircumCircle(const double* p, const double* a, const double* b, const double* c, double* centre,
+                           double* r2);
+  // Frees the working coordinates and the triangles.
+  void Clear();
+
+  int32_t TriangleCount() const { return m_nTriangleCount; }
+  // The objects, in the order of the last triangulation.
+  const std::vector<XGeoVector*>& Points() const { return m_Points; }
+
+ private:
+  // Clear, allocation of the working arrays, sort and coordinates.
+  bool Prepare();
+
+  std::vector<XGeoVector*> m_Points;
+  std::unique_ptr<double[]> m_WorkPoints;  // n + 3 (x, y) pairs: the points, then the super triangle
+  std::unique_ptr<int32_t[]> m_Triangles;  // up to 3n triangles of three indices
+  int32_t m_nTriangleCount = 0;
+};
