@@ -63,6 +63,8 @@ class XBaseTiffReader {
   void WriteInfo(std::ostream* out) const;
 
   bool LittleEndian() const { return m_bLittleEndian; }
+  // Size of the file whose IFD list was read.
+  uint64_t FileSize() const { return m_nFileSize; }
   uint32_t CurrentIfd() const { return m_nIfd; }
   uint32_t Width() const { return m_nWidth; }
   uint32_t Height() const { return m_nHeight; }

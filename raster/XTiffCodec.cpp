@@ -1,0 +1,397 @@
+#include "XTiffCodec.h"
+
+#include "XEndian.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include <jpeglib.h>
+#include <webp/decode.h>
+#include <zlib.h>
+
+//-----------------------------------------------------------------------------
+// LZW
+//-----------------------------------------------------------------------------
+XLzwCodec::XLzwCodec()
+{
+  for (uint32_t i = 0; i < 4096; i++) {
+    m_Prefix[i] = 0;
+    m_Length[i] = i < 256 ? 1 : 0;
+    m_Last[i] = m_First[i] = uint8_t(i < 256 ? i : 0);
+  }
+}
+
+XLzwCodec::~XLzwCodec() = default;
+
+void XLzwCodec::Reset()
+{
+  m_nNext = 258;
+  m_nWidth = 9;
+}
+
+void XLzwCodec::AddEntry(uint32_t prefix, uint8_t last)
+{
+  m_Prefix[m_nNext] = uint16_t(prefix);
+  m_Last[m_nNext] = last;
+  m_First[m_nNext] = m_First[prefix];
+  m_Length[m_nNext] = uint16_t(m_Length[prefix] + 1);
+  m_nNext++;
+  // The width switches one code before the power of two.
+  if (m_nNext == 511) m_nWidth = 10;
+  else if (m_nNext == 1023) m_nWidth = 11;
+  else if (m_nNext == 2047) m_nWidth = 12;
+}
+
+bool XLzwCodec::WriteString(uint32_t code)
+{
+  const size_t length = m_Length[code];
+  const size_t room = m_nOutSize - m_nPos;
+  const size_t n = length < room ? length : room;
+  // The string is written from its end: skip the bytes that do not fit.
+  uint32_t c = code;
+  for (size_t j = length; j > n; j--) c = m_Prefix[c];
+  for (size_t j = n; j > 0; j--) {
+    m_Out[m_nPos + j - 1] = m_Last[c];
+    c = m_Prefix[c];
+  }
+  m_nPos += n;
+  return n == length;
+}
+
+bool XLzwCodec::Decompress(const uint8_t* in, size_t inLen, uint8_t* out, size_t outSize, size_t needed)
+{
+  if (!in || !out) return false;
+  Reset();
+  m_Out = out;
+  m_nPos = 0;
+  m_nOutSize = outSize;
+  const uint64_t totalBits = uint64_t(inLen) * 8;
+  uint64_t bitPos = 0;
+  auto readCode = [&](uint32_t* code) {
+    if (bitPos + m_nWidth > totalBits) return false;
+    const size_t b = size_t(bitPos >> 3);
+    uint32_t window = uint32_t(in[b]) << 16;
+    if (b + 1 < inLen) window |= uint32_t(in[b + 1]) << 8;
+    if (b + 2 < inLen) window |= in[b + 2];
+    const uint32_t shift = 24 - uint32_t(bitPos & 7) - m_nWidth;
+    *code = (window >> shift) & ((1u << m_nWidth) - 1);
+    bitPos += m_nWidth;
+    return true;
+  };
+
+  uint32_t prev = 0;
+  uint32_t code = 0;
+  while (m_nPos < m_nOutSize) {
+    if (!readCode(&code) || code == 257) break;
+    if (code == 256) {
+      Reset();
+      do {
+        if (!readCode(&code)) return m_nPos >= needed;
+      } while (code == 256);
+      if (code == 257) break;
+      if (code > 255) return false;  // the table holds single bytes only
+      if (!WriteString(code)) break;
+      prev = code;
+      continue;
+    }
+    if (code > m_nNext || (code == m_nNext && prev >= m_nNext)) return false;
+    if (m_nNext >= 4096) return false;  // the table is full and no clear code came
+    if (code < m_nNext) {
+      AddEntry(prev, m_First[code]);
+      if (!WriteString(code)) break;
+    } else {
+      AddEntry(prev, m_First[prev]);
+      if (!WriteString(code)) break;
+    }
+    prev = code;
+  }
+  return m_nPos >= needed;
+}
+
+//-----------------------------------------------------------------------------
+// PackBits
+//-----------------------------------------------------------------------------
+XPackBitsCodec::~XPackBitsCodec() = default;
+
+bool XPackBitsCodec::Decompress(const uint8_t* in, size_t inLen, uint8_t* out, size_t outSize,
+                                size_t needed)
+{
+  if (!in || !out) return false;
+  size_t ip = 0, op = 0;
+  while (ip < inLen && op < outSize) {
+    const int n = int8_t(in[ip++]);
+    if (n >= 0) {
+      size_t count = size_t(n) + 1;
+      if (count > inLen - ip) count = inLen - ip;
+      const size_t m = count < outSize - op ? count : outSize - op;
+      std::memcpy(out + op, in + ip, m);
+      op += m;
+      ip += count;
+    } else if (n != -128) {
+      if (ip >= inLen) break;
+      const size_t count = size_t(1 - n);
+      const size_t m = count < outSize - op ? count : outSize - op;
+      std::memset(out + op, in[ip], m);
+      op += m;
+      ip++;
+    }
+  }
+  return op >= needed;
+}
+
+//-----------------------------------------------------------------------------
+// Deflate
+//-----------------------------------------------------------------------------
+XZlibCodec::~XZlibCodec() = default;
+
+bool XZlibCodec::Decompress(const uint8_t* in, size_t inLen, uint8_t* out, size_t outSize, size_t needed)
+{
+  if (!in || !out) return false;
+  if (inLen > std::numeric_limits<uInt>::max() || outSize > std::numeric_limits<uInt>::max()) return false;
+  z_stream stream;
+  std::memset(&stream, 0, sizeof stream);
+  if (inflateInit(&stream) != Z_OK) return false;
+  stream.next_in = const_cast<Bytef*>(in);
+  stream.avail_in = uInt(inLen);
+  stream.next_out = out;
+  stream.avail_out = uInt(outSize);
+  const int result = inflate(&stream, Z_NO_FLUSH);
+  const size_t produced = outSize - stream.avail_out;
+  inflateEnd(&stream);
+  if (result != Z_STREAM_END && result != Z_OK && result != Z_BUF_ERROR) return false;
+  return produced >= needed;
+}
+
+//-----------------------------------------------------------------------------
+// JPEG
+//-----------------------------------------------------------------------------
+namespace {
+
+// Fatal errors jump back to the decode; warnings (corrupt data that libjpeg would
+// paper over) are remembered and fail the block. Nothing is printed.
+struct JpegErrors {
+  jpeg_error_mgr pub;
+  jmp_buf jump;
+  bool warned;
+};
+
+void JpegErrorExit(j_common_ptr cinfo)
+{
+  longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
+}
+
+void JpegEmitMessage(j_common_ptr cinfo, int level)
+{
+  if (level < 0) reinterpret_cast<JpegErrors*>(cinfo->err)->warned = true;
+}
+
+void JpegOutputMessage(j_common_ptr) {}
+
+// Fills the block from a JPEG stream. Holds no C++ object across setjmp: every
+// buffer belongs to libjpeg's pools, freed by jpeg_destroy_decompress.
+bool JpegDecode(const uint8_t* in, size_t inLen, uint8_t* out, size_t outSize,
+                const uint8_t* tables, size_t tablesLen, const XTiffBlock& block, bool raw)
+{
+  if (!in || !out || inLen == 0 || block.samples == 0) return false;
+  if (inLen > std::numeric_limits<unsigned long>::max()) return false;
+  const uint64_t stride = uint64_t(block.width) * block.samples;
+  if (stride * block.rows > outSize) return false;
+
+  jpeg_decompress_struct cinfo;
+  JpegErrors errors;
+  cinfo.err = jpeg_std_error(&errors.pub);
+  errors.pub.error_exit = JpegErrorExit;
+  errors.pub.emit_message = JpegEmitMessage;
+  errors.pub.output_message = JpegOutputMessage;
+  errors.warned = false;
+  jpeg_create_decompress(&cinfo);
+  if (setjmp(errors.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+
+  if (tables && tablesLen > 0) {
+    jpeg_mem_src(&cinfo, const_cast<unsigned char*>(tables), static_cast<unsigned long>(tablesLen));
+    jpeg_read_header(&cinfo, FALSE);
+  }
+  jpeg_mem_src(&cinfo, const_cast<unsigned char*>(in), static_cast<unsigned long>(inLen));
+  bool ok = jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK;
+  // A stream larger than the block would write past it; a narrower one leaves
+  // pixels undefined.
+  ok = ok && cinfo.image_width == block.width && cinfo.image_height <= block.rows &&
+       cinfo.image_height >= block.realRows && cinfo.num_components == int(block.samples) &&
+       cinfo.data_precision == 8;
+  int h0 = 1, v0 = 1;
+  if (ok && raw) {
+    const jpeg_component_info* c = cinfo.comp_info;
+    h0 = c[0].h_samp_factor;
+    v0 = c[0].v_samp_factor;
+    ok = block.samples == 3 && c[1].h_samp_factor == 1 && c[1].v_samp_factor == 1 &&
+         c[2].h_samp_factor == 1 && c[2].v_samp_factor == 1 &&
+         ((h0 == 1 && v0 == 1) || (h0 == 2 && v0 == 1) || (h0 == 2 && v0 == 2));
+  }
+  if (!ok) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+
+  uint32_t rows = 0;
+  if (raw) {
+    cinfo.jpeg_color_space = JCS_UNKNOWN;
+    cinfo.out_color_space = JCS_UNKNOWN;
+    cinfo.raw_data_out = TRUE;
+    cinfo.do_fancy_upsampling = FALSE;
+    jpeg_start_decompress(&cinfo);
+    JSAMPARRAY planes[3];
+    for (int c = 0; c < 3; c++) {
+      const jpeg_component_info& comp = cinfo.comp_info[c];
+      planes[c] = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                             comp.width_in_blocks * DCTSIZE,
+                                             JDIMENSION(comp.v_samp_factor * DCTSIZE));
+    }
+    const JDIMENSION group = JDIMENSION(cinfo.max_v_samp_factor * DCTSIZE);
+    while (cinfo.output_scanline < cinfo.output_height) {
+      if (jpeg_read_raw_data(&cinfo, planes, group) == 0) break;
+      for (JDIMENSION r = 0; r < group && rows < cinfo.image_height; r++, rows++) {
+        const JSAMPLE* y = planes[0][r];
+        const JSAMPLE* cb = planes[1][r / JDIMENSION(v0)];
+        const JSAMPLE* cr = planes[2][r / JDIMENSION(v0)];
+        uint8_t* dst = out + rows * stride;
+        for (uint32_t x = 0; x < block.width; x++) {
+          dst[3 * x] = y[x];
+          dst[3 * x + 1] = cb[x / uint32_t(h0)];
+          dst[3 * x + 2] = cr[x / uint32_t(h0)];
+        }
+      }
+    }
+  } else {
+    // The TIFF says what the samples are; libjpeg would guess YCbCr for three
+    // components without JFIF or Adobe markers, as RGB tiles are commonly stored.
+    J_COLOR_SPACE space = block.samples == 1 ? JCS_GRAYSCALE
+                          : block.samples == 3 ? JCS_RGB
+                          : block.samples == 4 ? JCS_CMYK
+                                               : JCS_UNKNOWN;
+    cinfo.jpeg_color_space = space;
+    cinfo.out_color_space = space;
+    jpeg_start_decompress(&cinfo);
+    if (cinfo.output_width != block.width || cinfo.output_components != int(block.samples)) {
+      jpeg_destroy_decompress(&cinfo);
+      return false;
+    }
+    while (cinfo.output_scanline < cinfo.output_height) {
+      JSAMPROW row = out + uint64_t(cinfo.output_scanline) * stride;
+      if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) break;
+      rows++;
+    }
+  }
+  const bool warned = errors.warned;
+  jpeg_destroy_decompress(&cinfo);
+  return !warned && rows >= block.realRows;
+}
+
+}  // namespace
+
+XJpegCodec::~XJpegCodec() = default;
+
+bool XJpegCodec::Decompress(const uint8_t* in, size_t inLen, uint8_t* out, size_t outSize,
+                            const uint8_t* tables, size_t tablesLen, const XTiffBlock& block)
+{
+  return JpegDecode(in, inLen, out, outSize, tables, tablesLen, block, false);
+}
+
+bool XJpegCodec::DecompressRaw(const uint8_t* in, size_t inLen, uint8_t* out, size_t outSize,
+                               const uint8_t* tables, size_t tablesLen, const XTiffBlock& block)
+{
+  return JpegDecode(in, inLen, out, outSize, tables, tablesLen, block, true);
+}
+
+//-----------------------------------------------------------------------------
+// WebP
+//-----------------------------------------------------------------------------
+XWebPCodec::~XWebPCodec() = default;
+
+bool XWebPCodec::Decompress(const uint8_t* in, size_t inLen, uint8_t* out, size_t outSize, size_t stride,
+                            const XTiffBlock& block)
+{
+  if (!in || !out || (block.samples != 3 && block.samples != 4)) return false;
+  if (stride < size_t(block.width) * block.samples || outSize > size_t(std::numeric_limits<int>::max()) ||
+      stride > size_t(std::numeric_limits<int>::max()))
+    return false;
+  int w = 0, h = 0;
+  if (!WebPGetInfo(in, inLen, &w, &h)) return false;
+  if (uint32_t(w) != block.width || uint32_t(h) < block.realRows || uint64_t(h) * stride > outSize) return false;
+  uint8_t* result = block.samples == 4 ? WebPDecodeRGBAInto(in, inLen, out, outSize, int(stride))
+                                       : WebPDecodeRGBInto(in, inLen, out, outSize, int(stride));
+  return result != nullptr;
+}
+
+//-----------------------------------------------------------------------------
+// Predictors
+//-----------------------------------------------------------------------------
+namespace {
+
+template <typename T>
+void HorizontalSum(uint8_t* row, uint32_t count, uint32_t stride)
+{
+  // count values of type T, each adding the value `stride` before it.
+  for (uint32_t i = stride; i < count; i++) {
+    T a, b;
+    std::memcpy(&a, row + size_t(i) * sizeof(T), sizeof(T));
+    std::memcpy(&b, row + size_t(i - stride) * sizeof(T), sizeof(T));
+    a = T(a + b);
+    std::memcpy(row + size_t(i) * sizeof(T), &a, sizeof(T));
+  }
+}
+
+bool MachineIsLittleEndian()
+{
+  static const bool little = XEndian().LittleEndian();
+  return little;
+}
+
+}  // namespace
+
+bool ApplyPredictor(uint8_t* buf, uint32_t width, uint32_t rows, uint32_t bytesPerPixel,
+                    uint32_t bitsPerSample, uint32_t predictor)
+{
+  if (predictor == 1) return true;
+  if (predictor != 2 && predictor != 3) return false;
+  if (!buf || bitsPerSample % 8 != 0 || bitsPerSample == 0) return true;  // 1- and 4-bit data
+  const uint32_t sampleBytes = bitsPerSample / 8;
+  if (bytesPerPixel < sampleBytes || bytesPerPixel % sampleBytes != 0) return true;
+  const uint32_t spp = bytesPerPixel / sampleBytes;
+  const size_t rowBytes = size_t(width) * bytesPerPixel;
+  const uint32_t count = width * spp;
+
+  if (predictor == 2) {
+    for (uint32_t r = 0; r < rows; r++) {
+      uint8_t* row = buf + r * rowBytes;
+      switch (sampleBytes) {
+        case 1: HorizontalSum<uint8_t>(row, count, spp); break;
+        case 2: HorizontalSum<uint16_t>(row, count, spp); break;
+        case 4: HorizontalSum<uint32_t>(row, count, spp); break;
+        default: break;
+      }
+    }
+    return true;
+  }
+
+  // Floating point: a byte-wise running sum over the row (stride: the samples of a
+  // pixel), then the row holds one plane per sample byte, most significant first.
+  std::vector<uint8_t> tmp(rowBytes);
+  const bool little = MachineIsLittleEndian();
+  for (uint32_t r = 0; r < rows; r++) {
+    uint8_t* row = buf + r * rowBytes;
+    for (size_t i = spp; i < rowBytes; i++) row[i] = uint8_t(row[i] + row[i - spp]);
+    std::memcpy(tmp.data(), row, rowBytes);
+    for (uint32_t s = 0; s < count; s++)
+      for (uint32_t p = 0; p < sampleBytes; p++) {
+        const uint32_t k = little ? sampleBytes - 1 - p : p;
+        row[size_t(s) * sampleBytes + k] = tmp[size_t(p) * count + s];
+      }
+  }
+  return true;
+}
