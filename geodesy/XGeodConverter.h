@@ -7,6 +7,12 @@
 
 #include <cstdint>
 
+// Seven-parameter similarity between two geocentric frames: translations in metres,
+// the unitless scale change D (factor 1 + D), rotations in radians.
+struct XGeodSimilarity {
+  double Tx = 0.0, Ty = 0.0, Tz = 0.0, D = 0.0, Rx = 0.0, Ry = 0.0, Rz = 0.0;
+};
+
 class XGeodConverter {
  public:
   XGeodConverter() = default;
@@ -24,4 +30,10 @@ class XGeodConverter {
 
   int32_t ProjIn = 0;   // source projection code
   int32_t ProjOut = 0;  // target projection code
+
+ protected:
+  // ConvertRad of the stored pair with geographic coordinates (code 0, on either side)
+  // in degrees: the inputs are turned into radians first, the outputs back into degrees
+  // when ConvertRad succeeds; a failure's outputs are left as ConvertRad wrote them.
+  bool ConvertRadInDegrees(double x, double y, double* xOut, double* yOut, double z);
 };

@@ -315,10 +315,8 @@ void TmConstants(double a, double e2, double lambda0, double phi0, double k0, do
   *Ys = Y0 - *n * MeridianArc(phi0, e2);
 }
 
-void TmForward(double lambdaC, double n, double Xs, double Ys, double e2, double lambda,
-               double phi, double* X, double* Y) {
-  double c[5];
-  TmForwardCoef(e2, c);
+void TmForwardWithCoef(const double* c, double lambdaC, double n, double Xs, double Ys, double e2,
+                       double lambda, double phi, double* X, double* Y) {
   const double L = IsometricLatitude(phi, e2);
   const double dl = lambda - lambdaC;
   const double P = std::asin(std::sin(dl) / std::cosh(L));
@@ -330,10 +328,15 @@ void TmForward(double lambdaC, double n, double Xs, double Ys, double e2, double
   *Y = Ys + Z.real();
 }
 
-void TmInverse(double lambdaC, double n, double Xs, double Ys, double e2, double* lambda,
-               double* phi, double X, double Y, double tol) {
+void TmForward(double lambdaC, double n, double Xs, double Ys, double e2, double lambda,
+               double phi, double* X, double* Y) {
   double c[5];
-  TmInverseCoef(e2, c);
+  TmForwardCoef(e2, c);
+  TmForwardWithCoef(c, lambdaC, n, Xs, Ys, e2, lambda, phi, X, Y);
+}
+
+void TmInverseWithCoef(const double* c, double lambdaC, double n, double Xs, double Ys, double e2,
+                       double* lambda, double* phi, double X, double Y, double tol) {
   const std::complex<double> zp((Y - Ys) / (n * c[0]), (X - Xs) / (n * c[0]));
   const std::complex<double> z = zp - SineSeries(c, zp);
   const double L = z.imag();
@@ -341,6 +344,13 @@ void TmInverse(double lambdaC, double n, double Xs, double Ys, double e2, double
   *lambda = lambdaC + std::atan(std::sinh(L) / std::cos(P));
   *phi = LatitudeFromIsometric(IsometricLatitude(std::asin(std::sin(P) / std::cosh(L)), 0.0), e2,
                                tol);
+}
+
+void TmInverse(double lambdaC, double n, double Xs, double Ys, double e2, double* lambda,
+               double* phi, double X, double Y, double tol) {
+  double c[5];
+  TmInverseCoef(e2, c);
+  TmInverseWithCoef(c, lambdaC, n, Xs, Ys, e2, lambda, phi, X, Y, tol);
 }
 
 void TmScaleConvergence(double lambda0, double phi, double e2, double k0, double lambda,

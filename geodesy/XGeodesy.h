@@ -111,6 +111,12 @@ void LatitudeFromIsometricSinCos(double L, double e2, double tol, double* sinPhi
                                  double* cosPhi);
 void LambertForwardIsometric(double n, double C, double lambdaC, double Xs, double Ys,
                              double lambda, double L, double* X, double* Y);
+// TmForward and TmInverse on series coefficients computed once by the caller
+// (TmForwardCoef and TmInverseCoef of the same e2).
+void TmForwardWithCoef(const double* c, double lambdaC, double n, double Xs, double Ys, double e2,
+                       double lambda, double phi, double* X, double* Y);
+void TmInverseWithCoef(const double* c, double lambdaC, double n, double Xs, double Ys, double e2,
+                       double* lambda, double* phi, double X, double Y, double tol);
 void LambertInverseSinCos(double e2, double n, double C, double lambdaC, double tol, double Xs,
                           double Ys, double* lambda, double* sinPhi, double* cosPhi, double X,
                           double Y);

@@ -50,14 +50,5 @@ bool XWebMercator::ConvertRad(double x, double y, double* xOut, double* yOut, do
 }
 
 bool XWebMercator::ConvertDeg(double x, double y, double* xOut, double* yOut, double z) {
-  if (ProjIn == 0) {
-    x *= 0.017453292519943295;
-    y *= 0.017453292519943295;
-  }
-  const bool result = ConvertRad(x, y, xOut, yOut, z);
-  if (result && ProjOut == 0) {
-    *xOut *= 57.29577951308232;
-    *yOut *= 57.29577951308232;
-  }
-  return result;
+  return ConvertRadInDegrees(x, y, xOut, yOut, z);
 }

@@ -37,9 +37,10 @@ std::vector<std::string> SplitWords(const std::string& text) {
 }
 
 std::vector<Pt> RunProjTool(const std::vector<std::string>& argv, const std::vector<Pt>& points,
-                            bool cct) {
+                            bool cct, double height) {
   std::string input;
-  for (const Pt& p : points) input += FormatFixed(p.x, 10) + " " + FormatFixed(p.y, 10) + (cct ? " 0 0\n" : "\n");
+  const std::string tail = cct ? " " + FormatFixed(height, 6) + " 0\n" : "\n";
+  for (const Pt& p : points) input += FormatFixed(p.x, 10) + " " + FormatFixed(p.y, 10) + tail;
   const vtest::ProgramResult run = vtest::RunProgram(argv, input);
   std::vector<Pt> out;
   if (run.status != 0) return out;
@@ -54,6 +55,21 @@ std::vector<Pt> RunProjTool(const std::vector<std::string>& argv, const std::vec
   }
   if (out.size() != points.size()) out.clear();
   return out;
+}
+
+std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::vector<std::string> AffineStep(double Tx, double Ty, double Tz, double D, double Rx,
+                                    double Ry, double Rz) {
+  auto number = [](double v) { return FormatFixed(v, 18); };
+  const std::string s = number(1.0 + D);
+  return {"+step", "+proj=affine", "+xoff=" + number(Tx), "+yoff=" + number(Ty),
+          "+zoff=" + number(Tz), "+s11=" + s, "+s12=" + number(-Rz), "+s13=" + number(Ry),
+          "+s21=" + number(Rz), "+s22=" + s, "+s23=" + number(-Rx), "+s31=" + number(-Ry),
+          "+s32=" + number(Rx), "+s33=" + s};
 }
 
 std::string GridFile::Bytes() const {

@@ -16,8 +16,17 @@ struct Pt {
 // Runs a PROJ tool (cs2cs, cct, proj) on the points, two coordinates per line (cct
 // gets a zero height and time), and reads the first two numbers of each output line.
 // Empty when the tool failed or gave another number of lines.
+// cct gets `height` as the third coordinate.
 std::vector<Pt> RunProjTool(const std::vector<std::string>& argv, const std::vector<Pt>& points,
-                            bool cct = false);
+                            bool cct = false, double height = 0.0);
+
+// The words of a after those of b.
+std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b);
+// The pipeline step "+proj=affine" of the seven-parameter similarity in its
+// small-rotation form, X' = (1 + D) X + T + R x X, rotations in radians (PROJ's
+// helmert and towgs84 also scale the rotations).
+std::vector<std::string> AffineStep(double Tx, double Ty, double Tz, double D, double Rx,
+                                    double Ry, double Rz);
 
 // Locale-free fixed notation with the given number of decimals, and reading back.
 std::string FormatFixed(double v, int decimals);
