@@ -1,0 +1,138 @@
+#include "XStringTool.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "XParserXML.h"
+
+namespace {
+
+// Decimal digits of the C locale, whatever the process locale.
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+XStringTool::XStringTool(uint16_t length)
+{
+  // Reserve counts the terminating zero on top of n.
+  const uint32_t characters = length == 0 ? 80u : length;
+  Reserve(characters - 1u);
+}
+
+XStringTool::~XStringTool()
+{
+  delete[] Buffer;
+  delete[] DistTable;
+}
+
+bool XStringTool::Reserve(uint32_t n)
+{
+  if (BufferSize > n) return true;
+  delete[] Buffer;
+  Buffer = nullptr;
+  BufferSize = 0;
+  if (n == std::numeric_limits<uint32_t>::max()) return false;
+  Buffer = new (std::nothrow) char[static_cast<size_t>(n) + 1];
+  if (Buffer == nullptr) return false;
+  BufferSize = n + 1;
+  return true;
+}
+
+bool XStringTool::PrepareBuffer(const std::string& text)
+{
+  if (text.empty()) return false;
+  if (text.size() >= std::numeric_limits<uint32_t>::max()) return false;
+  if (!Reserve(static_cast<uint32_t>(text.size()))) return false;
+  std::memset(Buffer, 0, BufferSize);
+  return true;
+}
+
+uint32_t XStringTool::FindInt(const std::string& text)
+{
+  if (!PrepareBuffer(text)) return 0;
+  size_t count = 0;
+  for (char c : text) {
+    if (IsDigit(c)) {
+      Buffer[count++] = c;
+    } else if (count > 0) {
+      break;
+    }
+  }
+  if (count == 0) return 0;
+  // Saturating read: a run beyond 32 bits gives the largest value.
+  uint64_t value = 0;
+  const uint64_t limit = std::numeric_limits<uint32_t>::max();
+  for (size_t i = 0; i < count; i++) {
+    value = value * 10 + static_cast<uint64_t>(Buffer[i] - '0');
+    if (value > limit) return std::numeric_limits<uint32_t>::max();
+  }
+  return static_cast<uint32_t>(value);
+}
+
+double XStringTool::FindDouble(const std::string& text)
+{
+  if (!PrepareBuffer(text)) return 0.0;
+  size_t count = 0;
+  bool sign = false;
+  bool separator = false;
+  for (char c : text) {
+    if (IsDigit(c)) {
+      Buffer[count++] = c;
+    } else if (c == '+' || c == '-') {
+      if (sign) break;
+      Buffer[count++] = c;
+      sign = true;
+    } else if (c == '.' || c == ',') {
+      if (separator) break;
+      Buffer[count++] = '.';
+      separator = true;
+    } else if (count > 0) {
+      break;
+    }
+  }
+  if (count == 0) return 0.0;
+  // The longest number at the start of the collected text; 0 when there is none.
+  return XScanDouble(std::string(Buffer, count));
+}
+
+double XStringTool::EditDistance(const std::string& a, const std::string& b)
+{
+  // The shorter text runs along the rows: two rows of it are all the table keeps.
+  const std::string& row = a.size() <= b.size() ? a : b;
+  const std::string& col = a.size() <= b.size() ? b : a;
+  const size_t n = row.size();
+  const size_t m = col.size();
+  if (n == 0) return static_cast<double>(m);
+
+  const size_t width = n + 1;
+  if (width > std::numeric_limits<uint32_t>::max() / 2) return 0.0;
+  const uint32_t cells = static_cast<uint32_t>(2 * width);
+  if (DistTableSize < cells) {
+    delete[] DistTable;
+    DistTable = new (std::nothrow) uint32_t[cells];
+    DistTableSize = DistTable != nullptr ? cells : 0;
+    if (DistTable == nullptr) return 0.0;
+  }
+  uint32_t* prev = DistTable;
+  uint32_t* cur = DistTable + width;
+  for (size_t j = 0; j <= n; j++) prev[j] = static_cast<uint32_t>(j);
+  for (size_t i = 1; i <= m; i++) {
+    cur[0] = static_cast<uint32_t>(i);
+    const char ci = col[i - 1];
+    for (size_t j = 1; j <= n; j++) {
+      const uint32_t subst = prev[j - 1] + (ci == row[j - 1] ? 0u : 1u);
+      cur[j] = std::min({prev[j] + 1u, cur[j - 1] + 1u, subst});
+    }
+    std::swap(prev, cur);
+  }
+  return static_cast<double>(prev[n]);
+}
+
+double XStringTool::Similarity(const std::string& a, const std::string& b)
+{
+  const size_t longest = std::max(a.size(), b.size());
+  if (longest == 0) return 1.0;
+  return 1.0 - EditDistance(a, b) / static_cast<double>(longest);
+}

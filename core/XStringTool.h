@@ -1,0 +1,46 @@
+// Pulls a number out of a free text ("12,5 m2", "Parcelle 007") and compares two texts
+// by edit distance. The tool keeps its scratch buffers from one call to the next, so a
+// caller that converts the values of many objects creates one tool and reuses it. One
+// thread at a time: every call overwrites the buffers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class XStringTool {
+ public:
+  XStringTool() = default;
+  // Allocates the text buffer with that many characters, 80 when length is 0.
+  explicit XStringTool(uint16_t length);
+  virtual ~XStringTool();
+  XStringTool(const XStringTool&) = delete;
+  XStringTool& operator=(const XStringTool&) = delete;
+
+  // The buffer holds n characters and a terminating zero; false when it cannot be
+  // allocated (BufferSize then 0; the next call tries again).
+  bool Reserve(uint32_t n);
+  // The first run of decimal digits as an unsigned 32-bit integer, 4294967295 when the
+  // run goes beyond 32 bits; 0 for an empty text, a text without digits, or when the
+  // buffer cannot be allocated.
+  uint32_t FindInt(const std::string& text);
+  // The first number of the text: digits, one sign and one separator ("." or ",", read
+  // as a point) are collected, and the collected text is read in the C locale. 0 when
+  // nothing is collected or the collected text does not start with a number (a lone
+  // sign or separator).
+  double FindDouble(const std::string& text);
+  // Levenshtein distance with unit costs, bytes compared case-sensitively; 0 when the
+  // table cannot be allocated.
+  double EditDistance(const std::string& a, const std::string& b);
+  // 1 - distance / longer length, from 0 to 1; 1 when both texts are empty.
+  double Similarity(const std::string& a, const std::string& b);
+
+  char* Buffer = nullptr;          // scratch text of the number being collected
+  uint32_t BufferSize = 0;         // characters Buffer holds
+  uint32_t* DistTable = nullptr;   // two rows of the edit-distance table
+  uint32_t DistTableSize = 0;      // cells DistTable holds
+
+ private:
+  // Reserve for the text and clear the buffer; false for an empty or oversized text
+  // or a failed allocation.
+  bool PrepareBuffer(const std::string& text);
+};
