@@ -1,6 +1,8 @@
 #include "XTranscoder.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "XJ2kArgList.h"
@@ -9,6 +11,7 @@
 #include "XJ2kDecoder.h"
 #include "XJ2kEncoder.h"
 #include "XJ2kOutputFile.h"
+#include "XJ2kPackets.h"
 #include "XJ2kParams.h"
 #include "XJp2Boxes.h"
 #include "XTranscodeSwitches.h"
@@ -36,6 +39,46 @@ std::string Fixed(double v)
 }
 
 double BitsPerPel(uint64_t bytes, uint64_t area) { return area ? 8.0 * double(bytes) / double(area) : 0.0; }
+
+// Targets of the rate allocation: a ladder of layers, each about sqrt(2) above the
+// one below. With a byte limit the ladder ends at the limit, less the markers that
+// the allocation does not count (start-of-packet, end-of-header and packet-length
+// entries); without one the top layer takes every coding pass and the ladder below
+// it starts from the size of the input code-stream.
+XJ2kLayerTargets LayerTargets(const XJ2kCodingParams& params, double limit, double inputBytes)
+{
+  uint32_t layers = params.layers;
+  std::vector<double> packets(layers, 0.0);  // packets of each layer
+  uint32_t tiles = params.size.TilesAcross() * params.size.TilesDown();
+  for (uint32_t t = 0; t < tiles; t++)
+    for (uint16_t l : XJ2kPacketLayers(params, t)) packets[l] += 1;
+  double perPacket = (params.sop ? 6 : 0) + (params.eph ? 2 : 0) + (params.plt ? 3 : 0);
+  XJ2kLayerTargets targets;
+  targets.bytes.assign(layers, 0.0);
+  double top = limit > 0 ? limit : inputBytes * std::sqrt(2.0);
+  // Tile-parts per tile: the division cuts the progression at each change of the
+  // values before and at its letter.
+  double tileParts = 1;
+  if (params.tileParts) {
+    for (char letter : XJ2kOrderName(params.order)) {
+      tileParts *= letter == 'L' ? params.layers : letter == 'R' ? params.levels + 1
+                 : letter == 'C' ? double(params.size.comps.size()) : 1.0;
+      if (letter == params.tileParts) break;
+    }
+  }
+  double extra = tiles * tileParts * (14.0 + (params.plt ? 5.0 : 0.0));
+  for (double n : packets) extra += n * perPacket;
+  // The whole ladder shrinks so that its top leaves room for those markers.
+  double scale = std::max(0.05, (top - extra - 0.002 * top) / top);
+  for (uint32_t l = 0; l < layers; l++)
+    targets.bytes[l] = top * scale / std::pow(std::sqrt(2.0), double(layers - 1 - l));
+  if (limit > 0)
+    // A cap just above the top target, so that it never cuts a layer short itself.
+    targets.maxBytes = uint64_t(targets.bytes.back() * 1.01) + 16;
+  else
+    targets.bytes.back() = 0;  // every coding pass
+  return targets;
+}
 
 }  // namespace
 
@@ -89,13 +132,14 @@ int XTranscoder::Run(const std::vector<std::string>& argv)
   XJ2kDecodeSettings decode;
   decode.strict = (resilient || resilientSop) ? 0 : fussy ? 1 : -1;
 
-  // Input restrictions.
-  if (sw.quarterTurns != 0)
-    return e.Set("Turning the image with \"-rotate\" is not available in this transcoder yet."), fail();
-  if (sw.maxBitsPerPixel > 0)
-    return e.Set("Limiting the output size with \"-rate\" is not available in this transcoder yet."), fail();
+  // Input restrictions and the turn.
+  XJ2kTurn turn;
+  turn.transpose = sw.transpose;
+  turn.vflip = sw.vflip;
+  turn.hflip = sw.hflip;
   XJ2kCodingParams params;
-  if (!params.CopyFrom(in, uint32_t(sw.skipComponents), uint32_t(sw.maxComponents), uint32_t(sw.discardLevels), e))
+  if (!params.CopyFrom(in, uint32_t(sw.skipComponents), uint32_t(sw.maxComponents), uint32_t(sw.discardLevels), e,
+                       turn))
     return fail();
   uint32_t total = uint32_t(in.size.comps.size()), kept = uint32_t(params.size.comps.size());
   uint32_t skip = uint32_t(sw.skipComponents);
@@ -137,41 +181,72 @@ int XTranscoder::Run(const std::vector<std::string>& argv)
     base = boxes.size();
   }
 
-  // Tile loop: each tile decoded and encoded once, in tile order. Every tile must
-  // have data in the input; with all components (or the first three of a
-  // component transform) one decoder reads the tiles in code-stream order.
+  // Every tile must have data in the input.
   for (uint32_t t = 0; t < tiles; t++)
     if (!in.tiles.count(t))
       return e.Set("The code-stream holds no data for tile " + std::to_string(t) + "; it may be truncated."), fail();
+
+  // Byte limit and layer targets.
+  bool limited = sw.maxBitsPerPixel > 0;
+  uint64_t limit = uint64_t(INT64_MAX);
+  if (limited) {
+    double bytes = double(largest_component_area(params.size)) * (double(sw.maxBitsPerPixel) * 0.125);
+    limit = bytes >= 9.2e18 ? uint64_t(INT64_MAX) : uint64_t(bytes);
+  }
+  XJ2kLayerTargets targets = LayerTargets(params, limited ? double(limit) : 0.0, double(in.totalBytes));
+
+  // Transcoding: each output tile from the input tile the turn brings there, in
+  // tile order. OpenJPEG writes every tile as soon as it is encoded, so the output
+  // is written out after each tile whatever the flush period. When the written
+  // code-stream overshoots the limit, it is made again with smaller targets.
   XJ2kMemoryMeter meter;
-  XJ2kDecoder decoder(src, csBegin, csLength, decode, &out_);
-  XJ2kEncoder encoder(&out_);
-  decoder.SetMeter(&meter);
-  encoder.SetMeter(&meter);
-  if (!encoder.Start(params, out, base, e)) return fail();
-  bool inOrder = decode.components.empty() && in.tilesInOrder;
-  XJ2kTileData tile;
-  for (uint32_t t = 0; t < tiles; t++) {
-    if (!(inOrder ? decoder.ReadNextTile(tile, e) : decoder.DecodeTile(t, tile, e))) return fail();
-    if (tile.tile != t) return e.Set("Tile " + std::to_string(tile.tile) + " came out of order."), fail();
-    if (!encoder.WriteTile(t, tile.bytes.data(), tile.bytes.size(), kept < total && decode.components.empty(), e))
+  XJ2kLayerCounts counts;
+  uint64_t written = 0;
+  bool sequential = decode.components.empty() && in.tilesInOrder && !turn.Any();
+  bool trailing = kept < total && decode.components.empty();
+  for (int attempt = 0;; attempt++) {
+    if (!out.Truncate(base))
+      return e.Set("Unable to write the output file, \"" + sw.output + "\".", kJp2ErrorLeadIn), fail();
+    XJ2kDecoder decoder(src, csBegin, csLength, decode, &out_);
+    XJ2kEncoder encoder(&out_);
+    decoder.SetMeter(&meter);
+    encoder.SetMeter(&meter);
+    if (!encoder.Start(params, targets, out, base, e)) return fail();
+    XJ2kTileData tile, turned;
+    for (uint32_t t = 0; t < tiles; t++) {
+      uint32_t from = params.InputTile(t);
+      if (!(sequential ? decoder.ReadNextTile(tile, e) : decoder.DecodeTile(from, tile, e))) return fail();
+      if (tile.tile != from) return e.Set("Tile " + std::to_string(tile.tile) + " came out of order."), fail();
+      const XJ2kTileData* data = &tile;
+      if (turn.Any()) {
+        XJ2kTurnTile(tile, turn.transpose, turn.vflip, turn.hflip, turned);
+        data = &turned;
+      }
+      if (!encoder.WriteTile(t, data->bytes.data(), data->bytes.size(), trailing, e)) return fail();
+    }
+    // Arguments nobody used end the run before the code-stream is finished.
+    if (attempt == 0 && !args.Empty()) {
+      for (const std::string& arg : args.Args()) out_.Put("Unused argument: \"" + arg + "\"\n");
+      return e.Set("There were unrecognized command line arguments!"), fail();
+    }
+    if (!encoder.Finish(e)) return fail();
+    if (!XJ2kFinishPackets(out, base, encoder.Length(), params, params.plt, params.eph, written, counts, e))
       return fail();
+    if (written <= limit) break;
+    if (attempt == 3)
+      return e.Set("Unable to keep the output code-stream within the " + XJ2kGroupDigits(limit) +
+                   " bytes that \"-rate\" allows; its headers alone may need more."),
+             fail();
+    // Aim lower by the share of the overshoot, and a little more.
+    double scale = double(limit) / double(written) * 0.98;
+    for (double& b : targets.bytes) b *= scale;
   }
 
-  // Arguments nobody used.
-  if (!args.Empty()) {
-    for (const std::string& arg : args.Args()) out_.Put("Unused argument: \"" + arg + "\"\n");
-    return e.Set("There were unrecognized command line arguments!"), fail();
-  }
-  if (!encoder.Finish(e)) return fail();
-
-  // What was written.
-  uint64_t written = encoder.Length();
   XJ2kCodestreamInfo result;
   if (!XJ2kReadCodestream(out, base, written, result, e)) return fail();
   if (outputJp2) {
     uint64_t boxLength = written + 8;
-    std::string length = XJp2BoxHeaderBytes(kJp2Codestream, boxLength <= 0xFFFFFFFFull ? written : 0).substr(0, 4);
+    std::string length = XJp2BoxHeaderBytes(kJp2Codestream, written).substr(0, 4);
     if (boxLength > 0xFFFFFFFFull) length = std::string(4, '\0');  // the box runs to the end of the file
     if (!out.WriteAt(base - 8, length.data(), 4))
       return e.Set("Unable to write the output file, \"" + sw.output + "\".", kJp2ErrorLeadIn), fail();
@@ -184,7 +259,7 @@ int XTranscoder::Run(const std::vector<std::string>& argv)
   }
   if (!sw.quiet) {
     uint32_t layers = params.layers;
-    uint32_t nonEmpty = std::min<uint32_t>(1, layers);  // every coding pass is in the first layer
+    uint32_t nonEmpty = std::min(counts.nonEmpty, layers);
     std::string s = "\nOutput contains " + std::to_string(layers) + " quality layers";
     if (nonEmpty < layers)
       s += " (" + std::to_string(layers - nonEmpty) + " of these were assigned empty packets)\n";
@@ -201,7 +276,7 @@ int XTranscoder::Run(const std::vector<std::string>& argv)
     s += "Total bytes written = " + XJ2kGroupDigits(result.totalBytes) + " = " +
          Fixed(BitsPerPel(result.totalBytes, outArea)) + " bits/pel.\n";
     s += "Layer bit-rates (possibly inexact if tiles are divided across tile-parts):\n\t\t";
-    for (uint32_t l = 0; l < layers; l++) s += (l ? ", " : "") + Fixed(BitsPerPel(result.totalBytes, outArea));
+    for (uint32_t l = 0; l < layers; l++) s += (l ? ", " : "") + Fixed(BitsPerPel(counts.bytes[l], outArea));
     s += "\n";
     out_.Put(s);
   }

@@ -49,8 +49,11 @@ void Release(opj_codec_t*& codec, opj_stream_t*& stream, opj_image_t*& image)
 uint32_t SampleBytes(uint32_t precision) { return precision <= 8 ? 1 : precision <= 16 ? 2 : 4; }
 
 // Packs the components of a decoded image in the tile-data layout.
-void Pack(const opj_image_t& image, std::vector<uint8_t>& bytes)
+void Pack(const opj_image_t& image, std::vector<uint8_t>& bytes, std::vector<XJ2kTileData::Plane>& planes)
 {
+  planes.clear();
+  for (OPJ_UINT32 c = 0; c < image.numcomps; c++)
+    planes.push_back({image.comps[c].w, image.comps[c].h, SampleBytes(image.comps[c].prec)});
   size_t total = 0;
   for (OPJ_UINT32 c = 0; c < image.numcomps; c++)
     total += size_t(image.comps[c].w) * image.comps[c].h * SampleBytes(image.comps[c].prec);
@@ -78,7 +81,45 @@ void Pack(const opj_image_t& image, std::vector<uint8_t>& bytes)
   }
 }
 
+// Samples are moved as bytes: planes of different sample sizes follow each other, so
+// a plane need not be aligned for its sample type.
+template <size_t N>
+void TurnPlane(const uint8_t* src, uint32_t width, uint32_t height, bool transpose, bool vflip, bool hflip, uint8_t* dst)
+{
+  uint32_t w = transpose ? height : width, h = transpose ? width : height;
+  for (uint32_t r = 0; r < h; r++) {
+    uint32_t rr = vflip ? h - 1 - r : r;
+    uint8_t* row = dst + size_t(r) * w * N;
+    for (uint32_t c = 0; c < w; c++) {
+      uint32_t cc = hflip ? w - 1 - c : c;
+      size_t from = transpose ? size_t(cc) * width + rr : size_t(rr) * width + cc;
+      std::memcpy(row + size_t(c) * N, src + from * N, N);
+    }
+  }
+}
+
 }  // namespace
+
+void XJ2kTurnTile(const XJ2kTileData& in, bool transpose, bool vflip, bool hflip, XJ2kTileData& out)
+{
+  out.tile = in.tile;
+  out.bytes.resize(in.bytes.size());
+  out.planes.clear();
+  size_t offset = 0;
+  for (const XJ2kTileData::Plane& p : in.planes) {
+    size_t n = size_t(p.width) * p.height * p.sampleBytes;
+    if (offset + n > in.bytes.size()) break;
+    const uint8_t* src = in.bytes.data() + offset;
+    uint8_t* dst = out.bytes.data() + offset;
+    switch (p.sampleBytes) {
+      case 1: TurnPlane<1>(src, p.width, p.height, transpose, vflip, hflip, dst); break;
+      case 2: TurnPlane<2>(src, p.width, p.height, transpose, vflip, hflip, dst); break;
+      default: TurnPlane<4>(src, p.width, p.height, transpose, vflip, hflip, dst); break;
+    }
+    out.planes.push_back(transpose ? XJ2kTileData::Plane{p.height, p.width, p.sampleBytes} : p);
+    offset += n;
+  }
+}
 
 XJ2kDecoder::XJ2kDecoder(const XJ2kByteSource& src, uint64_t begin, uint64_t length, XJ2kDecodeSettings settings,
                          XJ2kFormatter* warnings)
@@ -154,7 +195,7 @@ bool XJ2kDecoder::DecodeTile(uint32_t tile, XJ2kTileData& out, XJ2kError& err)
   if (ok) {
     out.tile = tile;
     try {
-      Pack(*image, out.bytes);
+      Pack(*image, out.bytes, out.planes);
     } catch (const std::bad_alloc&) {
       ok = err.Set("Not enough memory for the samples of tile " + std::to_string(tile) + ".");
     }

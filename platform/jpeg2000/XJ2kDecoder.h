@@ -26,9 +26,18 @@ struct XJ2kDecodeSettings {
 // or 4 bytes as its precision needs (up to 8, up to 16, more bits), the layout that
 // OpenJPEG's tile encoder takes.
 struct XJ2kTileData {
+  struct Plane {
+    uint32_t width = 0, height = 0, sampleBytes = 1;
+  };
   uint32_t tile = 0;
   std::vector<uint8_t> bytes;
+  std::vector<Plane> planes;  // filled by XJ2kDecoder::DecodeTile
 };
+
+// Turns the planes of a tile: transposed, then flipped top to bottom, then flipped
+// left to right, as the flags say (a quarter turn clockwise is a transpose and a
+// left-to-right flip).
+void XJ2kTurnTile(const XJ2kTileData& in, bool transpose, bool vflip, bool hflip, XJ2kTileData& out);
 
 class XJ2kDecoder {
  public:

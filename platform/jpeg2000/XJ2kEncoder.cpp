@@ -1,5 +1,6 @@
 #include "XJ2kEncoder.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -100,7 +101,17 @@ OPJ_BOOL XJ2kEncoder::Seek(OPJ_OFF_T offset, void* data)
   return OPJ_TRUE;
 }
 
-bool XJ2kEncoder::Start(const XJ2kCodingParams& p, XJ2kOutputFile& file, uint64_t base, XJ2kError& err)
+double XJ2kEncoder::Ratio(const XJ2kSize& s, double bytes)
+{
+  if (s.comps.empty()) return 0;
+  double pixelBits = double(s.comps.size()) * s.comps[0].precision;
+  double area = double(s.x1 - s.x0) * double(s.y1 - s.y0);
+  double perSample = 8.0 * s.comps[0].dx * s.comps[0].dy;
+  return bytes > 0 ? pixelBits * area / (bytes * perSample) : 1e9;
+}
+
+bool XJ2kEncoder::Start(const XJ2kCodingParams& p, const XJ2kLayerTargets& targets, XJ2kOutputFile& file,
+                        uint64_t base, XJ2kError& err)
 {
   Release();
   params_ = p;
@@ -117,16 +128,27 @@ bool XJ2kEncoder::Start(const XJ2kCodingParams& p, XJ2kOutputFile& file, uint64_
   cp.cp_tdy = int(s.tdy);
   cp.prog_order = OPJ_PROG_ORDER(p.order);
   cp.tcp_numlayers = int(p.layers);
-  // Every coding pass in the first layer: a fixed quality of 0 for each layer keeps
-  // all passes for the first and leaves the others empty.
-  cp.cp_fixed_quality = 1;
-  for (uint32_t l = 0; l < p.layers && l < 100; l++) cp.tcp_distoratio[l] = 0;
+  // Compression ratios, strictly falling from the first layer to the top one (a
+  // ratio of 1 or less would mean every pass, which only the top layer may have).
+  cp.cp_disto_alloc = 1;
+  double above = 1.0;
+  for (uint32_t l = p.layers; l-- > 0;) {
+    double bytes = l < targets.bytes.size() ? targets.bytes[l] : 0;
+    bool top = l + 1 == p.layers;
+    double ratio = top && bytes <= 0 ? 0 : Ratio(s, bytes);
+    if (!(top && ratio == 0)) ratio = std::max(ratio, above * 1.001);
+    cp.tcp_rates[l] = float(std::min(ratio, 1e9));
+    above = std::max(ratio, 1.0);
+  }
+  if (targets.maxBytes > 0 && targets.maxBytes <= uint64_t(INT_MAX)) cp.max_cs_size = int(targets.maxBytes);
   cp.numresolution = int(p.levels + 1);
   cp.cblockw_init = int(p.cblkWidth);
   cp.cblockh_init = int(p.cblkHeight);
   cp.mode = p.modes;
   cp.irreversible = p.reversible ? 0 : 1;
-  cp.csty = (p.usePrecincts ? 1 : 0) | (p.sop ? 2 : 0) | (p.eph ? 4 : 0);
+  // End-of-header markers on every packet, so that the packets' data can be told
+  // from their headers.
+  cp.csty = (p.usePrecincts ? 1 : 0) | (p.sop ? 2 : 0) | 4;
   if (p.usePrecincts) {
     // OpenJPEG's list starts at the highest resolution level.
     cp.res_spec = int(p.levels + 1);
@@ -167,7 +189,7 @@ bool XJ2kEncoder::Start(const XJ2kCodingParams& p, XJ2kOutputFile& file, uint64_
   if (!codec_) return err.Set("Unable to create an OpenJPEG encoder.");
   messages_.Install(codec_);
   if (!opj_setup_encoder(codec_, &cp, image_)) return messages_.Fail(err, "Unable to set up the OpenJPEG encoder.");
-  std::string plt = p.plt ? "PLT=YES" : "PLT=NO";
+  std::string plt = "PLT=YES";
   std::string tlm = p.tlm ? "TLM=YES" : "TLM=NO";
   std::string guard = "GUARD_BITS=" + std::to_string(p.guardBits);
   const char* options[] = {plt.c_str(), tlm.c_str(), guard.c_str(), nullptr};

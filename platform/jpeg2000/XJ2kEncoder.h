@@ -1,16 +1,28 @@
 // Encodes an output code-stream tile by tile, in tile index order, with the
-// parameters of an XJ2kCodingParams, into an output file from a given offset (after
-// the JP2 header boxes, or at 0 for a raw code-stream). One thread.
+// parameters of an XJ2kCodingParams and OpenJPEG's rate allocation, into an output
+// file from a given offset (after the JP2 header boxes, or at 0 for a raw
+// code-stream). One thread. Every packet gets a packet-length entry and an
+// end-of-header marker, which XJ2kFinishPackets takes out again where they were not
+// asked for.
 #pragma once
 
 #include <openjpeg.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "XJ2kCodecMessages.h"
 #include "XJ2kMessage.h"
 #include "XJ2kOutputFile.h"
 #include "XJ2kParams.h"
+
+// What the rate allocation aims at.
+struct XJ2kLayerTargets {
+  // Bytes of code-stream up to each layer, from the first; 0 for the top layer
+  // means every coding pass.
+  std::vector<double> bytes;
+  uint64_t maxBytes = 0;  // cap on the whole code-stream, 0 for none
+};
 
 class XJ2kEncoder {
  public:
@@ -20,8 +32,13 @@ class XJ2kEncoder {
   XJ2kEncoder& operator=(const XJ2kEncoder&) = delete;
   void SetMeter(XJ2kMemoryMeter* meter) { meter_ = meter; }
 
-  // Writes the main header. Every coding pass goes into the first quality layer.
-  bool Start(const XJ2kCodingParams& params, XJ2kOutputFile& file, uint64_t base, XJ2kError& err);
+  // Writes the main header.
+  bool Start(const XJ2kCodingParams& params, const XJ2kLayerTargets& targets, XJ2kOutputFile& file, uint64_t base,
+             XJ2kError& err);
+
+  // OpenJPEG's compression ratio for a code-stream of `bytes` bytes: it gives each
+  // tile its share of bytes by area.
+  static double Ratio(const XJ2kSize& size, double bytes);
   // Bytes of samples that a tile of the output takes (the tile-data layout of the
   // decoder).
   uint64_t TileBytes(uint32_t tile) const;

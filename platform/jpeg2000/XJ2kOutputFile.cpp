@@ -55,6 +55,13 @@ bool XJ2kOutputFile::ReadAt(uint64_t offset, void* buffer, size_t n) const
   return ReadFile(fd_, size_, offset, buffer, n);
 }
 
+bool XJ2kOutputFile::Truncate(uint64_t size)
+{
+  if (fd_ < 0 || ftruncate(fd_, off_t(size)) != 0) return false;
+  size_ = size;
+  return true;
+}
+
 bool XJ2kOutputFile::Commit()
 {
   if (fd_ < 0) return false;

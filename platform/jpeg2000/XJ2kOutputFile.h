@@ -20,6 +20,8 @@ class XJ2kOutputFile : public XJ2kByteSource {
   bool WriteAt(uint64_t offset, const void* data, size_t n);
   bool Append(const void* data, size_t n) { return WriteAt(size_, data, n); }
   bool Append(const std::string& bytes) { return Append(bytes.data(), bytes.size()); }
+  // Cuts the file to `size` bytes.
+  bool Truncate(uint64_t size);
   // Renames the temporary file over the final name.
   bool Commit();
   // Removes the temporary file.

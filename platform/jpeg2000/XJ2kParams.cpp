@@ -209,7 +209,7 @@ std::string XJ2kModesText(uint8_t modes)
 }
 
 bool XJ2kCodingParams::CopyFrom(const XJ2kCodestreamInfo& in, uint32_t skip, uint32_t count, uint32_t discard,
-                                XJ2kError& err)
+                                XJ2kError& err, XJ2kTurn turn)
 {
   const XJ2kSize& s = in.size;
   uint32_t total = uint32_t(s.comps.size());
@@ -290,6 +290,40 @@ bool XJ2kCodingParams::CopyFrom(const XJ2kCodestreamInfo& in, uint32_t skip, uin
   signedList_.clear();
   precisionList_.clear();
   precinctsAssigned_ = usePrecinctsAssigned_ = false;
+  turn_ = turn;
+  discard_ = discard;
+  inputAcross_ = s.TilesAcross();
+  inputDown_ = s.TilesDown();
+  if (turn.transpose) {
+    std::swap(size.x0, size.y0);
+    std::swap(size.x1, size.y1);
+    std::swap(size.tx0, size.ty0);
+    std::swap(size.tdx, size.tdy);
+    for (auto& c : size.comps) std::swap(c.dx, c.dy);
+    std::swap(cblkWidth, cblkHeight);
+    for (auto& p : precincts) std::swap(p.first, p.second);
+  }
+  // A flip mirrors the axis about A = tile origin + tiles x tile size, so that the
+  // input's tile edges fall on the output's multiples of the tile size. Sample n of
+  // a component with subsampling d becomes sample (A - 1) / d - n, which needs A - 1
+  // on the component's grid.
+  auto flip = [&](uint32_t& o0, uint32_t& o1, uint32_t& t0, uint32_t td, uint32_t tiles, bool xAxis) {
+    uint64_t a = uint64_t(t0) + uint64_t(tiles) * td;
+    if (a > 0xFFFFFFFFull) return err.Set("Cannot turn the image: the turned image would not fit on the reference grid.");
+    for (const auto& c : size.comps) {
+      uint32_t d = xAxis ? c.dx : c.dy;
+      if ((a - 1) % d != 0)
+        return err.Set("Cannot turn the image: the turned tile edges would miss the sampling grid of a component "
+                       "subsampled by " + std::to_string(d) + ".");
+    }
+    uint32_t n0 = uint32_t(a - o1), n1 = uint32_t(a - o0);
+    o0 = n0;
+    o1 = n1;
+    t0 = 0;
+    return true;
+  };
+  if (turn.vflip && !flip(size.y0, size.y1, size.ty0, size.tdy, size.TilesDown(), false)) return false;
+  if (turn.hflip && !flip(size.x0, size.x1, size.tx0, size.tdx, size.TilesAcross(), true)) return false;
   return true;
 }
 
@@ -426,6 +460,7 @@ bool XJ2kCodingParams::Finalize(const XJ2kCodestreamInfo& in, uint32_t skip, XJ2
                        "dimensions of at least 2 for the other levels.");
     }
   }
+  if (!CheckPartition(in, skip, err)) return false;
   // Progression changes: resolutions and layers beyond the code-stream's are clipped.
   auto clip = [&](std::vector<XJ2kPocRecord>& records) {
     std::vector<XJ2kPocRecord> kept;
@@ -447,6 +482,48 @@ bool XJ2kCodingParams::Finalize(const XJ2kCodestreamInfo& in, uint32_t skip, XJ2
       ++it;
   }
   return true;
+}
+
+bool XJ2kCodingParams::CheckPartition(const XJ2kCodestreamInfo& in, uint32_t skip, XJ2kError& err) const
+{
+  // Code-block exponents of each resolution: the code-block size bounded by the
+  // precinct size (halved above the lowest resolution).
+  auto effective = [](uint32_t cblk, uint32_t precinct, uint32_t r) { return std::min(cblk, r > 0 ? precinct - 1 : precinct); };
+  std::vector<const XJ2kCodingStyle*> styles;
+  for (uint32_t c = skip; c < skip + size.comps.size(); c++) {
+    styles.push_back(&in.StyleOf(c));
+    for (const auto& [t, tile] : in.tiles) {
+      auto coc = tile.coc.find(c);
+      if (coc != tile.coc.end())
+        styles.push_back(&coc->second);
+      else if (tile.hasCod)
+        styles.push_back(&tile.cod);
+    }
+  }
+  for (const XJ2kCodingStyle* style : styles) {
+    bool same = style->levels == levels + discard_;
+    for (uint32_t r = 0; same && r <= levels; r++) {
+      uint8_t p = style->precinctsDefined ? style->precincts[r] : 0xFF;
+      uint32_t inX = effective(style->xcb + 2u, p & 0x0Fu, r), inY = effective(style->ycb + 2u, p >> 4, r);
+      if (turn_.transpose) std::swap(inX, inY);
+      auto [ppx, ppy] = PrecinctExponents(r);
+      same = inX == effective(Log2(cblkWidth), ppx, r) && inY == effective(Log2(cblkHeight), ppy, r);
+    }
+    if (!same)
+      return err.Set("Transcoding operation cannot proceed: Code-block partitions for the input and output "
+                     "code-streams do not agree.");
+  }
+  return true;
+}
+
+uint32_t XJ2kCodingParams::InputTile(uint32_t tile) const
+{
+  uint32_t across = size.TilesAcross(), down = size.TilesDown();
+  uint32_t p = across ? tile % across : 0, q = across ? tile / across : 0;
+  if (turn_.hflip) p = across - 1 - p;
+  if (turn_.vflip) q = down - 1 - q;
+  if (turn_.transpose) std::swap(p, q);
+  return q * inputAcross_ + p;
 }
 
 std::pair<uint32_t, uint32_t> XJ2kCodingParams::PrecinctExponents(uint32_t r) const

@@ -43,6 +43,13 @@ bool XJ2kParseModes(const std::string& v, uint8_t& out);
 std::string XJ2kOrderName(uint8_t order);
 std::string XJ2kModesText(uint8_t modes);
 
+// Quarter turns as geometry flags: the samples are transposed, then flipped top to
+// bottom, then flipped left to right.
+struct XJ2kTurn {
+  bool transpose = false, vflip = false, hflip = false;
+  bool Any() const { return transpose || vflip || hflip; }
+};
+
 // Where an offered assignment would go.
 enum class XJ2kScope { kSize, kMain, kTile };
 enum class XJ2kOffer { kNotMine, kAccepted, kRefused };
@@ -69,19 +76,28 @@ struct XJ2kCodingParams {
   char tileParts = 0;  // 0 none, 'R', 'L' or 'C'
 
   // Copies the parameters of an input code-stream whose components
-  // [skip, skip + count) are kept (count 0: all that follow) and whose `discard`
-  // highest resolution levels are dropped.
-  bool CopyFrom(const XJ2kCodestreamInfo& in, uint32_t skip, uint32_t count, uint32_t discard, XJ2kError& err);
+  // [skip, skip + count) are kept (count 0: all that follow), whose `discard`
+  // highest resolution levels are dropped, and which is turned. A transpose swaps
+  // the sizes, offsets, subsampling factors and code-block dimensions; a flip places
+  // the image so that the output's tiles, with origin 0, are the input's tiles
+  // turned, each output tile being one input tile.
+  bool CopyFrom(const XJ2kCodestreamInfo& in, uint32_t skip, uint32_t count, uint32_t discard, XJ2kError& err,
+                XJ2kTurn turn = XJ2kTurn());
 
   // Offers an assignment for the size parameters, the main header or one tile.
   XJ2kOffer Offer(const std::string& arg, XJ2kScope scope, uint32_t tile, XJ2kError& err);
 
   // Completes derived values and checks the set against the input it was copied
-  // from (the transcoder cannot change sample precision or signedness).
+  // from: the transcoder cannot change sample precision or signedness, nor the
+  // partition of the subbands into code-blocks.
   bool Finalize(const XJ2kCodestreamInfo& in, uint32_t skip, XJ2kError& err);
 
   // Precinct exponents {PPx, PPy} of resolution r (0 the lowest).
   std::pair<uint32_t, uint32_t> PrecinctExponents(uint32_t r) const;
+  // The input tile that becomes output tile `tile`.
+  uint32_t InputTile(uint32_t tile) const;
+  const XJ2kTurn& Turn() const { return turn_; }
+
   // Number of code-blocks in the code-stream these parameters describe.
   uint64_t CodeBlockCount() const;
   // Progression changes that apply to a tile.
@@ -93,6 +109,9 @@ struct XJ2kCodingParams {
 
  private:
   bool Apply(const XJ2kAssignment& a, const std::string& arg, XJ2kError& err);
+  bool CheckPartition(const XJ2kCodestreamInfo& in, uint32_t skip, XJ2kError& err) const;
+  XJ2kTurn turn_;
+  uint32_t inputAcross_ = 1, inputDown_ = 1, discard_ = 0;
   std::vector<bool> signedList_;
   std::vector<int64_t> precisionList_;
   bool precinctsAssigned_ = false, usePrecinctsAssigned_ = false;

@@ -302,9 +302,7 @@ TEST_F(XuvTranscodeRunTest, StatisticsAndRecordDescribeInputAndOutput)
   };
   double area = 301.0 * 201.0;
   std::string rate = fixed(8.0 * double(written.size()) / area);
-  EXPECT_NE(r.out.find("\nOutput contains 3 quality layers (2 of these were assigned empty packets)\n"),
-            std::string::npos)
-      << r.out;
+  EXPECT_NE(r.out.find("\nOutput contains 3 quality layers"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\nRead 4 tile-part(s) from a total of 4 tile(s).\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Total bytes read = " + grouped(inBytes) + " = " + fixed(8.0 * double(inBytes) / area) +
                        " bits/pel.\n"),

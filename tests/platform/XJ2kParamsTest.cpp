@@ -137,11 +137,13 @@ TEST(XJ2kParamsTest, OffersGoToTheirScope)
 
 TEST(XJ2kParamsTest, PrecinctsRunFromTheHighestLevelAndTheLastRepeats)
 {
+  XJ2kCodestreamInfo in = Input();
+  in.cod.xcb = in.cod.ycb = 2;  // 16 x 16 code-blocks fit every precinct below
   XJ2kCodingParams p;
   XJ2kError err;
-  ASSERT_TRUE(p.CopyFrom(Input(), 0, 0, 0, err));
+  ASSERT_TRUE(p.CopyFrom(in, 0, 0, 0, err));
   ASSERT_EQ(p.Offer("Cprecincts={256,256},{128,64}", XJ2kScope::kMain, 0, err), XJ2kOffer::kAccepted);
-  ASSERT_TRUE(p.Finalize(Input(), 0, err)) << err.text;
+  ASSERT_TRUE(p.Finalize(in, 0, err)) << err.text;
   EXPECT_EQ(p.PrecinctExponents(5), std::make_pair(8u, 8u));
   for (uint32_t r = 0; r <= 4; r++) EXPECT_EQ(p.PrecinctExponents(r), std::make_pair(6u, 7u)) << r;  // {PPx, PPy}
 }

@@ -1,0 +1,29 @@
+// The packets of an output code-stream. The encoder is always asked for packet-length
+// (PLT) and end-of-packet-header (EPH) markers: the first give each packet's length,
+// the second where its header ends, so that a packet that carries no code-block data
+// is known. Once the code-stream is written, the per-layer byte counts are measured
+// and the markers the output was not asked to carry are taken out again, the
+// tile-part lengths (and tile-length markers) being set right.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "XJ2kMessage.h"
+#include "XJ2kOutputFile.h"
+#include "XJ2kParams.h"
+
+// The layer of each packet of a tile, in the order the packets are written: the
+// progression order, or the tile's progression changes, each packet once.
+std::vector<uint16_t> XJ2kPacketLayers(const XJ2kCodingParams& params, uint32_t tile);
+
+struct XJ2kLayerCounts {
+  std::vector<uint64_t> bytes;  // bytes of the code-stream up to each layer, headers included
+  uint32_t nonEmpty = 0;        // layers up to the last one that holds code-block data
+};
+
+// Measures the code-stream written at [begin, begin + length) of the file and
+// rewrites it without the PLT markers (unless `keepPlt`) and EPH markers (unless
+// `keepEph`); `newLength` and the counts describe the rewritten code-stream.
+bool XJ2kFinishPackets(XJ2kOutputFile& file, uint64_t begin, uint64_t length, const XJ2kCodingParams& params,
+                       bool keepPlt, bool keepEph, uint64_t& newLength, XJ2kLayerCounts& counts, XJ2kError& err);
