@@ -108,6 +108,23 @@ class XGeoVector : public XGeoObject {
   // geometry cannot be loaded); the attributes of list when given, else its own.
   virtual bool WriteGeoJson(std::ostream& out, const std::vector<std::string>* list);
 
+  // Data tests of vertices and heights. They answer true when the object passes; a
+  // failed test gives the place in its output argument.
+  // Heights at or under zlimit, or a jump between consecutive heights above three
+  // standard deviations (where = the vertex after the jump, Z = the jump).
+  virtual bool FindZAberrant(XPt3D& where, double zlimit);
+  // Every height at least 0.001; else source names the origin of the data (the
+  // attribute "SOURCE", "inconnue" when there is none).
+  virtual bool CheckNoZ(std::string& source);
+  // Fills heights under 0.1 of a 3D line in the loaded arrays, linearly along the path
+  // between the present heights around each run; the geometry stays loaded.
+  virtual bool InterpolateZ();
+  // A vertex met twice (the last vertex and a part's closing vertex excepted; with
+  // adjacent, two equal consecutive vertices count too).
+  virtual bool FindAutoIntersection(XPt2D& where, bool adjacent);
+  // A vertex equal to the one before it within a part.
+  virtual bool FindDoublon(XPt2D& where);
+
   // Measures.
   virtual double Length();
   virtual double Length3D();
@@ -116,6 +133,10 @@ class XGeoVector : public XGeoObject {
   virtual double Slope(double& min, double& max);
   virtual double SlopeStat(double& min, double& max);
   virtual double Denivele(double& climb, double& descent);
+  // Heights every step along the line (missing heights filled first), appended to out.
+  virtual bool SampleZ(std::vector<double>& out, double step);
+  // The vertices with points every step along each segment, Z 0 (out emptied first).
+  virtual bool Densify3D(std::vector<XPt3D>& out, double step);
 
   // Representative points.
   virtual uint16_t Importance() const { return 10; }
@@ -128,6 +149,11 @@ class XGeoVector : public XGeoObject {
   virtual double ZAt(const XPt2D& p);
   virtual bool FindNearest(const XPt2D& p, double& z, double& dist);
   virtual bool ShowName() const { return false; }
+  // Number of vertices in f (bounds included) with a present Z, with their extremes
+  // and mean; 0 and three no-data values when there is none.
+  virtual uint32_t ZInFrame(const XFrame& f, double& zmax, double& zmin, double& zmean);
+  // Mean of the present heights; no-data when there is none.
+  virtual double ZMean();
   // Hit test in a projected 3D view; the fourth argument is not read.
   virtual bool IsNear3D(const XPt2D& p, double d, const XFrame& f, double ignored, double zref,
                         const XPt3D& u, const XPt3D& v, double zscale);
