@@ -1,0 +1,80 @@
+// Helpers of the format tests: an error sink that keeps every report, byte builders
+// for hand-made files, the ogr2ogr fixtures and the GDAL readings they are checked
+// against.
+#pragma once
+
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "XError.h"
+
+namespace ftest {
+
+// Keeps every report in order.
+class XErrorLog : public XError {
+ public:
+  struct Entry {
+    char kind;  // 'E' error, 'A' alert, 'I' information
+    std::string origin;
+    int code;
+  };
+  void Error(const char* origin, int code) override;
+  void Alert(const char* origin, int code) override;
+  void Info(const char* origin, int code) override;
+  bool Has(char kind, const std::string& origin, int code) const;
+  std::string Text() const;  // for failure messages
+  std::vector<Entry> entries;
+};
+
+// Byte builders.
+void PutBE32(std::string& s, int32_t v);
+void PutLE32(std::string& s, int32_t v);
+void PutLE16(std::string& s, int16_t v);
+void PutDouble(std::string& s, double v);
+void SetBE32(std::string& s, size_t at, int32_t v);
+void SetLE32(std::string& s, size_t at, int32_t v);
+int32_t GetBE32(const std::string& s, size_t at);
+
+// A .shp main header for the shape type and the file length in bytes.
+std::string ShpHeader(int32_t shapeType, uint64_t fileBytes, double xmin = 0, double ymin = 0,
+                      double xmax = 0, double ymax = 0);
+// A record header and content; the content length (words) is the content's size unless given.
+std::string ShpRecord(int32_t number, const std::string& content, int32_t contentWords = INT32_MIN);
+// A .shp of the records, with the file length of the header set to the real length.
+std::string ShpFile(int32_t shapeType, const std::vector<std::string>& records);
+
+// Content of a polyline-like record: shape type, box, part count, point count, parts,
+// points (x = i, y = 2 i), then what `extra` holds.
+std::string PolyContent(int32_t type, const std::vector<int32_t>& parts, int32_t nPoints,
+                        const std::string& extra = {});
+
+// A dBASE field for the hand-made tables.
+struct DbfField {
+  std::string name;
+  char letter;
+  uint8_t length;
+  uint8_t decimals;
+};
+// A table of the fields and rows (each row holds the raw bytes of every field, without
+// the deletion flag). headerLength 0 means 32 x fields + 33.
+std::string DbfTable(const std::vector<DbfField>& fields, const std::vector<std::string>& rows,
+                     uint8_t version = 3, uint16_t headerLength = 0);
+
+// The folder of the ogr2ogr fixtures (tools/make_shapefile_fixtures.sh), made once per
+// run; empty when ogr2ogr is missing or the script failed.
+const std::string& Fixtures();
+// Source folder of the project.
+std::string SourceDir();
+
+// python3-gdal is there (the system's interpreter with the osgeo module).
+bool HavePythonGdal();
+// Every feature of the layer as GDAL reads it: one line per feature,
+// "fid;geometry name;part starts;x y z|x y z|..." (points flattened over the parts and
+// rings, numbers with 17 significant digits), "fid;NULL" for no geometry.
+std::vector<std::string> GdalGeometries(const std::string& path);
+// ogrinfo -al: for each feature, the values of its fields as "name=value".
+std::vector<std::vector<std::string>> OgrinfoValues(const std::string& path);
+
+}  // namespace ftest
