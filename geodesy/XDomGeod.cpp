@@ -1,5 +1,7 @@
 #include "XDomGeod.h"
 
+#include <cmath>
+
 #include "XBase.h"
 #include "XGeodesy.h"
 
@@ -189,19 +191,33 @@ bool XDomGeod::SetProjection(int from, int to) {
   return true;
 }
 
-void XDomGeod::TmToGeo(const Side& s, double x, double y, double* lambda, double* phi) const {
-  TmInverseWithCoef(s.InvCoef, s.LambdaC, s.N, s.Xs, s.Ys, s.E2, lambda, phi, x, y, kTol);
+XDomGeod::Geo XDomGeod::FromAngles(double lambda, double phi) {
+  return {lambda, std::sin(phi), std::cos(phi)};
+}
+
+XDomGeod::Geo XDomGeod::TmToGeo(const Side& s, double x, double y) const {
+  Geo g;
+  TmInverseSinCosWithCoef(s.InvCoef, s.LambdaC, s.N, s.Xs, s.Ys, s.E2, &g.Lambda, &g.SinPhi,
+                          &g.CosPhi, x, y, kTol);
+  return g;
 }
 
 void XDomGeod::GeoToTm(const Side& s, double lambda, double phi, double* x, double* y) const {
   TmForwardWithCoef(s.FwdCoef, s.LambdaC, s.N, s.Xs, s.Ys, s.E2, lambda, phi, x, y);
 }
 
+XDomGeod::Geo XDomGeod::GaussLabordeToGeo(double x, double y) const {
+  double lambda, phi;
+  GaussLabordeInverse(m_Old.C, m_Old.N, m_Old.Rs, m_Old.Xs, m_Old.Ys, m_Old.E2, m_Old.LambdaC,
+                      &lambda, &phi, x, y, kTol);
+  return FromAngles(lambda, phi);
+}
+
 void XDomGeod::Shift(const Side& from, const Side& to, const XGeodSimilarity& sim, bool inverse,
-                     double lambda, double phi, double h, double* lambdaOut,
-                     double* phiOut) const {
+                     const Geo& g, double h, double* lambdaOut, double* phiOut) const {
   double X, Y, Z, Xs, Ys, Zs, hOut;
-  GeographicToCartesian(from.A, from.E2, lambda, phi, h, &X, &Y, &Z);
+  GeographicToCartesianSinCos(from.A, from.E2, std::sin(g.Lambda), std::cos(g.Lambda), g.SinPhi,
+                              g.CosPhi, h, &X, &Y, &Z);
   if (inverse)
     Helmert7Inverse(sim.Tx, sim.Ty, sim.Tz, sim.D, sim.Rx, sim.Ry, sim.Rz, X, Y, Z, &Xs, &Ys, &Zs);
   else
@@ -215,51 +231,45 @@ bool XDomGeod::Route(double x, double y, double* xOut, double* yOut, double z) {
   const int in = ProjIn, out = ProjOut;
   double lambda, phi;
   if (in == 54 && out == 55) {  // RRAF to RGAF09, similarity by latitude
-    TmToGeo(m_Old, x, y, &lambda, &phi);
-    m_Sim = ToRadians(kSet7Rows[Set7Row(phi) - 1]);
-    Shift(m_Old, m_New, m_Sim, false, lambda, phi, z, &lambda, &phi);
+    const Geo g = TmToGeo(m_Old, x, y);
+    m_Sim = ToRadians(kSet7Rows[Set7Row(std::atan2(g.SinPhi, g.CosPhi)) - 1]);
+    Shift(m_Old, m_New, m_Sim, false, g, z, &lambda, &phi);
     GeoToTm(m_New, lambda, phi, xOut, yOut);
   } else if (in == 55 && out == 54) {
-    TmToGeo(m_New, x, y, &lambda, &phi);
-    m_Sim = ToRadians(kSet7Rows[Set7Row(phi) - 1]);
-    Shift(m_New, m_Old, m_Sim, true, lambda, phi, z, &lambda, &phi);
+    const Geo g = TmToGeo(m_New, x, y);
+    m_Sim = ToRadians(kSet7Rows[Set7Row(std::atan2(g.SinPhi, g.CosPhi)) - 1]);
+    Shift(m_New, m_Old, m_Sim, true, g, z, &lambda, &phi);
     GeoToTm(m_Old, lambda, phi, xOut, yOut);
   } else if (in == 0 && IsOld(out)) {
-    Shift(m_New, m_Old, m_Sim, true, x, y, z, &lambda, &phi);
+    Shift(m_New, m_Old, m_Sim, true, FromAngles(x, y), z, &lambda, &phi);
     GeoToTm(m_Old, lambda, phi, xOut, yOut);
   } else if (in == 0 && IsNew(out)) {
     GeoToTm(m_New, x, y, xOut, yOut);
   } else if (in == 0 && out == 71) {
-    Shift(m_New, m_Old, m_Reverse, false, x, y, z, &lambda, &phi);
+    Shift(m_New, m_Old, m_Reverse, false, FromAngles(x, y), z, &lambda, &phi);
     GaussLabordeForward(m_Old.C, m_Old.N, m_Old.Rs, m_Old.Xs, m_Old.Ys, m_Old.E2, m_Old.LambdaC,
                         lambda, phi, xOut, yOut);
   } else if (IsOld(out)) {
-    TmToGeo(m_New, x, y, &lambda, &phi);
-    Shift(m_New, m_Old, m_Sim, true, lambda, phi, z, &lambda, &phi);
+    Shift(m_New, m_Old, m_Sim, true, TmToGeo(m_New, x, y), z, &lambda, &phi);
     GeoToTm(m_Old, lambda, phi, xOut, yOut);
   } else if (out == 54 || out == 55 || out == 63 || out == 82 || out == 93) {
-    TmToGeo(m_Old, x, y, &lambda, &phi);
-    Shift(m_Old, m_New, m_Sim, false, lambda, phi, z, &lambda, &phi);
+    Shift(m_Old, m_New, m_Sim, false, TmToGeo(m_Old, x, y), z, &lambda, &phi);
     GeoToTm(m_New, lambda, phi, xOut, yOut);
   } else if (out == 71) {
-    TmToGeo(m_New, x, y, &lambda, &phi);
-    Shift(m_New, m_Old, m_Reverse, false, lambda, phi, z, &lambda, &phi);
+    Shift(m_New, m_Old, m_Reverse, false, TmToGeo(m_New, x, y), z, &lambda, &phi);
     GaussLabordeForward(m_Old.C, m_Old.N, m_Old.Rs, m_Old.Xs, m_Old.Ys, m_Old.E2, m_Old.LambdaC,
                         lambda, phi, xOut, yOut);
   } else if (out == 72) {
-    GaussLabordeInverse(m_Old.C, m_Old.N, m_Old.Rs, m_Old.Xs, m_Old.Ys, m_Old.E2, m_Old.LambdaC,
-                        &lambda, &phi, x, y, kTol);
-    Shift(m_Old, m_New, m_Sim, false, lambda, phi, z, &lambda, &phi);
+    Shift(m_Old, m_New, m_Sim, false, GaussLabordeToGeo(x, y), z, &lambda, &phi);
     GeoToTm(m_New, lambda, phi, xOut, yOut);
   } else if (out == 0 && IsOld(in)) {
-    TmToGeo(m_Old, x, y, &lambda, &phi);
-    Shift(m_Old, m_New, m_Sim, false, lambda, phi, z, xOut, yOut);
+    Shift(m_Old, m_New, m_Sim, false, TmToGeo(m_Old, x, y), z, xOut, yOut);
   } else if (out == 0 && IsNew(in)) {
-    TmToGeo(m_New, x, y, xOut, yOut);
+    const Geo g = TmToGeo(m_New, x, y);
+    *xOut = g.Lambda;
+    *yOut = std::atan2(g.SinPhi, g.CosPhi);
   } else if (out == 0 && in == 71) {
-    GaussLabordeInverse(m_Old.C, m_Old.N, m_Old.Rs, m_Old.Xs, m_Old.Ys, m_Old.E2, m_Old.LambdaC,
-                        &lambda, &phi, x, y, kTol);
-    Shift(m_Old, m_New, m_Sim, false, lambda, phi, z, xOut, yOut);
+    Shift(m_Old, m_New, m_Sim, false, GaussLabordeToGeo(x, y), z, xOut, yOut);
   } else {
     return false;
   }

@@ -48,11 +48,18 @@ class XDomGeod : public XGeodConverter {
   const Side& NewSide() const { return m_New; }
 
  private:
-  void TmToGeo(const Side& s, double x, double y, double* lambda, double* phi) const;
+  // A geographic point as its longitude and the sine and cosine of its latitude, the
+  // form in which the inverse projections hand it to the geocentric conversion.
+  struct Geo {
+    double Lambda, SinPhi, CosPhi;
+  };
+  static Geo FromAngles(double lambda, double phi);
+  Geo TmToGeo(const Side& s, double x, double y) const;
   void GeoToTm(const Side& s, double lambda, double phi, double* x, double* y) const;
+  Geo GaussLabordeToGeo(double x, double y) const;
   // Geographic on one side to geographic on the other through geocentric coordinates.
   void Shift(const Side& from, const Side& to, const XGeodSimilarity& sim, bool inverse,
-             double lambda, double phi, double h, double* lambdaOut, double* phiOut) const;
+             const Geo& g, double h, double* lambdaOut, double* phiOut) const;
   bool Route(double x, double y, double* xOut, double* yOut, double z);
 
   int m_Set = 0;

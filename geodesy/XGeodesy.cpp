@@ -56,9 +56,11 @@ T SineSeries(const double* c, T z) {
 // Estrin's scheme; the first omitted term is below 1e-16 of the sum. Callers multiply
 // it by an eccentricity or more, so the result is exact to the last bit.
 double AtanhSmall(double x) {
+  constexpr double k3 = 1.0 / 3.0, k5 = 1.0 / 5.0, k7 = 1.0 / 7.0, k9 = 1.0 / 9.0,
+                   k11 = 1.0 / 11.0, k13 = 1.0 / 13.0;
   const double x2 = x * x, x4 = x2 * x2;
-  const double a = 1.0 + x2 / 3.0, b = 1.0 / 5.0 + x2 / 7.0, c = 1.0 / 9.0 + x2 / 11.0;
-  return x * (a + x4 * (b + x4 * (c + x4 / 13.0)));
+  const double a = 1.0 + x2 * k3, b = k5 + x2 * k7, c = k9 + x2 * k11;
+  return x * (a + x4 * (b + x4 * (c + x4 * k13)));
 }
 
 // e atanh(e sin phi) = (e/2) ln((1 + e sin phi) / (1 - e sin phi)), the ellipsoidal
@@ -76,6 +78,64 @@ double TanSmall(double t) {
 double SinSmall(double t) {
   return std::fabs(t) < 1e-4 ? t - t * t * t / 6.0 : std::sin(t);
 }
+
+// exp t for |t| < 0.01 as its series to t^7 / 7!, in Estrin's scheme; the first omitted
+// term is below 1e-20 of the sum.
+double ExpSmall(double t) {
+  constexpr double k6 = 1.0 / 6.0, k24 = 1.0 / 24.0, k120 = 1.0 / 120.0, k720 = 1.0 / 720.0,
+                   k5040 = 1.0 / 5040.0;
+  const double t2 = t * t, t4 = t2 * t2;
+  return (1.0 + t) + t2 * (0.5 + t * k6) + t4 * ((k24 + t * k120) + t2 * (k720 + t * k5040));
+}
+
+// Sine and cosine of 2 atan(q) - pi/2 for q = exp(x) > 0: (q^2 - 1) / (q^2 + 1) and
+// 2q / (q^2 + 1), the poles where q or q^2 leaves the doubles.
+void LatitudeOfQ(double q, double* s, double* c) {
+  const double q2 = q * q;
+  if (std::isinf(q2)) {
+    *s = 1.0;
+    *c = 0.0;
+    return;
+  }
+  const double r = 1.0 / (q2 + 1.0);
+  *s = (q2 - 1.0) * r;
+  *c = 2.0 * q * r;
+}
+
+// Complex numbers as pairs, without the library's special-value handling, which the
+// series need not and which costs a call per product.
+struct Cplx {
+  double re, im;
+};
+inline Cplx Add(Cplx a, Cplx b) { return {a.re + b.re, a.im + b.im}; }
+inline Cplx Mul(Cplx a, Cplx b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
+
+// Hyperbolic sine and cosine from one exponential.
+inline void SinhCosh(double x, double* sh, double* ch) {
+  const double ex = std::exp(x), inv = 1.0 / ex;
+  *sh = 0.5 * (ex - inv);
+  *ch = 0.5 * (ex + inv);
+}
+
+// c1 sin 2z + c2 sin 4z + c3 sin 6z + c4 sin 8z of a complex z by Clenshaw's
+// recurrence on w = 2z: b_k = c_k + 2 cos(w) b_(k+1) - b_(k+2), the sum b_1 sin(w).
+Cplx ComplexSineSeries(const double* c, Cplx z) {
+  const double sr = std::sin(2.0 * z.re), cr = std::cos(2.0 * z.re);
+  double sh, ch;
+  SinhCosh(2.0 * z.im, &sh, &ch);
+  const Cplx sinw = {sr * ch, cr * sh};
+  const Cplx twoCosw = {2.0 * cr * ch, -2.0 * sr * sh};
+  Cplx b2 = {0.0, 0.0}, b1 = {c[4], 0.0};
+  for (int k = 3; k >= 1; --k) {
+    const Cplx b = Add(Mul(twoCosw, b1), {c[k] - b2.re, -b2.im});
+    b2 = b1;
+    b1 = b;
+  }
+  return Mul(b1, sinw);
+}
+
+// Isometric latitude on the sphere of the latitude whose sine is s: atanh s.
+inline double SphereIsometricOfSine(double s) { return 0.5 * std::log((1.0 + s) / (1.0 - s)); }
 
 }  // namespace
 
@@ -159,7 +219,7 @@ void CartesianToGeographicTan(double X, double Y, double Z, double a, double e2,
       // ratio / (1 - k / r) with r = sqrt(1 + (1 - e2) t^2), in one division.
       const double r = std::sqrt(1.0 + (1.0 - e2) * t * t);
       const double next = ratio * r / (r - k);
-      const bool done = !(std::fabs((next - t) / (1.0 + t * next)) > tanTol);
+      const bool done = !(std::fabs(next - t) > tanTol * std::fabs(1.0 + t * next));
       t = next;
       if (done) break;
     }
@@ -202,20 +262,23 @@ double IsometricLatitude(double phi, double e2) {
 void LatitudeFromIsometricSinCos(double L, double e2, double tol, double* sinPhi,
                                  double* cosPhi) {
   // Each step is phi = 2 atan(q) - pi/2 with q = ((1 + e sin phi) / (1 - e sin phi))^(e/2)
-  // exp L, that is sin phi = (q^2 - 1) / (q^2 + 1). The steps are carried on the sine
-  // and cosine, and two successive latitudes differ by no more than tol exactly when
-  // the sine of their difference, s1 c0 - s0 c1, is no more than sin(tol).
+  // exp L, that is sin phi = (q^2 - 1) / (q^2 + 1) and cos phi = 2q / (q^2 + 1). The
+  // steps are carried on the sine and cosine, and two successive latitudes differ by
+  // no more than tol exactly when the sine of their difference, s1 c0 - s0 c1, is no
+  // more than sin(tol).
   const double e = std::sqrt(e2);
-  const double exp2L = std::exp(2.0 * L);
   const double sinTol = SinSmall(tol);
-  double s = std::isinf(exp2L) ? 1.0 : (exp2L - 1.0) / (exp2L + 1.0);  // the first value
-  double c = std::sqrt((1.0 - s) * (1.0 + s));
+  const double q0 = std::exp(L);
+  double s, c;
+  LatitudeOfQ(q0, &s, &c);  // the first value
   // The first value is compared with 100, a latitude that cannot occur: one correction
-  // at least (a NaN ends at once).
+  // at least (a NaN ends at once). For the ellipsoids of the earth the eccentricity
+  // term is below 0.007, and its exponential a short series.
+  const bool small = e < 0.1;
   for (int step = 0; step < XGeodMaxIterations && !std::isnan(s); ++step) {
-    const double q2 = exp2L * std::exp(2.0 * EccentricityTerm(e, e * s));
-    const double sNext = std::isinf(q2) ? 1.0 : (q2 - 1.0) / (q2 + 1.0);
-    const double cNext = std::sqrt((1.0 - sNext) * (1.0 + sNext));
+    const double t = EccentricityTerm(e, e * s);
+    double sNext, cNext;
+    LatitudeOfQ(small ? q0 * ExpSmall(t) : std::exp(L + t), &sNext, &cNext);
     const bool done = !(std::fabs(sNext * c - s * cNext) > sinTol);
     s = sNext;
     c = cNext;
@@ -319,13 +382,15 @@ void TmForwardWithCoef(const double* c, double lambdaC, double n, double Xs, dou
                        double lambda, double phi, double* X, double* Y) {
   const double L = IsometricLatitude(phi, e2);
   const double dl = lambda - lambdaC;
-  const double P = std::asin(std::sin(dl) / std::cosh(L));
-  const double Ls = IsometricLatitude(P, 0.0);
-  const double Lambda = std::atan(std::sinh(L) / std::cos(dl));
-  const std::complex<double> z(Lambda, Ls);
-  const std::complex<double> Z = n * c[0] * z + n * SineSeries(c, z);
-  *X = Xs + Z.imag();
-  *Y = Ys + Z.real();
+  double shL, chL;
+  SinhCosh(L, &shL, &chL);
+  // Ls, the spherical isometric latitude of P = asin(sin dl / cosh L), is atanh of that
+  // sine.
+  const double Ls = SphereIsometricOfSine(std::sin(dl) / chL);
+  const double Lambda = std::atan(shL / std::cos(dl));
+  const Cplx S = ComplexSineSeries(c, {Lambda, Ls});
+  *X = Xs + n * (c[0] * Ls + S.im);
+  *Y = Ys + n * (c[0] * Lambda + S.re);
 }
 
 void TmForward(double lambdaC, double n, double Xs, double Ys, double e2, double lambda,
@@ -337,13 +402,24 @@ void TmForward(double lambdaC, double n, double Xs, double Ys, double e2, double
 
 void TmInverseWithCoef(const double* c, double lambdaC, double n, double Xs, double Ys, double e2,
                        double* lambda, double* phi, double X, double Y, double tol) {
-  const std::complex<double> zp((Y - Ys) / (n * c[0]), (X - Xs) / (n * c[0]));
-  const std::complex<double> z = zp - SineSeries(c, zp);
-  const double L = z.imag();
-  const double P = z.real();
-  *lambda = lambdaC + std::atan(std::sinh(L) / std::cos(P));
-  *phi = LatitudeFromIsometric(IsometricLatitude(std::asin(std::sin(P) / std::cosh(L)), 0.0), e2,
-                               tol);
+  double sinPhi, cosPhi;
+  TmInverseSinCosWithCoef(c, lambdaC, n, Xs, Ys, e2, lambda, &sinPhi, &cosPhi, X, Y, tol);
+  *phi = std::atan2(sinPhi, cosPhi);
+}
+
+void TmInverseSinCosWithCoef(const double* c, double lambdaC, double n, double Xs, double Ys,
+                             double e2, double* lambda, double* sinPhi, double* cosPhi, double X,
+                             double Y, double tol) {
+  const double scale = 1.0 / (n * c[0]);
+  const Cplx zp = {(Y - Ys) * scale, (X - Xs) * scale};
+  const Cplx S = ComplexSineSeries(c, zp);
+  const double L = zp.im - S.im;
+  const double P = zp.re - S.re;
+  double shL, chL;
+  SinhCosh(L, &shL, &chL);
+  const double cosP = std::cos(P);
+  *lambda = lambdaC + std::atan(shL / cosP);
+  LatitudeFromIsometricSinCos(SphereIsometricOfSine(std::sin(P) / chL), e2, tol, sinPhi, cosPhi);
 }
 
 void TmInverse(double lambdaC, double n, double Xs, double Ys, double e2, double* lambda,

@@ -117,6 +117,10 @@ void TmForwardWithCoef(const double* c, double lambdaC, double n, double Xs, dou
                        double lambda, double phi, double* X, double* Y);
 void TmInverseWithCoef(const double* c, double lambdaC, double n, double Xs, double Ys, double e2,
                        double* lambda, double* phi, double X, double Y, double tol);
+// TmInverseWithCoef giving the sine and cosine of the latitude.
+void TmInverseSinCosWithCoef(const double* c, double lambdaC, double n, double Xs, double Ys,
+                             double e2, double* lambda, double* sinPhi, double* cosPhi, double X,
+                             double Y, double tol);
 void LambertInverseSinCos(double e2, double n, double C, double lambdaC, double tol, double Xs,
                           double Ys, double* lambda, double* sinPhi, double* cosPhi, double X,
                           double Y);
