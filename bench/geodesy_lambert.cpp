@@ -4,23 +4,22 @@
 // PROJ's own NTF to RGF93 route (NTv2). Prints points per second, ratios and the
 // largest differences.
 #include <proj.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
-#include <vector>
 
+#include "GeodesyBench.h"
 #include "XGeoPref.h"
 #include "XLambert.h"
 
-extern char** environ;
+using geodbench::Largest;
+using geodbench::MakeTwin;
+using geodbench::Points;
+using geodbench::RunProj;
+using geodbench::Seconds;
 
 namespace {
 
@@ -31,21 +30,6 @@ const char kLambert2e[] =
     "+ellps=clrk80ign +pm=paris";
 const char kLambert93[] =
     "+proj=lcc +lat_0=46.5 +lon_0=3 +lat_1=49 +lat_2=44 +x_0=700000 +y_0=6600000 +ellps=GRS80";
-
-struct Points {
-  std::vector<double> x, y;
-};
-
-double Seconds(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Largest(const Points& a, const Points& b) {
-  double worst = 0.0;
-  for (size_t k = 0; k < a.x.size(); ++k)
-    worst = std::max(worst, std::hypot(a.x[k] - b.x[k], a.y[k] - b.y[k]));
-  return worst;
-}
 
 // Fixed-seed Lambert II extended points of mainland France.
 Points MakeInput() {
@@ -71,36 +55,8 @@ double RunOurs(const Points& in, Points& out) {
   return Seconds(start);
 }
 
-// Runs a PROJ operation over all points; negative time when it cannot be built.
-double RunProj(PJ_CONTEXT* ctx, PJ* op, const Points& in, Points& out) {
-  if (op == nullptr) return -1.0;
-  out = in;
-  const auto start = std::chrono::steady_clock::now();
-  proj_trans_generic(op, PJ_FWD, out.x.data(), sizeof(double), kCount, out.y.data(),
-                     sizeof(double), kCount, nullptr, 0, 0, nullptr, 0, 0);
-  const double t = Seconds(start);
-  proj_destroy(op);
-  (void)ctx;
-  return t;
-}
-
-bool MakeTwin(const std::string& grid, const std::string& tif) {
-  const std::string script = std::string(VELMOR_SOURCE_DIR) + "/tools/make_grid_rgf93.py";
-  std::vector<std::string> args = {"/usr/bin/python3", script, "--twin-of", grid, "--geotiff", tif};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 void Report(const char* what, double ours, double theirs, double worst, double limit) {
-  std::printf("%-34s ours %8.0f kpt/s  PROJ %8.0f kpt/s  ratio %5.2f  largest gap %.3f mm%s\n",
-              what, kCount / ours / 1000.0, kCount / theirs / 1000.0, theirs / ours, worst * 1000,
-              worst <= limit ? "" : "  (above the limit)");
+  geodbench::Report(what, kCount, ours, theirs, worst, limit);
 }
 
 }  // namespace
@@ -116,7 +72,7 @@ int main() {
   const std::string from = std::string(kLambert2e) + " +towgs84=-168,-60,320 +type=crs";
   const std::string to = std::string(kLambert93) + " +towgs84=0,0,0 +type=crs";
   const double tProj =
-      RunProj(ctx, proj_create_crs_to_crs(ctx, from.c_str(), to.c_str(), nullptr), in, theirs);
+      RunProj(proj_create_crs_to_crs(ctx, from.c_str(), to.c_str(), nullptr), in, theirs);
   if (tProj < 0) {
     std::printf("PROJ could not build the mean-shift operation\n");
     return 1;
@@ -138,7 +94,7 @@ int main() {
         " +step +proj=push +v_3 +step +proj=cart +ellps=clrk80ign +step +proj=xyzgridshift "
         "+grid_ref=output_crs +ellps=GRS80 +grids=" +
         tif + " +step +inv +proj=cart +ellps=GRS80 +step +proj=pop +v_3 +step " + kLambert93;
-    const double tGridProj = RunProj(ctx, proj_create(ctx, pipeline.c_str()), in, theirs);
+    const double tGridProj = RunProj(proj_create(ctx, pipeline.c_str()), in, theirs);
     if (tGridProj > 0) Report("grid (xyzgridshift, same algorithm)", tGrid, tGridProj,
                               Largest(ours, theirs), 1e-3);
     else std::printf("PROJ could not build the grid pipeline\n");
@@ -152,7 +108,7 @@ int main() {
   if (ntv2 != nullptr) {
     PJ* normalised = proj_normalize_for_visualization(ctx, ntv2);
     proj_destroy(ntv2);
-    const double tNtv2 = RunProj(ctx, normalised, in, theirs);
+    const double tNtv2 = RunProj(normalised, in, theirs);
     if (tNtv2 > 0) Report("grid vs EPSG:27572 -> 2154 (NTv2)", tGrid, tNtv2, Largest(ours, theirs),
                           5e-3);
   }

@@ -16,12 +16,14 @@ longitude outermost, latitude innermost.
 
 Usage:
   make_grid_rgf93.py OUTPUT.bin [--geotiff TWIN.tif]
-  make_grid_rgf93.py --twin-of GRID.bin --geotiff TWIN.tif
+  make_grid_rgf93.py --twin-of GRID.bin --geotiff TWIN.tif [--epsg CODE]
 
 --geotiff also writes the grid's twin for PROJ's xyzgridshift (needs python3-gdal):
 Float64 bands x_translation, y_translation, z_translation, TYPE=GEOCENTRIC_TRANSLATION,
 pixels centred on the nodes, EPSG:4171. --twin-of writes the twin of an existing grid
-file in the layout above, without deriving anything.
+file in the layout above (any lattice its header describes), without deriving
+anything; --epsg gives the twin another geographic CRS (EPSG:4749, RGNC91-93, for the
+New Caledonia grids).
 """
 
 import argparse
@@ -167,7 +169,7 @@ def read_grid(path):
     return (lat_min, lon_min, lat_step, lon_step, n_lat, n_lon), nodes
 
 
-def write_geotiff(path, lattice, nodes):
+def write_geotiff(path, lattice, nodes, epsg=4171):
     try:
         from osgeo import gdal, osr
     except ImportError:
@@ -180,7 +182,7 @@ def write_geotiff(path, lattice, nodes):
     dataset.SetGeoTransform((lon_min - lon_step / 2, lon_step, 0.0,
                              top + lat_step / 2, 0.0, -lat_step))
     srs = osr.SpatialReference()
-    srs.ImportFromEPSG(4171)
+    srs.ImportFromEPSG(epsg)
     dataset.SetProjection(srs.ExportToWkt())
     dataset.SetMetadataItem("TYPE", "GEOCENTRIC_TRANSLATION")
     dataset.SetMetadataItem("AREA_OR_POINT", "Point")
@@ -203,12 +205,14 @@ def main():
     parser.add_argument("output", nargs="?", help="grid file to write")
     parser.add_argument("--geotiff", metavar="FILE", help="also write the GeoTIFF twin")
     parser.add_argument("--twin-of", metavar="GRID", help="write the twin of this grid file")
+    parser.add_argument("--epsg", type=int, default=4171,
+                        help="geographic CRS of the twin (default 4171)")
     args = parser.parse_args()
     if args.twin_of:
         if not args.geotiff:
             fail("--twin-of needs --geotiff")
         lattice, nodes = read_grid(args.twin_of)
-        write_geotiff(args.geotiff, lattice, nodes)
+        write_geotiff(args.geotiff, lattice, nodes, args.epsg)
         return
     if not args.output:
         parser.error("the output grid file is missing")

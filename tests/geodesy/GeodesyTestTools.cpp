@@ -6,9 +6,23 @@
 #include <sstream>
 #include <sys/stat.h>
 
+#include <gtest/gtest.h>
+
 #include "TestTools.h"
+#include "XBase.h"
 
 namespace gtest_geod {
+
+void ExpectNoConversion(XGeodConverter& converter, double x, double y, const std::string& what) {
+  double xOut = 1.0, yOut = 1.0;
+  EXPECT_FALSE(converter.ConvertRad(x, y, &xOut, &yOut)) << what;
+  EXPECT_EQ(xOut, XGEO_NO_DATA) << what;
+  EXPECT_EQ(yOut, XGEO_NO_DATA) << what;
+  xOut = yOut = 1.0;
+  EXPECT_FALSE(converter.ConvertDeg(x, y, &xOut, &yOut)) << what;
+  EXPECT_EQ(xOut, XGEO_NO_DATA) << what;
+  EXPECT_EQ(yOut, XGEO_NO_DATA) << what;
+}
 
 std::string FormatFixed(double v, int decimals) {
   char buffer[64];
@@ -94,10 +108,10 @@ bool HavePythonGdal() {
   return vtest::RunProgram({"/usr/bin/python3", "-c", "import osgeo.gdal"}).status == 0;
 }
 
-bool WriteTwin(const std::string& grid, const std::string& tif) {
+bool WriteTwin(const std::string& grid, const std::string& tif, int epsg) {
   const vtest::ProgramResult run = vtest::RunProgram(
       {"/usr/bin/python3", SourceDir() + "/tools/make_grid_rgf93.py", "--twin-of", grid,
-       "--geotiff", tif});
+       "--geotiff", tif, "--epsg", std::to_string(epsg)});
   if (run.status != 0) std::fprintf(stderr, "%s", run.err.c_str());
   return run.status == 0;
 }

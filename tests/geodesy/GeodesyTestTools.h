@@ -7,7 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "XError.h"
+#include "XGeodConverter.h"
+
 namespace gtest_geod {
+
+// Error sink that keeps the last code and its origin.
+class CodeSink : public XError {
+ public:
+  void Error(const char* origin, int c) override {
+    XError::Error(origin, c);
+    code = c;
+    where = origin;
+  }
+  int code = 0;
+  std::string where;
+};
 
 struct Pt {
   double x = 0.0, y = 0.0;
@@ -28,6 +43,10 @@ std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<st
 std::vector<std::string> AffineStep(double Tx, double Ty, double Tz, double D, double Rx,
                                     double Ry, double Rz);
 
+// Both conversions of the converter's pair fail on (x, y) and leave the no-data value
+// -1e38 in both outputs.
+void ExpectNoConversion(XGeodConverter& converter, double x, double y, const std::string& what);
+
 // Locale-free fixed notation with the given number of decimals, and reading back.
 std::string FormatFixed(double v, int decimals);
 bool ReadNumber(const std::string& word, double& v);
@@ -47,8 +66,9 @@ struct GridFile {
 std::string SourceDir();
 // Debian's python with GDAL's bindings, when present (for the grid's GeoTIFF twin).
 bool HavePythonGdal();
-// Writes the GeoTIFF twin of a grid file with tools/make_grid_rgf93.py.
-bool WriteTwin(const std::string& grid, const std::string& tif);
+// Writes the GeoTIFF twin of a grid file with tools/make_grid_rgf93.py, in the given
+// geographic CRS.
+bool WriteTwin(const std::string& grid, const std::string& tif, int epsg = 4171);
 
 // Random RGF93 positions (degrees) of mainland France, fixed seed.
 std::vector<Pt> RandomFrance(size_t count, uint32_t seed);

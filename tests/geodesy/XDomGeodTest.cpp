@@ -10,7 +10,6 @@
 
 #include "GeodesyTestTools.h"
 #include "TestTools.h"
-#include "XBase.h"
 #include "XDomGeod.h"
 #include "XGeoPref.h"
 #include "XGeodesy.h"
@@ -25,11 +24,6 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kSecond = kPi / 648000.0;
 
 double Rad(double degrees) { return degrees * kPi / 180.0; }
-
-void ExpectNoData(double x, double y) {
-  EXPECT_EQ(x, XGEO_NO_DATA);
-  EXPECT_EQ(y, XGEO_NO_DATA);
-}
 
 // A historical datum as PROJ writes it, with its published similarity to the modern
 // datum (rotations in seconds of arc).
@@ -284,24 +278,17 @@ TEST(XDomGeod, RrafToRgaf09MatchesHelmert) {
 
 TEST(XDomGeod, Pairs) {
   XDomGeod dom;
-  double x = 1, y = 1;
-  // Before any pair nothing converts.
-  EXPECT_FALSE(dom.ConvertDeg(700000, 1620000, &x, &y));
-  ExpectNoData(x, y);
+  gtest_geod::ExpectNoConversion(dom, 700000, 1620000, "no pair yet");
   // Refused pairs, each after an accepted one, leave no usable pair.
   for (auto pair : {std::pair<int, int>{91, 92}, {54, 63}, {51, 52}, {54, 54}, {6, 54}, {0, 0},
                     {61, 62}, {72, 93}, {0, 100}, {110, 0}}) {
     ASSERT_TRUE(dom.SetProjection(0, 54));
-    EXPECT_FALSE(dom.SetProjection(pair.first, pair.second)) << pair.first << " " << pair.second;
+    const std::string what = std::to_string(pair.first) + " " + std::to_string(pair.second);
+    EXPECT_FALSE(dom.SetProjection(pair.first, pair.second)) << what;
     EXPECT_EQ(dom.ProjIn, pair.first);
     EXPECT_EQ(dom.ProjOut, pair.second);
     EXPECT_EQ(dom.Set(), 0);
-    x = y = 1;
-    EXPECT_FALSE(dom.ConvertRad(700000, 1620000, &x, &y)) << pair.first << " " << pair.second;
-    ExpectNoData(x, y);
-    x = y = 1;
-    EXPECT_FALSE(dom.ConvertDeg(700000, 1620000, &x, &y));
-    ExpectNoData(x, y);
+    gtest_geod::ExpectNoConversion(dom, 700000, 1620000, what);
   }
   // Every accepted pair with its set.
   const struct {

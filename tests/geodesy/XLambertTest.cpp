@@ -13,24 +13,13 @@
 #include "XError.h"
 #include "XLambert.h"
 
+using gtest_geod::CodeSink;
 using gtest_geod::GridFile;
 using gtest_geod::Pt;
 
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// Error sink that keeps the last code.
-class CodeSink : public XError {
- public:
-  void Error(const char* origin, int c) override {
-    XError::Error(origin, c);
-    code = c;
-    where = origin;
-  }
-  int code = 0;
-  std::string where;
-};
 
 // PROJ definitions of Lambert II extended on NTF and of Lambert 93.
 const std::vector<std::string> kLambert2e = {
