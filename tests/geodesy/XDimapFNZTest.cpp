@@ -460,6 +460,8 @@ TEST(XDimapFNZ, TriangulateNeedsThreeDistinctPositions)
     EXPECT_EQ(map.Triangulate(), c.ok) << c.positions.size();
     XGeoMap target;
     EXPECT_EQ(map.ComputeDisplacementsInFrame(&target, nullptr, XFrame(0, 0, 5, 5), 1), c.ok);
+    auto polygon = Diamond();
+    EXPECT_EQ(map.ComputeDisplacements(&target, nullptr, polygon.get(), 50), c.ok);
     if (!c.ok) {
       EXPECT_EQ(map.Triangulation->Points().size(), 0u);
     }
