@@ -95,6 +95,7 @@ bool XGeodGrid::Interpol(double lon, double lat, double* t1, double* t2, double*
 }
 
 bool XGeodGrid::Read(const char* path, XError* error, const char* origin) {
+  if (path == nullptr) return XErrorError(error, origin, XErrOpen);
   std::ifstream in(path, std::ios::binary);
   if (!in) return XErrorError(error, origin, XErrOpen);
   in.seekg(0, std::ios::end);
@@ -137,6 +138,7 @@ bool XGeodGrid::Read(const char* path, XError* error, const char* origin) {
 }
 
 bool XGeodGrid::Write(const char* path, XError* error, const char* origin) const {
+  if (path == nullptr) return XErrorError(error, origin, XErrOpen);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) return XErrorError(error, origin, XErrOpen);
   unsigned char header[kHeaderSize];

@@ -230,6 +230,7 @@ bool XNCGeod::WriteGrid(XGeodGrid* grid, const char* path, XError* error) {
 bool XNCGeod::LoadGrid(XGeodGrid* grid, const char* path, XError* error) {
   const char* origin = "XNCGeod::LoadGrid";
   grid->Free();
+  if (path == nullptr) return XErrorError(error, origin, XErrOpen);
   std::ifstream in(path, std::ios::binary);
   if (!in) return XErrorError(error, origin, XErrOpen);
   XGeodGridText text(in);
