@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "XGeoVector.h"
@@ -249,6 +250,23 @@ bool XGeoVector::FindDoublon(XPt2D& where) {
 // ---------------------------------------------------------------------------------
 // Sampling along a line
 
+namespace {
+
+// Room for count more values in out; false when the count cannot be held (a far too
+// long line for the step, or coordinates out of all measure).
+template <class T>
+bool Reserve(std::vector<T>& out, double count) {
+  if (!(count >= 0.0) || count >= static_cast<double>(out.max_size() - out.size())) return false;
+  try {
+    out.reserve(out.size() + static_cast<size_t>(count));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool XGeoVector::SampleZ(std::vector<double>& out, double step) {
   const uint32_t n = NbPt();
   if (!Is3D() || n <= 1 || !(step > 0.1)) return false;
@@ -258,21 +276,31 @@ bool XGeoVector::SampleZ(std::vector<double>& out, double step) {
   if (Length() < 2.0 * step) return false;
 
   // Lengths run along the whole vertex list; each multiple of step gives one value.
-  out.push_back(Z(0));
-  uint64_t k = 1;
-  double s0 = 0.0;
-  XPt2D a = Pt(0);
-  for (uint32_t i = 1; i < n; ++i) {
-    const XPt2D b = Pt(i);
-    const double s1 = s0 + Dist(a, b);
-    for (double t = static_cast<double>(k) * step; t <= s1; t = static_cast<double>(++k) * step) {
-      if (t == s1)
-        out.push_back(Z(i));
-      else
-        out.push_back(((t - s0) * Z(i) + (s1 - t) * Z(i - 1)) / (s1 - s0));
+  double path = 0.0;
+  for (uint32_t i = 1; i < n; ++i) path += Dist(Pt(i - 1), Pt(i));
+  const size_t held = out.size();
+  if (!Reserve(out, std::floor(path / step) + 2.0)) return false;
+  try {
+    out.push_back(Z(0));
+    uint64_t k = 1;
+    double s0 = 0.0;
+    XPt2D a = Pt(0);
+    for (uint32_t i = 1; i < n; ++i) {
+      const XPt2D b = Pt(i);
+      const double s1 = s0 + Dist(a, b);
+      for (double t = static_cast<double>(k) * step; t <= s1;
+           t = static_cast<double>(++k) * step) {
+        if (t == s1)
+          out.push_back(Z(i));
+        else
+          out.push_back(((t - s0) * Z(i) + (s1 - t) * Z(i - 1)) / (s1 - s0));
+      }
+      s0 = s1;
+      a = b;
     }
-    s0 = s1;
-    a = b;
+  } catch (const std::bad_alloc&) {
+    out.resize(held);
+    return false;
   }
   return true;
 }
@@ -283,14 +311,20 @@ bool XGeoVector::Densify3D(std::vector<XPt3D>& out, double step) {
   if (n <= 1 || !(step > 0.1)) return false;
   XGeoLoad load(this);
   if (!load.Ok()) return false;
+  double count = 1.0;
+  for (uint32_t i = 1; i < n; ++i) {
+    const double d = Dist(Pt(i - 1), Pt(i));
+    count += 1.0 + (d >= step ? std::floor(d / step) : 0.0);
+  }
+  if (!Reserve(out, count)) return false;
   XPt2D a = Pt(0);
   for (uint32_t i = 1; i < n; ++i) {
     const XPt2D b = Pt(i);
     out.emplace_back(a.X, a.Y, 0.0);
     const double d = Dist(a, b);
     if (d >= step) {
-      const uint64_t count = static_cast<uint64_t>(std::floor(d / step));
-      for (uint64_t k = 1; k <= count; ++k) {
+      const uint64_t steps = static_cast<uint64_t>(std::floor(d / step));
+      for (uint64_t k = 1; k <= steps; ++k) {
         const double f = static_cast<double>(k) * step / d;
         out.emplace_back(a.X + (b.X - a.X) * f, a.Y + (b.Y - a.Y) * f, 0.0);
       }

@@ -571,3 +571,16 @@ TEST(XGeoVectorZ, ZMeanAndZInFrame) {
     EXPECT_DOUBLE_EQ(zmean, c.zmean);
   }
 }
+
+// Coordinates out of all measure: the sampling tools give up instead of trying to hold
+// an endless list.
+TEST(XGeoVectorZ, SamplingRefusesEndlessLists) {
+  XTestLine3D far({XPt3D(0, 0, 1), XPt3D(1e300, 0, 2)});
+  std::vector<double> samples = {5};
+  EXPECT_FALSE(far.SampleZ(samples, 1));
+  EXPECT_EQ(samples, std::vector<double>{5});
+  std::vector<XPt3D> points;
+  EXPECT_FALSE(far.Densify3D(points, 1));
+  EXPECT_TRUE(points.empty());
+  EXPECT_FALSE(far.IsLoaded());
+}
