@@ -14,6 +14,7 @@
 #include "TestTools.h"
 #include "XGeoClass.h"
 #include "XGeoFixtures.h"
+#include "XGeoMap.h"
 #include "XGeoMem.h"
 #include "XParserXML.h"
 
@@ -717,4 +718,31 @@ TEST(XGeoMem, DataTestsKeepTheGeometryInMemory) {
     EXPECT_TRUE(v->IsLoaded());
     EXPECT_EQ(v->Pts(), pts);
   }
+}
+
+// A tool's source owns its in-memory objects: emptying it takes them out of their class
+// and deletes them with their representations.
+TEST(XGeoMem, SourceOwnsItsObjects) {
+  XGeoClass cls;
+  XGeoMap source("Ecoulement");
+  for (int i = 0; i < 100; ++i) {
+    XGeoMemLine3D* line = new XGeoMemLine3D;
+    line->AddPt(i, 0, 10 + i);
+    line->AddPt(i, 5, 20 + i);
+    XGeoMemPoint3D* point = new XGeoMemPoint3D;
+    point->SetPosition(i, -1, 5);
+    for (XGeoVector* v : std::vector<XGeoVector*>{line, point}) {
+      v->SetRepres(new XCountedRepres);  // not flagged as owned
+      v->OwnerClass = &cls;
+      ASSERT_TRUE(cls.AddVector(v));
+      ASSERT_TRUE(source.AddObject(v));
+    }
+  }
+  EXPECT_EQ(source.ZMin(), 5);
+  EXPECT_EQ(source.ZMax(), 119);
+  EXPECT_EQ(XCountedRepres::alive, 200);
+  ASSERT_TRUE(source.DeleteAll());
+  EXPECT_TRUE(source.Objects.empty());
+  EXPECT_TRUE(cls.Objects.empty());
+  EXPECT_EQ(XCountedRepres::alive, 0);
 }
