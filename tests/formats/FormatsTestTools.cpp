@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -131,6 +132,69 @@ std::string PolyContent(int32_t type, const std::vector<int32_t>& parts, int32_t
   return s + extra;
 }
 
+namespace {
+void PutBoxAndCounts(std::string& s, const std::vector<double>& xy)
+{
+  double box[4] = {0, 0, 0, 0};
+  for (size_t i = 0; i + 1 < xy.size(); i += 2) {
+    if (i == 0 || xy[i] < box[0]) box[0] = xy[i];
+    if (i == 0 || xy[i + 1] < box[1]) box[1] = xy[i + 1];
+    if (i == 0 || xy[i] > box[2]) box[2] = xy[i];
+    if (i == 0 || xy[i + 1] > box[3]) box[3] = xy[i + 1];
+  }
+  for (double v : box) PutDouble(s, v);
+}
+
+void PutZ(std::string& s, const std::vector<double>& z)
+{
+  if (z.empty()) return;
+  double lo = z[0], hi = z[0];
+  for (double v : z) {
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  PutDouble(s, lo);
+  PutDouble(s, hi);
+  for (double v : z) PutDouble(s, v);
+}
+}  // namespace
+
+std::string LineContent(int32_t type, const std::vector<int32_t>& parts, const std::vector<double>& xy,
+                        const std::vector<double>& z)
+{
+  std::string s;
+  PutLE32(s, type);
+  PutBoxAndCounts(s, xy);
+  PutLE32(s, int32_t(parts.size()));
+  PutLE32(s, int32_t(xy.size() / 2));
+  for (int32_t p : parts) PutLE32(s, p);
+  for (double v : xy) PutDouble(s, v);
+  PutZ(s, z);
+  return s;
+}
+
+std::string MultiPointContent(int32_t type, const std::vector<double>& xy, const std::vector<double>& z)
+{
+  std::string s;
+  PutLE32(s, type);
+  PutBoxAndCounts(s, xy);
+  PutLE32(s, int32_t(xy.size() / 2));
+  for (double v : xy) PutDouble(s, v);
+  PutZ(s, z);
+  return s;
+}
+
+std::string PointContent(int32_t type, double x, double y, double z, double m)
+{
+  std::string s;
+  PutLE32(s, type);
+  PutDouble(s, x);
+  PutDouble(s, y);
+  if (type == 11) PutDouble(s, z);
+  if (type == 11 || type == 21) PutDouble(s, m);
+  return s;
+}
+
 std::string DbfTable(const std::vector<DbfField>& fields, const std::vector<std::string>& rows, uint8_t version,
                      uint16_t headerLength)
 {
@@ -155,7 +219,11 @@ std::string DbfTable(const std::vector<DbfField>& fields, const std::vector<std:
   s.push_back('\x0D');
   if (s.size() < headerLength) s += std::string(headerLength - s.size(), '\0');
   s.resize(headerLength);
-  for (const std::string& r : rows) s += " " + r;
+  for (const std::string& r : rows) {
+    std::string row = r;
+    if (row.size() < size_t(recordLength - 1)) row.resize(size_t(recordLength - 1), ' ');
+    s += " " + row;
+  }
   s.push_back('\x1A');
   return s;
 }

@@ -50,6 +50,15 @@ std::string ShpFile(int32_t shapeType, const std::vector<std::string>& records);
 std::string PolyContent(int32_t type, const std::vector<int32_t>& parts, int32_t nPoints,
                         const std::string& extra = {});
 
+// Content of a line or polygon record (types 3, 5, 13, 15, ...) with the given parts
+// and X, Y pairs; with z, the Z part follows. The box is that of the points.
+std::string LineContent(int32_t type, const std::vector<int32_t>& parts, const std::vector<double>& xy,
+                        const std::vector<double>& z = {});
+// Content of a multipoint record (8 or 18), with the Z part when z is given.
+std::string MultiPointContent(int32_t type, const std::vector<double>& xy, const std::vector<double>& z = {});
+// Content of a point record: 1 (X, Y), 11 (X, Y, Z, M) or 21 (X, Y, M).
+std::string PointContent(int32_t type, double x, double y, double z = 0, double m = 0);
+
 // A dBASE field for the hand-made tables.
 struct DbfField {
   std::string name;
@@ -58,7 +67,8 @@ struct DbfField {
   uint8_t decimals;
 };
 // A table of the fields and rows (each row holds the raw bytes of every field, without
-// the deletion flag). headerLength 0 means 32 x fields + 33.
+// the deletion flag, padded with spaces to the record length). headerLength 0 means
+// 32 x fields + 33.
 std::string DbfTable(const std::vector<DbfField>& fields, const std::vector<std::string>& rows,
                      uint8_t version = 3, uint16_t headerLength = 0);
 

@@ -1,0 +1,71 @@
+// The source that a Shapefile triple becomes in the data base. Reading the .shp keeps,
+// per record, only what finds the shape again (frame, counts, row, file position);
+// coordinates are read on demand through the process-wide file pool. Attributes come
+// from the .dbf, opened on first need; a .cpg beside it may declare them UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "XFile.h"
+#include "XGeoMap.h"
+#include "XShapefileRecord.h"
+
+class XDBaseFile;
+class XError;
+class XGeoBase;
+class XGeoClass;
+
+class XShapefile : public XGeoMap {
+ public:
+  XShapefile();
+  // Deletes the table and closes the .shp before the objects go.
+  ~XShapefile() override;
+
+  // The bounds of the main header.
+  double XMin() const override { return m_Header.Xmin; }
+  double XMax() const override { return m_Header.Xmax; }
+  double YMin() const override { return m_Header.Ymin; }
+  double YMax() const override { return m_Header.Ymax; }
+  double ZMin() const override { return m_Header.Zmin; }
+  double ZMax() const override { return m_Header.Zmax; }
+
+  // Reads the header and walks the records, one object per record that is not a null
+  // shape when the file's shape type has a class. Errors: "XShapefile::Read" code 3
+  // (open) and 7 (a record header that cannot be read, or a record that runs past the
+  // end of the file), "XShapefile::Read (m_Header)" code 5. A record too short for its
+  // counts gets no object and an Alert ("XShapefile::Read", 7); its row still counts.
+  bool Read(const char* path, XError* error = nullptr);
+  // Puts every object into the class and gives the class the schema of the .dbf.
+  void SetClass(XGeoClass* cls);
+  // Opens the .dbf and reads the .cpg on the first call; true at once afterwards.
+  bool OpenDBase();
+  // The name, value pairs of a row of the .dbf.
+  bool ReadAttributes(uint32_t row, std::vector<std::string>& list);
+  // The 0-based column of the field; 0 when the table cannot be opened, -1 when absent.
+  int FindField(const std::string& name, bool noCase);
+  // A new empty record, for the reprojection.
+  virtual XShapefileRecord* NewRecord();
+
+  const std::string& Path() const { return m_strPath; }
+  const XShapefileHeader& Header() const { return m_Header; }
+  // The pooled .shp stream; callers hold an XFileLock across their seek and reads.
+  XFile& ShpFile() { return m_File; }
+
+ private:
+  std::string m_strPath;
+  XShapefileHeader m_Header;
+  XFile m_File;
+  XDBaseFile* m_DBase = nullptr;
+};
+
+// Reads the .shp into a new source, puts its objects into the class named after the
+// file in the layer named after its folder, and adds the source to the parent map or,
+// without one, to the base. The class, or null when the file cannot be read.
+XGeoClass* ImportShapefile(XGeoBase* base, const std::string& path, XGeoMap* parent = nullptr);
+
+// The path itself when a file is there; else the file of that folder whose name
+// matches ignoring case (Windows triples often carry upper-case side files); else the
+// path unchanged.
+std::string XShapefileSideFile(const std::string& path);
