@@ -72,6 +72,8 @@ bool XCogImage::Open(XFile* file)
     if (std::fabs(t - double(h0) / hi) > 10) break;
     if (r.NewSubfileType() & 4) continue;  // a transparency mask
     if (!(r.NewSubfileType() & 1)) break;  // another page, not a reduced image
+    // Reduced reads land in buffers laid out for the full resolution's pixels.
+    if (r.BitsPerSample() != NbBits || r.SamplesPerPixel() != NbSample) break;
     const double whole = std::floor(t);
     const double factor = t - whole < 0.5 ? whole : std::ceil(t);
     // A level must be smaller than the full resolution: a factor below 2 would make

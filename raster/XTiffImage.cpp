@@ -207,6 +207,7 @@ bool XTiffImage::Setup(const XBaseTiffReader& r, bool tiled, uint32_t blockWidth
   SampleFormat = r.SampleFormat();
   m_nBytesPerPixel = NbByte();
   if (m_nBytesPerPixel == 0 || Width == 0 || Height == 0 || blockWidth == 0 || blockHeight == 0) return false;
+  if (NbBits > 64) return false;  // no sample is wider than a double
   if (NbBits == 1 && NbSample != 1) return false;  // bilevel images have one sample
 
   m_nPhotometric = r.Photometric();

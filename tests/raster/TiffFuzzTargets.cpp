@@ -103,7 +103,7 @@ int FuzzTiffImage(const uint8_t* data, size_t size)
     }
     const uint32_t x = w / 4, y = h / 4;
     const uint32_t ww = std::min<uint32_t>(w - x, 300), wh = std::min<uint32_t>(h - y, 300);
-    std::unique_ptr<uint8_t[]> window(image->AllocArea(ww, wh));
+    std::unique_ptr<uint8_t[]> window(uint64_t(ww) * wh * bytes <= kFuzzArea ? image->AllocArea(ww, wh) : nullptr);
     if (window) {
       image->GetArea(&file, x, y, ww, wh, window.get());
       image->GetZoomArea(&file, x, y, ww, wh, window.get(), 2);

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdio>
+#include <jpeglib.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "RasterTestTools.h"
+#include "XBaseImage.h"
 #include "XTiffImage.h"
 
 namespace {
@@ -81,7 +86,68 @@ std::vector<uint8_t> EncodeFloatRow(const std::vector<uint8_t>& machineRow, uint
   return planes;
 }
 
+// A JPEG stream of a smooth RGB picture, stored as YCbCr with the given luma
+// sampling factors (chroma 1 x 1).
+std::vector<uint8_t> JpegYCbCr(const std::vector<uint8_t>& rgb, uint32_t w, uint32_t h, int hs, int vs)
+{
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &mem, &size);
+  cinfo.image_width = w;
+  cinfo.image_height = h;
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 95, TRUE);
+  cinfo.comp_info[0].h_samp_factor = hs;
+  cinfo.comp_info[0].v_samp_factor = vs;
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < h) {
+    JSAMPROW row = const_cast<JSAMPLE*>(rgb.data() + size_t(cinfo.next_scanline) * w * 3);
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::vector<uint8_t> out(mem, mem + size);
+  free(mem);
+  return out;
+}
+
 }  // namespace
+
+TEST(XTiffCodec, JpegChromaSampling)
+{
+  const uint32_t w = 48, h = 32;
+  std::vector<uint8_t> rgb(w * h * 3);
+  for (uint32_t j = 0; j < h; j++)
+    for (uint32_t i = 0; i < w; i++)
+      for (uint32_t k = 0; k < 3; k++) rgb[(j * w + i) * 3 + k] = uint8_t(60 + 2 * i + j + 30 * k);
+  struct { int hs, vs; bool ok; } table[] = {{1, 1, true}, {2, 1, true}, {2, 2, true}, {1, 2, false}};
+  XJpegCodec jpeg;
+  for (const auto& row : table) {
+    SCOPED_TRACE(testing::Message() << row.hs << " x " << row.vs);
+    std::vector<uint8_t> stream = JpegYCbCr(rgb, w, h, row.hs, row.vs);
+    std::vector<uint8_t> out(w * h * 3);
+    XTiffBlock block{w, h, h, 3};
+    ASSERT_EQ(jpeg.DecompressRaw(stream.data(), stream.size(), out.data(), out.size(), nullptr, 0, block), row.ok);
+    if (!row.ok) continue;
+    XBaseImage::YCbCrToRgb(out.data(), w, h);
+    int worst = 0;
+    for (size_t k = 0; k < out.size(); k++) worst = std::max(worst, std::abs(int(out[k]) - int(rgb[k])));
+    EXPECT_LE(worst, 6);
+    // A block taller or wider than the buffer is refused before any row is written.
+    XTiffBlock small{w, h - 8, h - 8, 3};
+    EXPECT_FALSE(jpeg.DecompressRaw(stream.data(), stream.size(), out.data(), out.size(), nullptr, 0, small));
+    XTiffBlock narrow{w - 16, h, h, 3};
+    EXPECT_FALSE(jpeg.DecompressRaw(stream.data(), stream.size(), out.data(), out.size(), nullptr, 0, narrow));
+    XTiffBlock grey{w, h, h, 1};
+    EXPECT_FALSE(jpeg.Decompress(stream.data(), stream.size(), out.data(), out.size(), nullptr, 0, grey));
+  }
+}
 
 TEST(XTiffCodec, Lzw)
 {

@@ -479,6 +479,7 @@ TEST_F(TiffImages, HostileFiles)
     auto o = Open(path);
     ASSERT_NE(o->image, nullptr);
     std::vector<uint8_t> area(size_t(o->image->Width) * 2);
+    EXPECT_EQ(o->image->Format(), "TIFF");  // one IFD: not cloud-optimised, looping or not
     EXPECT_EQ(o->image->GetArea(&o->file, 0, 0, o->image->Width, 2, area.data()), c.firstStrip);
     EXPECT_EQ(o->image->GetArea(&o->file, 0, 2, 8, 2, area.data()), c.secondStrip);
   }
