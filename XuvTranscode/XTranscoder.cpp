@@ -41,10 +41,12 @@ std::string Fixed(double v)
 double BitsPerPel(uint64_t bytes, uint64_t area) { return area ? 8.0 * double(bytes) / double(area) : 0.0; }
 
 // Targets of the rate allocation: a ladder of layers, each about sqrt(2) above the
-// one below. With a byte limit the ladder ends at the limit, less the markers that
-// the allocation does not count (start-of-packet, end-of-header and packet-length
-// entries); without one the top layer takes every coding pass and the ladder below
-// it starts from the size of the input code-stream.
+// one below. With a byte limit the ladder ends at the limit. OpenJPEG's allocation
+// counts whatever its packets hold but not the packet-length entries of the
+// tile-part headers, so the ladder leaves room for the entries kept (one to three
+// bytes a packet, as its length needs, estimated from the layer's share of bytes,
+// and their segment headers). Without a limit the top layer takes every coding
+// pass and the ladder below it starts from the size of the input code-stream.
 XJ2kLayerTargets LayerTargets(const XJ2kCodingParams& params, double limit, double inputBytes)
 {
   uint32_t layers = params.layers;
@@ -52,10 +54,14 @@ XJ2kLayerTargets LayerTargets(const XJ2kCodingParams& params, double limit, doub
   uint32_t tiles = params.size.TilesAcross() * params.size.TilesDown();
   for (uint32_t t = 0; t < tiles; t++)
     for (uint16_t l : XJ2kPacketLayers(params, t)) packets[l] += 1;
-  double perPacket = (params.sop ? 6 : 0) + (params.eph ? 2 : 0) + (params.plt ? 3 : 0);
   XJ2kLayerTargets targets;
   targets.bytes.assign(layers, 0.0);
   double top = limit > 0 ? limit : inputBytes * std::sqrt(2.0);
+  for (uint32_t l = 0; l < layers; l++) targets.bytes[l] = top / std::pow(std::sqrt(2.0), double(layers - 1 - l));
+  if (limit <= 0) {
+    targets.bytes.back() = 0;  // every coding pass
+    return targets;
+  }
   // Tile-parts per tile: the division cuts the progression at each change of the
   // values before and at its letter.
   double tileParts = 1;
@@ -66,17 +72,17 @@ XJ2kLayerTargets LayerTargets(const XJ2kCodingParams& params, double limit, doub
       if (letter == params.tileParts) break;
     }
   }
-  double extra = tiles * tileParts * (14.0 + (params.plt ? 5.0 : 0.0));
-  for (double n : packets) extra += n * perPacket;
-  // The whole ladder shrinks so that its top leaves room for those markers.
-  double scale = std::max(0.05, (top - extra - 0.002 * top) / top);
-  for (uint32_t l = 0; l < layers; l++)
-    targets.bytes[l] = top * scale / std::pow(std::sqrt(2.0), double(layers - 1 - l));
-  if (limit > 0)
-    // A cap just above the top target, so that it never cuts a layer short itself.
-    targets.maxBytes = uint64_t(targets.bytes.back() * 1.01) + 16;
-  else
-    targets.bytes.back() = 0;  // every coding pass
+  double extra = params.plt ? tiles * tileParts * 5.0 : 0.0;
+  for (uint32_t l = 0; l < layers; l++) {
+    if (packets[l] == 0 || !params.plt) continue;
+    double share = (targets.bytes[l] - (l ? targets.bytes[l - 1] : 0.0)) / packets[l];
+    extra += packets[l] * (1.0 + std::floor(std::log2(std::max(share, 1.0)) / 7.0));
+  }
+  // The whole ladder shrinks so that its top leaves room for the entries.
+  double scale = std::max(0.05, (top - extra - 16.0) / top);
+  for (double& b : targets.bytes) b *= scale;
+  // A cap just above the top target, so that it never cuts a layer short itself.
+  targets.maxBytes = uint64_t(targets.bytes.back() * 1.01) + 16;
   return targets;
 }
 
@@ -230,7 +236,7 @@ int XTranscoder::Run(const std::vector<std::string>& argv)
       return e.Set("There were unrecognized command line arguments!"), fail();
     }
     if (!encoder.Finish(e)) return fail();
-    if (!XJ2kFinishPackets(out, base, encoder.Length(), params, params.plt, params.eph, written, counts, e))
+    if (!XJ2kFinishPackets(out, base, encoder.Length(), params, params.plt, written, counts, e))
       return fail();
     if (written <= limit) break;
     if (attempt == 3)

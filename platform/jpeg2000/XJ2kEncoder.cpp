@@ -146,9 +146,7 @@ bool XJ2kEncoder::Start(const XJ2kCodingParams& p, const XJ2kLayerTargets& targe
   cp.cblockh_init = int(p.cblkHeight);
   cp.mode = p.modes;
   cp.irreversible = p.reversible ? 0 : 1;
-  // End-of-header markers on every packet, so that the packets' data can be told
-  // from their headers.
-  cp.csty = (p.usePrecincts ? 1 : 0) | (p.sop ? 2 : 0) | 4;
+  cp.csty = (p.usePrecincts ? 1 : 0) | (p.sop ? 2 : 0) | (p.eph ? 4 : 0);
   if (p.usePrecincts) {
     // OpenJPEG's list starts at the highest resolution level.
     cp.res_spec = int(p.levels + 1);

@@ -1,9 +1,8 @@
 // Encodes an output code-stream tile by tile, in tile index order, with the
 // parameters of an XJ2kCodingParams and OpenJPEG's rate allocation, into an output
 // file from a given offset (after the JP2 header boxes, or at 0 for a raw
-// code-stream). One thread. Every packet gets a packet-length entry and an
-// end-of-header marker, which XJ2kFinishPackets takes out again where they were not
-// asked for.
+// code-stream). One thread. Every packet gets a packet-length entry, which
+// XJ2kFinishPackets takes out again where it was not asked for.
 #pragma once
 
 #include <openjpeg.h>

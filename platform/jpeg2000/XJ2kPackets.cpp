@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <tuple>
 #include <string>
 
 #include "XJ2kCodestream.h"
@@ -13,6 +15,14 @@ uint64_t CeilDiv(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
 struct Resolution {
   uint64_t trx0 = 0, try0 = 0, trx1 = 0, try1 = 0;
   uint32_t ppx = 15, ppy = 15, pw = 0, ph = 0;
+};
+
+// One packet: its layer, resolution, component and precinct.
+struct Packet {
+  uint16_t layer;
+  uint16_t resolution;
+  uint32_t component;
+  uint64_t precinct;
 };
 
 // Walks the packets of a tile like the encoder's packet iterator, calling `emit` with
@@ -47,7 +57,7 @@ class PacketOrder {
     included_.assign(size_t(precincts_) * layers_, false);
   }
 
-  void Run(std::vector<uint16_t>& out)
+  void Run(std::vector<Packet>& out)
   {
     out_ = &out;
     std::vector<XJ2kPocRecord> records = p_.PocOf(tile_);
@@ -74,7 +84,7 @@ class PacketOrder {
     size_t index = size_t((offsets_[size_t(c) * res_ + r] + k) * layers_ + l);
     if (included_[index]) return;
     included_[index] = true;
-    out_->push_back(uint16_t(l));
+    out_->push_back(Packet{uint16_t(l), uint16_t(r), c, k});
   }
   void Precincts(uint32_t l, uint32_t r, uint32_t c)
   {
@@ -165,48 +175,286 @@ class PacketOrder {
   std::vector<uint64_t> offsets_;
   uint64_t precincts_ = 0;
   std::vector<bool> included_;
-  std::vector<uint16_t>* out_ = nullptr;
+  std::vector<Packet>* out_ = nullptr;
+};
+
+// Bits of a packet header, most significant first; after a 0xFF byte the next one
+// gives only 7 bits (its first bit is stuffed).
+class BitReader {
+ public:
+  BitReader(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
+  uint32_t Bit()
+  {
+    if (ct_ == 0) {
+      buf_ = (buf_ << 8) & 0xFFFF;
+      ct_ = buf_ == 0xFF00 ? 7 : 8;
+      if (p_ < end_)
+        buf_ |= *p_++;
+      else
+        overrun_ = true;
+    }
+    ct_--;
+    return (buf_ >> ct_) & 1;
+  }
+  uint32_t Bits(uint32_t n)
+  {
+    uint32_t v = 0;
+    for (uint32_t i = 0; i < n; i++) v = (v << 1) | Bit();
+    return v;
+  }
+  bool Overrun() const { return overrun_; }
+
+ private:
+  const uint8_t* p_;
+  const uint8_t* end_;
+  uint32_t buf_ = 0;
+  int ct_ = 0;
+  bool overrun_ = false;
+};
+
+// A tag tree for decoding: leaves in raster order, then each coarser level.
+class TagTree {
+ public:
+  void Init(uint32_t w, uint32_t h)
+  {
+    nodes_.clear();
+    std::vector<std::pair<uint32_t, uint32_t>> levels;
+    uint64_t n = 0;
+    do {
+      levels.emplace_back(w, h);
+      n = uint64_t(w) * h;
+      w = (w + 1) / 2;
+      h = (h + 1) / 2;
+    } while (n > 1);
+    size_t start = 0;
+    for (size_t l = 0; l < levels.size(); l++) {
+      auto [lw, lh] = levels[l];
+      size_t next = start + size_t(lw) * lh;
+      for (uint32_t y = 0; y < lh; y++)
+        for (uint32_t x = 0; x < lw; x++) {
+          Node node;
+          if (l + 1 < levels.size()) node.parent = int64_t(next + (y / 2) * levels[l + 1].first + x / 2);
+          nodes_.push_back(node);
+        }
+      start = next;
+    }
+  }
+  // True when the leaf's value lies below the threshold.
+  bool Decode(BitReader& bits, uint32_t leaf, int32_t threshold)
+  {
+    std::vector<size_t> stack;
+    size_t node = leaf;
+    while (nodes_[node].parent >= 0) {
+      stack.push_back(node);
+      node = size_t(nodes_[node].parent);
+    }
+    int32_t low = 0;
+    for (;;) {
+      Node& n = nodes_[node];
+      if (low > n.low)
+        n.low = low;
+      else
+        low = n.low;
+      while (low < threshold && low < n.value) {
+        if (bits.Bit())
+          n.value = low;
+        else
+          ++low;
+        if (bits.Overrun()) return false;
+      }
+      n.low = low;
+      if (stack.empty()) break;
+      node = stack.back();
+      stack.pop_back();
+    }
+    return nodes_[node].value < threshold;
+  }
+
+ private:
+  struct Node {
+    int32_t value = 999, low = 0;
+    int64_t parent = -1;
+  };
+  std::vector<Node> nodes_;
+};
+
+// What the packet headers of one tile have told so far about its code-blocks.
+class HeaderState {
+ public:
+  HeaderState(const XJ2kCodingParams& p, uint32_t tile) : p_(p) { p.size.TileArea(tile, x0_, y0_, x1_, y1_); }
+
+  // Reads the header of a packet; `hasData` tells whether any code-block
+  // contributes to it. False when the header runs past the packet.
+  bool Read(const Packet& pk, const uint8_t* data, size_t size, bool& hasData)
+  {
+    hasData = false;
+    size_t skip = size >= 6 && data[0] == 0xFF && data[1] == 0x91 ? 6 : 0;  // start-of-packet marker
+    BitReader bits(data + skip, size - skip);
+    if (!bits.Bit()) return !bits.Overrun();  // an empty packet
+    std::vector<Band>& bands = Precinct(pk);
+    for (Band& band : bands) {
+      for (uint32_t b = 0; b < band.blocks.size(); b++) {
+        Block& blk = band.blocks[b];
+        bool included = blk.segments == 0 ? band.inclusion.Decode(bits, b, int32_t(pk.layer) + 1) : bits.Bit() != 0;
+        if (bits.Overrun()) return false;
+        if (!included) continue;
+        hasData = true;
+        if (blk.segments == 0) {
+          int32_t planes = 0;
+          while (!band.zeroPlanes.Decode(bits, b, planes)) {
+            if (bits.Overrun() || ++planes > 74) return false;
+          }
+          NewSegment(blk, true);
+        } else if (blk.segPasses == blk.segMax) {
+          NewSegment(blk, false);
+        }
+        uint32_t passes = Passes(bits);
+        while (bits.Bit()) {
+          if (bits.Overrun() || ++blk.lblock > 32) return false;
+        }
+        for (uint32_t n = passes; n > 0;) {
+          uint32_t take = std::min(blk.segMax - blk.segPasses, n);
+          uint32_t width = blk.lblock + FloorLog2(take);
+          if (width > 32) return false;
+          bits.Bits(width);
+          blk.segPasses += take;
+          n -= take;
+          if (n > 0) NewSegment(blk, false);
+        }
+        if (bits.Overrun()) return false;
+      }
+    }
+    return !bits.Overrun();
+  }
+
+ private:
+  struct Block {
+    uint32_t segments = 0, segPasses = 0, segMax = 0, lblock = 3;
+  };
+  struct Band {
+    std::vector<Block> blocks;
+    TagTree inclusion, zeroPlanes;
+  };
+
+  static uint32_t FloorLog2(uint32_t v)
+  {
+    uint32_t n = 0;
+    while (v > 1) {
+      v >>= 1;
+      n++;
+    }
+    return n;
+  }
+  static uint32_t Passes(BitReader& bits)
+  {
+    if (!bits.Bit()) return 1;
+    if (!bits.Bit()) return 2;
+    uint32_t n = bits.Bits(2);
+    if (n != 3) return 3 + n;
+    n = bits.Bits(5);
+    if (n != 31) return 6 + n;
+    return 37 + bits.Bits(7);
+  }
+  // A new codeword segment: one pass each with termination on every pass, ten and
+  // then alternately two and one with the arithmetic-coding bypass, else all.
+  void NewSegment(Block& blk, bool first)
+  {
+    uint32_t previous = blk.segMax;
+    if (p_.modes & 0x04)
+      blk.segMax = 1;
+    else if (p_.modes & 0x01)
+      blk.segMax = first ? 10 : (previous == 1 || previous == 10) ? 2 : 1;
+    else
+      blk.segMax = 109;
+    blk.segPasses = 0;
+    blk.segments++;
+  }
+
+  // The bands of a precinct, with their code-block grids, made when first met.
+  std::vector<Band>& Precinct(const Packet& pk)
+  {
+    auto key = std::make_tuple(pk.component, pk.resolution, pk.precinct);
+    auto it = precincts_.find(key);
+    if (it != precincts_.end()) return it->second;
+    std::vector<Band>& bands = precincts_[key];
+    const XJ2kComponent& comp = p_.size.comps[pk.component];
+    auto ceilDiv = [](int64_t a, int64_t shift) { return (a + (int64_t(1) << shift) - 1) >> shift; };
+    int64_t tcx0 = (int64_t(x0_) + comp.dx - 1) / comp.dx, tcx1 = (int64_t(x1_) + comp.dx - 1) / comp.dx;
+    int64_t tcy0 = (int64_t(y0_) + comp.dy - 1) / comp.dy, tcy1 = (int64_t(y1_) + comp.dy - 1) / comp.dy;
+    uint32_t r = pk.resolution, levelno = p_.levels - r;
+    auto [ppx, ppy] = p_.PrecinctExponents(r);
+    int64_t rx0 = ceilDiv(tcx0, levelno), rx1 = ceilDiv(tcx1, levelno);
+    int64_t ry0 = ceilDiv(tcy0, levelno);
+    uint64_t pw = rx0 == rx1 ? 0 : uint64_t(ceilDiv(rx1, ppx) - (rx0 >> ppx));
+    if (pw == 0) return bands;
+    int64_t tlx = (rx0 >> ppx) << ppx, tly = (ry0 >> ppy) << ppy;
+    uint32_t gx = r ? ppx - 1 : ppx, gy = r ? ppy - 1 : ppy;  // precinct size in the bands
+    int64_t gx0 = r ? ceilDiv(tlx, 1) : tlx, gy0 = r ? ceilDiv(tly, 1) : tly;
+    uint32_t bx = std::min(FloorLog2(p_.cblkWidth), gx), by = std::min(FloorLog2(p_.cblkHeight), gy);
+    int64_t px0 = gx0 + int64_t(pk.precinct % pw) * (int64_t(1) << gx);
+    int64_t py0 = gy0 + int64_t(pk.precinct / pw) * (int64_t(1) << gy);
+    for (int band = r ? 1 : 0; band <= (r ? 3 : 0); band++) {
+      int64_t xo = band & 1, yo = band >> 1;
+      int64_t nb = r ? levelno + 1 : levelno;
+      int64_t half = r ? (int64_t(1) << levelno) : 0;
+      int64_t b0x = ceilDiv(tcx0 - half * xo, nb), b1x = ceilDiv(tcx1 - half * xo, nb);
+      int64_t b0y = ceilDiv(tcy0 - half * yo, nb), b1y = ceilDiv(tcy1 - half * yo, nb);
+      if (b1x <= b0x || b1y <= b0y) continue;  // an empty band has no part in the headers
+      int64_t cx0 = std::max(px0, b0x), cx1 = std::min(px0 + (int64_t(1) << gx), b1x);
+      int64_t cy0 = std::max(py0, b0y), cy1 = std::min(py0 + (int64_t(1) << gy), b1y);
+      uint32_t cw = cx1 > cx0 ? uint32_t(ceilDiv(cx1, bx) - (cx0 >> bx)) : 0;
+      uint32_t ch = cy1 > cy0 ? uint32_t(ceilDiv(cy1, by) - (cy0 >> by)) : 0;
+      Band b;
+      b.blocks.resize(size_t(cw) * ch);
+      if (cw && ch) {
+        b.inclusion.Init(cw, ch);
+        b.zeroPlanes.Init(cw, ch);
+      }
+      bands.push_back(std::move(b));
+    }
+    return bands;
+  }
+
+  const XJ2kCodingParams& p_;
+  uint32_t x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0;
+  std::map<std::tuple<uint32_t, uint32_t, uint64_t>, std::vector<Band>> precincts_;
 };
 
 std::string Be16(uint32_t v) { return std::string{char((v >> 8) & 0xFF), char(v & 0xFF)}; }
 std::string Be32(uint32_t v) { return Be16(v >> 16) + Be16(v & 0xFFFF); }
 
-// PLT segments for a list of packet lengths.
-std::string PltSegments(const std::vector<uint64_t>& lengths)
-{
-  std::string out, body;
-  uint32_t z = 0;
-  auto close = [&]() {
-    if (body.empty()) return;
-    out += "\xFF\x58" + Be16(uint32_t(body.size() + 3)) + char(z++) + body;
-    body.clear();
-  };
-  for (uint64_t len : lengths) {
-    std::string code;
-    code += char(len & 0x7F);
-    for (uint64_t v = len >> 7; v; v >>= 7) code.insert(code.begin(), char(0x80 | (v & 0x7F)));
-    if (body.size() + code.size() + 3 > 65535 || (z > 255 && body.empty())) close();
-    body += code;
-  }
-  close();
-  return out;
-}
-
 // Reads, rewrites and measures one code-stream.
 class Finisher {
  public:
-  Finisher(XJ2kOutputFile& f, uint64_t begin, uint64_t length, const XJ2kCodingParams& p, bool keepPlt, bool keepEph,
+  Finisher(XJ2kOutputFile& f, uint64_t begin, uint64_t length, const XJ2kCodingParams& p, bool keepPlt,
            XJ2kLayerCounts& counts, XJ2kError& err)
-      : f_(f), begin_(begin), end_(begin + length), p_(p), keepPlt_(keepPlt), keepEph_(keepEph), counts_(counts), err_(err)
+      : f_(f), begin_(begin), end_(begin + length), p_(p), keepPlt_(keepPlt), counts_(counts), err_(err)
   {
   }
 
   bool Run(uint64_t& newLength);
 
  private:
+  struct Tile {
+    std::vector<Packet> order;
+    size_t next = 0;
+    std::unique_ptr<HeaderState> headers;
+  };
+
   bool Fail(const std::string& what)
   {
     return err_.Set("Unable to finish the packets of the output code-stream: " + what + ".");
+  }
+  // The encoder wrote other packets than the progression calls for. OpenJPEG does
+  // so for some progression changes (records that share out the layers).
+  bool Mismatch(uint32_t tile)
+  {
+    if (!p_.PocOf(tile).empty())
+      return err_.Set("The OpenJPEG encoder did not write the packets that the progression order changes "
+                      "(\"Porder\") of tile " + std::to_string(tile) + " call for; these changes cannot be "
+                      "transcoded. Progression changes that share out resolutions or components, each over "
+                      "all layers, can.");
+    return Fail("the encoder wrote other packets than the progression order gives");
   }
   bool U16(uint64_t at, uint16_t& v) { return at + 2 <= end_ && f_.ReadU16(at, v); }
   bool U32(uint64_t at, uint32_t& v) { return at + 4 <= end_ && f_.ReadU32(at, v); }
@@ -222,18 +470,19 @@ class Finisher {
   XJ2kOutputFile& f_;
   uint64_t begin_, end_;
   const XJ2kCodingParams& p_;
-  bool keepPlt_, keepEph_;
+  bool keepPlt_;
   XJ2kLayerCounts& counts_;
   XJ2kError& err_;
-  std::map<uint32_t, std::vector<uint16_t>> layers_;  // packet layers of each tile
-  std::map<uint32_t, size_t> nextPacket_;
+  std::map<uint32_t, Tile> tiles_;
   std::vector<uint64_t> layerBytes_;
   std::vector<uint32_t> tilePartLengths_;
+  std::vector<uint8_t> packet_;
   int lastNonEmpty_ = -1;
 };
 
 bool Finisher::Copy(uint64_t from, uint64_t to, uint64_t n)
 {
+  if (from == to) return true;
   std::vector<uint8_t> buf(size_t(std::min<uint64_t>(n, 1 << 20)));
   while (n > 0) {
     size_t chunk = size_t(std::min<uint64_t>(n, buf.size()));
@@ -257,7 +506,7 @@ bool Finisher::TilePart(uint64_t& read, uint64_t& write)
   if (!f_.ReadAt(read + 10, sotTail.data(), 2)) return Fail("read error");
   // Header segments: PLT lengths are collected, the others kept.
   std::vector<uint64_t> lengths;
-  std::string kept;
+  std::string kept, plt;
   uint64_t pos = read + 12;
   for (;;) {
     if (!U16(pos, marker)) return Fail("tile-part header without SOD");
@@ -276,6 +525,7 @@ bool Finisher::TilePart(uint64_t& read, uint64_t& write)
           v = 0;
         }
       }
+      plt += seg;
     } else {
       kept += seg;
     }
@@ -286,70 +536,37 @@ bool Finisher::TilePart(uint64_t& read, uint64_t& write)
   for (uint64_t len : lengths) total += len;
   if (total != tpEnd - body) return Fail("packet lengths do not match the tile-part");
 
-  // Where each packet header ends, and the packets' layers.
-  auto& order = layers_[tile];
-  if (order.empty()) order = XJ2kPacketLayers(p_, tile);
-  size_t& next = nextPacket_[tile];
-  std::vector<uint64_t> newLengths;
-  std::vector<uint64_t> ephAt;  // offset of the EPH marker within each packet
+  // Each packet's layer, and whether its header brings in any code-block.
+  Tile& t = tiles_[tile];
+  if (!t.headers) {
+    PacketOrder order(p_, tile);
+    order.tile_ = tile;
+    order.Run(t.order);
+    t.headers = std::make_unique<HeaderState>(p_, tile);
+  }
   uint64_t at = body;
   for (uint64_t len : lengths) {
-    if (next >= order.size()) return Fail("more packets than the progression gives");
-    // The first EPH marker of a packet ends its header: neither header nor
-    // code-block data can hold the byte pair 0xFF92.
-    // A start-of-packet marker segment comes first; its sequence number may hold
-    // any bytes.
-    uint64_t eph = 0, start = 0;
-    uint16_t first = 0;
-    if (len >= 6 && f_.ReadU16(at, first) && first == kJ2kSOP) start = 6;
-    bool found = false;
-    uint8_t buf[256];
-    uint8_t prev = 0;
-    for (uint64_t off = start; off < len && !found;) {
-      size_t chunk = size_t(std::min<uint64_t>(sizeof buf, len - off));
-      if (!f_.ReadAt(at + off, buf, chunk)) return Fail("read error");
-      for (size_t i = 0; i < chunk; i++) {
-        if (prev == 0xFF && buf[i] == 0x92 && off + i > start) {
-          eph = off + i - 1;
-          found = true;
-          break;
-        }
-        prev = buf[i];
-      }
-      off += chunk;
-    }
-    if (!found) return Fail("a packet without its EPH marker");
-    uint16_t layer = order[next++];
-    bool hasData = eph + 2 < len;
-    if (hasData) lastNonEmpty_ = std::max<int>(lastNonEmpty_, layer);
-    uint64_t newLen = keepEph_ ? len : len - 2;
-    newLengths.push_back(newLen);
-    ephAt.push_back(eph);
-    if (layer < layerBytes_.size()) layerBytes_[layer] += newLen;
+    if (t.next >= t.order.size()) return Mismatch(tile);
+    const Packet& pk = t.order[t.next++];
+    // A packet header is short next to the limit of what is read here.
+    size_t n = size_t(std::min<uint64_t>(len, 1 << 16));
+    packet_.resize(n);
+    if (!f_.ReadAt(at, packet_.data(), n)) return Fail("read error");
+    bool hasData = false;
+    if (!t.headers->Read(pk, packet_.data(), n, hasData)) return Fail("a packet header cannot be read");
+    if (hasData) lastNonEmpty_ = std::max<int>(lastNonEmpty_, pk.layer);
+    if (pk.layer < layerBytes_.size()) layerBytes_[pk.layer] += len;
     at += len;
   }
 
-  // The rewritten tile-part: never longer than the original, so it can be written
-  // over it from the front.
-  std::string header = kept;
-  if (keepPlt_) header += PltSegments(newLengths);
-  uint64_t packetBytes = 0;
-  for (uint64_t len : newLengths) packetBytes += len;
-  uint64_t newPsot = 12 + header.size() + 2 + packetBytes;
-  if (newPsot > 0xFFFFFFFFull) return Fail("tile-part too long");
-  if (write + 12 + header.size() + 2 > body) return Fail("rewritten tile-part header too long");
+  // The tile-part without its PLT segments: never longer, so it can be written over
+  // the original from the front.
+  std::string header = kept + (keepPlt_ ? plt : "");
+  uint64_t newPsot = 12 + header.size() + 2 + total;
   std::string sot = "\xFF\x90" + Be16(10) + Be16(tile) + Be32(uint32_t(newPsot)) + char(sotTail[0]) + char(sotTail[1]);
   if (!Write(write, sot + header + "\xFF\x93")) return false;
-  at = body;
-  for (size_t i = 0; i < lengths.size(); i++) {
-    if (keepEph_) {
-      if (!Copy(at, write, lengths[i])) return false;
-    } else {
-      if (!Copy(at, write, ephAt[i]) || !Copy(at + ephAt[i] + 2, write + ephAt[i], lengths[i] - ephAt[i] - 2)) return false;
-    }
-    write += newLengths[i];
-    at += lengths[i];
-  }
+  if (!Copy(body, write, total)) return false;
+  write += total;
   tilePartLengths_.push_back(uint32_t(newPsot));
   read = tpEnd;
   return true;
@@ -358,7 +575,7 @@ bool Finisher::TilePart(uint64_t& read, uint64_t& write)
 bool Finisher::Run(uint64_t& newLength)
 {
   layerBytes_.assign(p_.layers, 0);
-  // Main header: the COD segment's EPH flag, and the TLM segments to update.
+  // Main header: the TLM segments to update.
   uint64_t pos = begin_ + 2;
   uint16_t marker = 0;
   std::vector<uint64_t> tlm;
@@ -367,12 +584,6 @@ bool Finisher::Run(uint64_t& newLength)
     if (marker == kJ2kSOT) break;
     uint16_t len = 0;
     if (!U16(pos + 2, len) || len < 2) return Fail("malformed main header");
-    if (marker == kJ2kCOD && !keepEph_) {
-      uint8_t scod = 0;
-      if (!f_.ReadU8(pos + 4, scod)) return Fail("read error");
-      scod &= uint8_t(~4u);
-      if (!f_.WriteAt(pos + 4, &scod, 1)) return Fail("write error");
-    }
     if (marker == kJ2kTLM) tlm.push_back(pos);
     pos += 2 + uint64_t(len);
   }
@@ -383,8 +594,8 @@ bool Finisher::Run(uint64_t& newLength)
     if (!TilePart(read, write)) return false;
   }
   if (!Write(write, "\xFF\xD9")) return false;
-  for (const auto& [tile, order] : layers_)
-    if (nextPacket_[tile] != order.size()) return Fail("fewer packets than the progression gives");
+  for (const auto& [tile, t] : tiles_)
+    if (t.next != t.order.size()) return Mismatch(tile);
 
   // Tile-part lengths in the TLM segments, in tile-part order.
   size_t index = 0;
@@ -396,8 +607,8 @@ bool Finisher::Run(uint64_t& newLength)
     uint32_t entry = st + sp;
     for (uint64_t e = at + 6; e + entry <= at + 2 + len; e += entry) {
       if (index >= tilePartLengths_.size()) return Fail("TLM segment lists too many tile-parts");
-      std::string v = sp == 4 ? Be32(tilePartLengths_[index]) : Be16(tilePartLengths_[index]);
       if (sp == 2 && tilePartLengths_[index] > 0xFFFF) return Fail("tile-part too long for its TLM entry");
+      std::string v = sp == 4 ? Be32(tilePartLengths_[index]) : Be16(tilePartLengths_[index]);
       if (!f_.WriteAt(e + st, v.data(), v.size())) return Fail("write error");
       index++;
     }
@@ -419,17 +630,19 @@ bool Finisher::Run(uint64_t& newLength)
 
 std::vector<uint16_t> XJ2kPacketLayers(const XJ2kCodingParams& params, uint32_t tile)
 {
-  std::vector<uint16_t> out;
+  std::vector<Packet> packets;
   PacketOrder order(params, tile);
   order.tile_ = tile;
-  order.Run(out);
-  return out;
+  order.Run(packets);
+  std::vector<uint16_t> layers;
+  for (const Packet& p : packets) layers.push_back(p.layer);
+  return layers;
 }
 
 bool XJ2kFinishPackets(XJ2kOutputFile& file, uint64_t begin, uint64_t length, const XJ2kCodingParams& params,
-                       bool keepPlt, bool keepEph, uint64_t& newLength, XJ2kLayerCounts& counts, XJ2kError& err)
+                       bool keepPlt, uint64_t& newLength, XJ2kLayerCounts& counts, XJ2kError& err)
 {
-  Finisher finisher(file, begin, length, params, keepPlt, keepEph, counts, err);
+  Finisher finisher(file, begin, length, params, keepPlt, counts, err);
   if (!finisher.Run(newLength)) return false;
   return file.Truncate(begin + newLength) || err.Set("Unable to shorten the output file.");
 }

@@ -1,9 +1,9 @@
 // The packets of an output code-stream. The encoder is always asked for packet-length
-// (PLT) and end-of-packet-header (EPH) markers: the first give each packet's length,
-// the second where its header ends, so that a packet that carries no code-block data
-// is known. Once the code-stream is written, the per-layer byte counts are measured
-// and the markers the output was not asked to carry are taken out again, the
-// tile-part lengths (and tile-length markers) being set right.
+// (PLT) markers, which give each packet's length. Once the code-stream is written,
+// each packet header is read to know whether the packet carries code-block data,
+// the per-layer byte counts are measured, and the PLT markers are taken out again
+// when the output was not asked to carry them, the tile-part lengths (and tile-length
+// markers) being set right.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,7 @@ struct XJ2kLayerCounts {
 };
 
 // Measures the code-stream written at [begin, begin + length) of the file and
-// rewrites it without the PLT markers (unless `keepPlt`) and EPH markers (unless
-// `keepEph`); `newLength` and the counts describe the rewritten code-stream.
+// rewrites it without its PLT markers unless `keepPlt`; `newLength` and the counts
+// describe the rewritten code-stream.
 bool XJ2kFinishPackets(XJ2kOutputFile& file, uint64_t begin, uint64_t length, const XJ2kCodingParams& params,
-                       bool keepPlt, bool keepEph, uint64_t& newLength, XJ2kLayerCounts& counts, XJ2kError& err);
+                       bool keepPlt, uint64_t& newLength, XJ2kLayerCounts& counts, XJ2kError& err);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -24,6 +25,53 @@ inline std::string Pnm(int width, int height, int components, int seed = 0)
       for (int c = 0; c < components; c++)
         s += char(((x * (3 + c) + y * (5 - c) + seed) ^ ((x * y) >> 4)) & 0xFF);
   return s;
+}
+
+// A binary PGM of 12-bit samples (16-bit big-endian words, maximum 4095).
+inline std::string Pgm12(int width, int height)
+{
+  std::string s = "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n4095\n";
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++) {
+      int v = (x * 37 + y * 11 + ((x * y) >> 2)) & 0xFFF;
+      s += char(v >> 8);
+      s += char(v & 0xFF);
+    }
+  return s;
+}
+
+// A decoded PNM: size, components and 8-bit samples (16-bit ones keep their high
+// byte first, two bytes a sample).
+struct Image {
+  int width = 0, height = 0, components = 0, maxval = 0;
+  std::string samples;
+};
+inline bool ReadPnm(const std::string& bytes, Image& img)
+{
+  size_t pos = 0;
+  auto token = [&]() {
+    for (;;) {
+      while (pos < bytes.size() && isspace(uint8_t(bytes[pos]))) pos++;
+      if (pos < bytes.size() && bytes[pos] == '#') {
+        while (pos < bytes.size() && bytes[pos] != '\n') pos++;
+        continue;
+      }
+      break;
+    }
+    size_t start = pos;
+    while (pos < bytes.size() && !isspace(uint8_t(bytes[pos]))) pos++;
+    return bytes.substr(start, pos - start);
+  };
+  std::string magic = token();
+  if (magic != "P5" && magic != "P6") return false;
+  img.components = magic == "P5" ? 1 : 3;
+  img.width = std::atoi(token().c_str());
+  img.height = std::atoi(token().c_str());
+  img.maxval = std::atoi(token().c_str());
+  pos++;
+  img.samples = bytes.substr(pos);
+  size_t expected = size_t(img.width) * img.height * img.components * (img.maxval > 255 ? 2 : 1);
+  return img.width > 0 && img.height > 0 && img.samples.size() == expected;
 }
 
 // Writes the image and encodes it with opj_compress and the extra arguments; the
@@ -138,6 +186,48 @@ inline TileParts WalkTileParts(const std::string& cs)
   }
   t.eoc = pos + 2 <= cs.size() && Be16(cs, pos) == 0xFFD9;
   return t;
+}
+
+// Each tile-part of a raw code-stream with what its header holds.
+struct TilePartInfo {
+  uint16_t tile = 0;
+  int plt = 0;
+  bool poc = false;
+  std::vector<uint64_t> packets;  // lengths from its PLT segments
+  size_t body = 0, end = 0;       // its packet data
+};
+inline std::vector<TilePartInfo> TilePartList(const std::string& cs)
+{
+  std::vector<TilePartInfo> list;
+  size_t pos = FirstTilePart(cs);
+  while (pos + 12 <= cs.size() && Be16(cs, pos) == 0xFF90) {
+    TilePartInfo t;
+    t.tile = Be16(cs, pos + 4);
+    uint32_t psot = Be32(cs, pos + 6);
+    t.end = psot ? pos + psot : cs.size() - 2;
+    size_t p = pos + 12;
+    while (p + 4 <= cs.size() && Be16(cs, p) != 0xFF93) {
+      uint16_t marker = Be16(cs, p), len = Be16(cs, p + 2);
+      if (marker == 0xFF5F) t.poc = true;
+      if (marker == 0xFF58) {
+        t.plt++;
+        uint64_t v = 0;
+        for (size_t i = p + 5; i < p + 2 + len; i++) {
+          v = (v << 7) | (uint8_t(cs[i]) & 0x7F);
+          if (!(uint8_t(cs[i]) & 0x80)) {
+            t.packets.push_back(v);
+            v = 0;
+          }
+        }
+      }
+      p += 2 + len;
+    }
+    t.body = p + 2;
+    list.push_back(t);
+    if (!psot) break;
+    pos += psot;
+  }
+  return list;
 }
 
 // The raw code-stream of a file: the content of its first jp2c box, or the file.
