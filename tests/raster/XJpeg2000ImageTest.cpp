@@ -562,20 +562,24 @@ TEST(XJpeg2000Image, DamagedInputsNeitherCrashNorTalk)
     std::vector<uint8_t> px(16 * 16 * 3, 100);
     ASSERT_TRUE(writer.Write(tif.c_str(), 16, 16, 3, 8, px.data()));
   }
-  struct Case { std::string name, bytes; };
+  // A cut file may open as long as every read of it fails; the others never open.
+  struct Case { std::string name, bytes; bool mayOpen; };
   const std::vector<Case> refused = {
-      {"tiff.jp2", vtest::ReadFile(tif)},
-      {"empty.jp2", ""},
-      {"raw.jp2", j2k},
-      {"signature.jp2", jp2.substr(0, 12)},
-      {"cut.jp2", jp2.substr(0, jp2.size() * 6 / 10)},
-      {"cuttiled.jp2", tiled.substr(0, tiled.size() * 6 / 10)},
+      {"tiff.jp2", vtest::ReadFile(tif), false},
+      {"empty.jp2", "", false},
+      {"raw.jp2", j2k, false},
+      {"signature.jp2", jp2.substr(0, 12), false},
+      {"cut.jp2", jp2.substr(0, jp2.size() * 6 / 10), true},
+      {"cuttiled.jp2", tiled.substr(0, tiled.size() * 6 / 10), true},
   };
   testing::internal::CaptureStderr();
   for (const Case& c : refused) {
     std::string path = dir.File(c.name);
     ASSERT_TRUE(vtest::WriteFile(path, c.bytes));
     XJpeg2000Image img(path);
+    if (!c.mayOpen) {
+      EXPECT_FALSE(img.IsOpened()) << c.name;
+    }
     if (!img.IsOpened()) continue;
     std::vector<uint8_t> area(64 * 64 * 3);
     EXPECT_FALSE(img.GetArea(nullptr, 0, 0, 64, 64, area.data())) << c.name;
