@@ -1,11 +1,10 @@
-// Replays the seed corpus of the TIFF fuzz harness and about a minute of mutations of
+// Replays the seed corpus of the TIFF fuzz harness and a fixed number of mutations of
 // it with a fixed seed. Run under the sanitizers, any out-of-bounds access, leak or
 // undefined behaviour fails the test; a hang hits the CTest time-out. A failing
 // mutation is reproduced by its printed index.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <string>
@@ -91,15 +90,16 @@ void Replay(Target target, const std::vector<std::string>& files)
   }
 }
 
-// Runs mutations of the corpus for about `seconds`; returns how many ran.
-uint64_t Mutations(Target target, const std::vector<std::string>& files, uint64_t seed, double seconds)
+// Runs a fixed number of mutations of the corpus, so that a failure names a mutation
+// that the next run reproduces; returns how many ran. Long runs belong to the libFuzzer
+// programs (tools/fuzz_tiff.sh).
+uint64_t Mutations(Target target, const std::vector<std::string>& files, uint64_t seed, uint64_t count)
 {
   std::vector<std::string> seeds;
   for (const std::string& path : files) seeds.push_back(vtest::ReadFile(path));
   Mutator mutator(seed);
-  const auto start = std::chrono::steady_clock::now();
   uint64_t n = 0;
-  for (; std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds; n++) {
+  for (; n < count; n++) {
     std::string input = seeds[mutator.Next() % seeds.size()];
     mutator.Mutate(input);
     SCOPED_TRACE(testing::Message() << "mutation " << n << " of seed " << seed);
@@ -127,10 +127,6 @@ TEST_F(TiffFuzz, ReplayCorpus)
 
 TEST_F(TiffFuzz, FixedSeedMutations)
 {
-  const uint64_t images = Mutations(rtest::FuzzTiffImage, Corpus("image"), 20240611, 35.0);
-  const uint64_t blocks = Mutations(rtest::FuzzTiffBlock, Corpus("block"), 19790321, 25.0);
-  RecordProperty("image_mutations", std::to_string(images));
-  RecordProperty("block_mutations", std::to_string(blocks));
-  EXPECT_GT(images, 1000u);
-  EXPECT_GT(blocks, 1000u);
+  EXPECT_EQ(Mutations(rtest::FuzzTiffImage, Corpus("image"), 20240611, 12000), 12000u);
+  EXPECT_EQ(Mutations(rtest::FuzzTiffBlock, Corpus("block"), 19790321, 30000), 30000u);
 }
