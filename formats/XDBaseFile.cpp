@@ -233,7 +233,7 @@ bool XDBaseFile::Read(const char* path, XError* error)
   m_RowBytes = 0;
   for (uint32_t i = 0; i < nbFields; i++) {
     XDBaseFieldDescriptor field;
-    if (!field.Read(in)) return false;
+    if (!field.Read(in)) return XErrorError(error, "XDBaseFile::Read", XErrRead);
     m_RowBytes += field.Length;
     m_Fields.push_back(field);
   }

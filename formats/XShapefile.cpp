@@ -27,21 +27,24 @@ class XForwardReader {
  public:
   static constexpr uint64_t BufferSize = 1 << 20;
 
-  XForwardReader(XFile& file, uint64_t fileSize) : m_File(file), m_FileSize(fileSize), m_Buffer(BufferSize) {}
+  XForwardReader(XFile& file, uint64_t fileSize)
+      : m_File(file), m_FileSize(fileSize), m_Buffer(size_t(std::min<uint64_t>(BufferSize, fileSize)))
+  {
+  }
 
   // n bytes at the absolute position, or null when the file does not hold them.
   const uint8_t* At(uint64_t position, uint64_t n)
   {
     if (position + n > m_FileSize) return nullptr;
     if (position >= m_Start && position + n <= m_Start + m_Length) return m_Buffer.data() + (position - m_Start);
-    const uint64_t want = std::min<uint64_t>(BufferSize, m_FileSize - position);
+    const uint64_t want = std::min<uint64_t>(m_Buffer.size(), m_FileSize - position);
     XFileLock lock;
     m_Start = position;
     m_Length = 0;
     if (!m_File.Seek(position)) return nullptr;
     const int got = m_File.Read(reinterpret_cast<char*>(m_Buffer.data()), int(want));
     m_Length = got > 0 ? uint64_t(got) : 0;
-    if (n > m_Length) return nullptr;
+    if (n > m_Length) return nullptr;  // n never exceeds the buffer: a few header bytes
     return m_Buffer.data();
   }
 

@@ -255,12 +255,14 @@ bool XShapefileRecord::Read(std::istream* in, int32_t number, int32_t contentLen
     return false;
   }
   const int64_t bytes = 2 * int64_t(contentLength);
-  if (!ReadContent(in, bytes, error)) Alert(error, "XShapefileRecord::Read", XErrFormat);
+  const bool read = ReadContent(in, bytes, error);
   const bool streamFailed = in->fail();
   in->clear();
   in->seekg(start + std::streamoff(bytes), std::ios::beg);
-  if (streamFailed) return false;
-  return in->good();
+  // A content that runs past the end of the stream fails the read too.
+  const bool ok = !streamFailed && in->good();
+  if (!read || !ok) Alert(error, "XShapefileRecord::Read", XErrFormat);
+  return ok;
 }
 
 bool XShapefileRecord::ReadContent(std::istream* in, int64_t bytes, XError* error)

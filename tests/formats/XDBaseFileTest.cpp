@@ -126,10 +126,14 @@ TEST(XDBaseFile, VersionByteIsChecked)
   EXPECT_FALSE(missing.Read(dir.File("absent.dbf").c_str(), &openLog));
   EXPECT_TRUE(openLog.Has('E', "XDBaseFile::Read", 3));
 
-  // Cut inside the descriptors.
-  ASSERT_TRUE(vtest::WriteFile(dir.File("cut.dbf"), DbfTable(fields, {"A1  ab"}).substr(0, 50)));
-  XDBaseFile cut;
-  EXPECT_FALSE(cut.Read(dir.File("cut.dbf").c_str()));
+  // Cut inside the header or the descriptors: a read error.
+  for (size_t cutAt : {size_t(0), size_t(20), size_t(50)}) {
+    ASSERT_TRUE(vtest::WriteFile(dir.File("cut.dbf"), DbfTable(fields, {"A1  ab"}).substr(0, cutAt)));
+    XDBaseFile cut;
+    ftest::XErrorLog cutLog;
+    EXPECT_FALSE(cut.Read(dir.File("cut.dbf").c_str(), &cutLog)) << cutAt;
+    EXPECT_TRUE(cutLog.Has('E', "XDBaseFile::Read", 5)) << cutAt << " " << cutLog.Text();
+  }
 }
 
 TEST(XDBaseFile, FindFieldWithAndWithoutCase)

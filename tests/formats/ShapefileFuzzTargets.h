@@ -1,0 +1,43 @@
+// Entry points of the Shapefile and dBASE fuzz harness, shared by the fixed-seed
+// mutation test of CTest and the libFuzzer programs (tests/formats/fuzz/, built with
+// clang by tools/fuzz_shapefile.sh).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <string>
+
+namespace ftest {
+
+// What one run of a target saw.
+struct FuzzOutcome {
+  bool refused = false;  // a reader answered false
+  int reports = 0;       // errors and alerts sent to the sink
+  bool coherent = true;  // every loaded geometry kept inside its arrays, every record its length
+};
+
+// The bytes as a .shp: XShapefile::Read, then LoadGeom, LoadGeom2D and every vertex,
+// Z and part start of every object.
+FuzzOutcome FuzzShapefile(const uint8_t* data, size_t size);
+// The bytes as a run of record headers and contents: XShapefileRecord::Read of each,
+// and Write back.
+FuzzOutcome FuzzShapefileRecords(const uint8_t* data, size_t size);
+// The bytes as a .dbf: XDBaseFile::Read, then every row the file can hold and the one
+// after.
+FuzzOutcome FuzzDBase(const uint8_t* data, size_t size);
+// The bytes as the 100-byte main header (all of the .shx that is ever read).
+FuzzOutcome FuzzShapefileHeader(const uint8_t* data, size_t size);
+
+// Fixed-seed damage: bit flips, bytes and 32-bit fields set to extremes (lengths and
+// counts), cuts, insertions and removals, most of them in the first headerBytes.
+class FuzzMutator {
+ public:
+  explicit FuzzMutator(unsigned seed) : m_Rng(seed) {}
+  std::string Damage(const std::string& original, size_t headerBytes);
+
+ private:
+  std::mt19937 m_Rng;
+};
+
+}  // namespace ftest
