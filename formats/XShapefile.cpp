@@ -321,6 +321,7 @@ int XShapefile::FindField(const std::string& name, bool noCase)
 void XShapefile::SetClass(XGeoClass* cls)
 {
   if (!cls) return;
+  cls->Objects.reserve(cls->Objects.size() + Objects.size());
   for (XGeoObject* o : Objects) {
     XGeoVector* v = static_cast<XGeoVector*>(o);
     v->OwnerClass = cls;

@@ -1,0 +1,197 @@
+// Shapefile import and on-demand reading against GDAL's ogrinfo, on 1,000,000 polygons
+// of ten vertices (eleven points with the closing one) and three attributes (an
+// integer, a text and a real), written once by ogr2ogr from a WKT CSV and kept in the
+// work folder between runs.
+//
+// Two child processes are timed, warm cache (one untimed run each first), the median
+// of three runs each:
+//   - ours: this program with --ours: ImportShapefile, then LoadGeom, ReadAttributes
+//     and Unload of every object, then the base is cleared;
+//   - the peer: ogrinfo -al -q on the same file, its output to /dev/null.
+// It prints both wall times, both peak memories (from wait4), the time ratio (peer /
+// ours, target at least 2) and the memory ratio (ours / peer, target below 1), and the
+// bytes each object keeps in memory while the source is open.
+//
+// Usage: bench_shapefile_read [work folder]   (default /tmp/velmor_bench_shapefile)
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "XGeoBase.h"
+#include "XGeoClass.h"
+#include "XPath.h"
+#include "XShapefile.h"
+#include "XShapefileVector.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kObjects = 1000000;
+constexpr int kVertices = 10;
+
+struct Measure {
+  int status = -1;
+  double seconds = 0;
+  long peakKb = 0;  // largest resident set of the child
+};
+
+// Runs a program with an argument list, its output thrown away; times it and takes its
+// peak memory.
+Measure Run(const std::vector<std::string>& args)
+{
+  Measure m;
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return m;
+  int status = 0;
+  struct rusage usage;
+  if (wait4(pid, &status, 0, &usage) < 0) return m;
+  m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  m.peakKb = usage.ru_maxrss;
+  return m;
+}
+
+bool Exists(const std::string& path)
+{
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && st.st_size > 0;
+}
+
+// One polygon per row on a 1000 x 1000 grid of 100 m cells, each a ring of ten
+// vertices with a little deterministic jitter.
+bool MakeInput(const std::string& dir, const std::string& shp)
+{
+  const std::string csv = dir + "/polygons.csv";
+  {
+    std::ofstream out(csv, std::ios::binary);
+    out << "id,name,value,WKT\n";
+    std::ofstream types(dir + "/polygons.csvt", std::ios::binary);
+    types << "\"Integer(10)\",\"String(16)\",\"Real(12.3)\",\"WKT\"\n";
+    char line[1024];
+    uint32_t seed = 12345;
+    for (int i = 0; i < kObjects; i++) {
+      const double cx = 600000.0 + (i % 1000) * 100.0, cy = 6000000.0 + (i / 1000) * 100.0;
+      int n = std::snprintf(line, sizeof(line), "%d,parcelle-%d,%.3f,\"POLYGON ((", i, i, (i % 9973) * 0.125);
+      double first[2] = {0, 0};
+      for (int k = 0; k < kVertices; k++) {
+        seed = seed * 1664525u + 1013904223u;
+        const double r = 30.0 + double(seed >> 24) / 16.0;
+        const double a = -2.0 * M_PI * k / kVertices;  // clockwise, as outer rings are stored
+        const double x = cx + r * std::cos(a), y = cy + r * std::sin(a);
+        if (k == 0) first[0] = x, first[1] = y;
+        n += std::snprintf(line + n, sizeof(line) - size_t(n), "%.3f %.3f,", x, y);
+      }
+      n += std::snprintf(line + n, sizeof(line) - size_t(n), "%.3f %.3f))\"\n", first[0], first[1]);
+      out.write(line, n);
+    }
+    if (!out) return false;
+  }
+  std::printf("writing the %d polygons with ogr2ogr...\n", kObjects);
+  std::fflush(stdout);
+  Measure m = Run({"ogr2ogr", "-f", "ESRI Shapefile", shp, csv, "-nln", "polygons", "-oo", "GEOM_POSSIBLE_NAMES=WKT",
+                   "-oo", "KEEP_GEOM_COLUMNS=NO", "-nlt", "POLYGON"});
+  std::remove(csv.c_str());
+  std::remove((dir + "/polygons.csvt").c_str());
+  return m.status == 0 && Exists(shp);
+}
+
+Measure Median(std::vector<Measure> runs)
+{
+  std::sort(runs.begin(), runs.end(), [](const Measure& a, const Measure& b) { return a.seconds < b.seconds; });
+  return runs[runs.size() / 2];
+}
+
+// The measured work of our side, in the child process: 0 when every object loaded and
+// read its attributes.
+int Ours(const char* path)
+{
+  XPathSeparator = '/';
+  XGeoBase base;
+  XGeoClass* cls = ImportShapefile(&base, path);
+  if (!cls || cls->Objects.size() != size_t(kObjects)) return 2;
+  std::vector<std::string> list;
+  size_t failures = 0;
+  volatile double sum = 0;
+  for (XGeoVector* o : cls->Objects) {
+    if (!o->LoadGeom()) failures++;
+    else sum = sum + o->Pts()[0];
+    if (!o->ReadAttributes(list) || list.size() != 6) failures++;
+    o->Unload();
+  }
+  base.Clear();
+  return failures == 0 ? 0 : 3;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  if (argc == 3 && std::strcmp(argv[1], "--ours") == 0) return Ours(argv[2]);
+
+  const std::string dir = argc > 1 ? argv[1] : "/tmp/velmor_bench_shapefile";
+  ::mkdir(dir.c_str(), 0700);
+  const std::string shp = dir + "/polygons.shp";
+  if (!Exists(shp) && !MakeInput(dir, shp)) {
+    std::fprintf(stderr, "cannot write the input with ogr2ogr\n");
+    return 1;
+  }
+  char self[4096];
+  const ssize_t len = readlink("/proc/self/exe", self, sizeof(self) - 1);
+  if (len <= 0) return 1;
+  self[len] = '\0';
+
+  const std::vector<std::string> ours = {self, "--ours", shp};
+  const std::vector<std::string> peer = {"ogrinfo", "-al", "-q", shp};
+  // Warm the cache, and check that both sides run.
+  if (Run(ours).status != 0) {
+    std::fprintf(stderr, "our reading failed\n");
+    return 1;
+  }
+  if (Run(peer).status != 0) {
+    std::fprintf(stderr, "ogrinfo failed\n");
+    return 1;
+  }
+  std::vector<Measure> a, b;
+  for (int i = 0; i < 3; i++) {
+    a.push_back(Run(ours));
+    b.push_back(Run(peer));
+  }
+  const Measure ma = Median(a), mb = Median(b);
+  struct stat st;
+  stat(shp.c_str(), &st);
+  std::printf("input: %d polygons of %d vertices, three attributes; .shp of %.1f MB\n", kObjects, kVertices,
+              double(st.st_size) / 1e6);
+  std::printf("ours (import, load, attributes, unload):  %7.3f s  peak %7.1f MB\n", ma.seconds, ma.peakKb / 1024.);
+  std::printf("ogrinfo -al -q:                           %7.3f s  peak %7.1f MB\n", mb.seconds, mb.peakKb / 1024.);
+  std::printf("time ratio (ogrinfo / ours, target >= 2):   %.2f\n", mb.seconds / ma.seconds);
+  std::printf("memory ratio (ours / ogrinfo, target < 1): %.2f\n", double(ma.peakKb) / double(mb.peakKb));
+  std::printf("peak bytes per object (ours): %.0f; each polygon object holds %zu bytes (frame, counts, row,\n"
+              "  offset and the base fields) plus one list entry in its source and one in its class;\n"
+              "  no coordinate or attribute stays in memory after Unload\n",
+              ma.peakKb * 1024. / kObjects, sizeof(XShapefilePoly2D));
+  return 0;
+}
