@@ -7,35 +7,6 @@
 
 namespace {
 
-using Reader = XJ2kDecoder::Reader;
-
-OPJ_SIZE_T ReadRange(void* buffer, OPJ_SIZE_T n, void* data)
-{
-  auto* r = static_cast<Reader*>(data);
-  if (r->pos >= r->length) return OPJ_SIZE_T(-1);
-  uint64_t count = std::min<uint64_t>(n, r->length - r->pos);
-  if (!r->src->ReadAt(r->begin + r->pos, buffer, size_t(count))) return OPJ_SIZE_T(-1);
-  r->pos += count;
-  r->bytesRead += count;
-  return OPJ_SIZE_T(count);
-}
-
-OPJ_OFF_T SkipRange(OPJ_OFF_T n, void* data)
-{
-  auto* r = static_cast<Reader*>(data);
-  if (n < 0 && uint64_t(-n) > r->pos) return -1;
-  r->pos = n < 0 ? r->pos - uint64_t(-n) : std::min<uint64_t>(r->pos + uint64_t(n), r->length);
-  return n;
-}
-
-OPJ_BOOL SeekRange(OPJ_OFF_T offset, void* data)
-{
-  auto* r = static_cast<Reader*>(data);
-  if (offset < 0 || uint64_t(offset) > r->length) return OPJ_FALSE;
-  r->pos = uint64_t(offset);
-  return OPJ_TRUE;
-}
-
 void Release(opj_codec_t*& codec, opj_stream_t*& stream, opj_image_t*& image)
 {
   if (stream) opj_stream_destroy(stream);
@@ -144,13 +115,8 @@ bool XJ2kDecoder::OpenCodec(Reader& reader, opj_codec_t*& codec, opj_stream_t*& 
   if (settings_.strict >= 0) opj_decoder_set_strict_mode(codec, settings_.strict ? OPJ_TRUE : OPJ_FALSE);
   // One thread: no worker threads, whatever OPJ_NUM_THREADS says.
   opj_codec_set_threads(codec, 0);
-  stream = opj_stream_create(64 * 1024, OPJ_TRUE);
+  stream = XJ2kOpenRangeStream(reader, 64 * 1024);
   if (!stream) return err.Set("Unable to create an OpenJPEG stream.");
-  opj_stream_set_user_data(stream, &reader, nullptr);
-  opj_stream_set_user_data_length(stream, length_);
-  opj_stream_set_read_function(stream, ReadRange);
-  opj_stream_set_skip_function(stream, SkipRange);
-  opj_stream_set_seek_function(stream, SeekRange);
   if (!opj_read_header(stream, codec, &image))
     return messages_.Fail(err, "Unable to read the main header of the code-stream.");
   return true;

@@ -14,6 +14,7 @@
 #include "XJ2kByteSource.h"
 #include "XJ2kCodecMessages.h"
 #include "XJ2kMessage.h"
+#include "XJ2kRangeStream.h"
 
 struct XJ2kDecodeSettings {
   uint32_t reduce = 0;   // highest resolution levels left out
@@ -53,10 +54,7 @@ class XJ2kDecoder {
   // Decodes one tile with a codec of its own, on the settings' components.
   bool DecodeTile(uint32_t tile, XJ2kTileData& out, XJ2kError& err);
 
-  struct Reader {
-    const XJ2kByteSource* src = nullptr;
-    uint64_t begin = 0, length = 0, pos = 0, bytesRead = 0;
-  };
+  using Reader = XJ2kRange;
 
  private:
   bool OpenCodec(Reader& reader, opj_codec_t*& codec, opj_stream_t*& stream, opj_image_t*& image, XJ2kError& err);

@@ -1,5 +1,7 @@
 #include "XJ2kRegionReader.h"
 
+#include "XJ2kRangeStream.h"
+
 #include <openjpeg.h>
 
 #include <algorithm>
@@ -94,8 +96,7 @@ void XJ2kMessageLog::Clear()
 // One OpenJPEG decoder over the code-stream box of the file, at one level.
 
 struct XJ2kRegionReader::Codec {
-  const XJ2kByteSource* src = nullptr;
-  uint64_t begin = 0, length = 0, pos = 0;
+  XJ2kRange range;
   uint32_t level = 0;
   XJ2kMessageSink* sink = nullptr;
   std::mutex messageMutex;
@@ -133,30 +134,6 @@ struct XJ2kRegionReader::Codec {
   static void OnWarning(const char* msg, void* data) { Report(data, XJ2kMessageKind::Warning, msg); }
   static void OnInfo(const char* msg, void* data) { Report(data, XJ2kMessageKind::Info, msg); }
 
-  static OPJ_SIZE_T Read(void* buffer, OPJ_SIZE_T n, void* data)
-  {
-    auto* c = static_cast<Codec*>(data);
-    if (c->pos >= c->length) return OPJ_SIZE_T(-1);
-    uint64_t count = std::min<uint64_t>(n, c->length - c->pos);
-    if (!c->src->ReadAt(c->begin + c->pos, buffer, size_t(count))) return OPJ_SIZE_T(-1);
-    c->pos += count;
-    return OPJ_SIZE_T(count);
-  }
-  static OPJ_OFF_T Skip(OPJ_OFF_T n, void* data)
-  {
-    auto* c = static_cast<Codec*>(data);
-    if (n < 0 && uint64_t(-n) > c->pos) return -1;
-    c->pos = n < 0 ? c->pos - uint64_t(-n) : std::min<uint64_t>(c->pos + uint64_t(n), c->length);
-    return n;
-  }
-  static OPJ_BOOL Seek(OPJ_OFF_T offset, void* data)
-  {
-    auto* c = static_cast<Codec*>(data);
-    if (offset < 0 || uint64_t(offset) > c->length) return OPJ_FALSE;
-    c->pos = uint64_t(offset);
-    return OPJ_TRUE;
-  }
-
   bool Fail(XJ2kError& err, const std::string& fallback)
   {
     std::string text;
@@ -183,13 +160,8 @@ struct XJ2kRegionReader::Codec {
     opj_decoder_set_strict_mode(codec, settings.strict ? OPJ_TRUE : OPJ_FALSE);
     int threads = settings.threads == 0 ? opj_get_num_cpus() : int(settings.threads);
     opj_codec_set_threads(codec, threads > 1 ? threads : 0);
-    stream = opj_stream_create(256 * 1024, OPJ_TRUE);
+    stream = XJ2kOpenRangeStream(range, 256 * 1024);
     if (!stream) return err.Set("Unable to create an OpenJPEG stream.");
-    opj_stream_set_user_data(stream, this, nullptr);
-    opj_stream_set_user_data_length(stream, length);
-    opj_stream_set_read_function(stream, &Codec::Read);
-    opj_stream_set_skip_function(stream, &Codec::Skip);
-    opj_stream_set_seek_function(stream, &Codec::Seek);
     if (!opj_read_header(stream, codec, &image) || !image)
       return Fail(err, "Unable to read the main header of the code-stream.");
     return true;
@@ -244,9 +216,9 @@ bool XJ2kRegionReader::Open(const std::string& path, XJ2kError& err)
     if (!BuildChannels(err)) return false;
     // OpenJPEG must accept the main header too.
     auto codec = std::make_unique<Codec>();
-    codec->src = &file_;
-    codec->begin = header_.codestreamOffset;
-    codec->length = header_.codestreamLength;
+    codec->range.src = &file_;
+    codec->range.begin = header_.codestreamOffset;
+    codec->range.length = header_.codestreamLength;
     codec->sink = settings_.sink;
     if (!codec->Open(settings_, err)) return false;
     if (s.TilesAcross() * uint64_t(s.TilesDown()) == 1) cached_ = std::move(codec);
@@ -386,9 +358,9 @@ bool XJ2kRegionReader::DecodeLocked(uint32_t level, uint32_t x, uint32_t y, uint
     codec = cached_.get();
   } else {
     own = std::make_unique<Codec>();
-    own->src = &file_;
-    own->begin = header_.codestreamOffset;
-    own->length = header_.codestreamLength;
+    own->range.src = &file_;
+    own->range.begin = header_.codestreamOffset;
+    own->range.length = header_.codestreamLength;
     own->level = level;
     own->sink = settings_.sink;
     if (!own->Open(settings_, err)) return false;
