@@ -1,5 +1,23 @@
 # Helpers shared by the subsystem folders.
 #
+# Makes a target's moc step run again when its globbed source list changes. With Ninja,
+# the moc step only watches the files it saw at its last run, so a new Q_OBJECT source
+# added to the folder would otherwise never be processed in an existing build folder:
+# when the list changes, the step's time stamp is removed so that it runs again.
+function(velmor_autogen_watch target)
+  get_target_property(sources ${target} SOURCES)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  string(REPLACE ";" "\n" content "${sources}")
+  set(old "")
+  if(EXISTS ${list_file})
+    file(READ ${list_file} old)
+  endif()
+  if(NOT old STREQUAL content)
+    file(WRITE ${list_file} "${content}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
+endfunction()
+
 # velmor_subsystem(<name> [DEPS <subsystems...>] [LIBS <libraries...>] [QT_LIBS <libraries...>])
 #   Builds velmor_<name> from the folder's X*.cpp files (never linked to Qt) and
 #   velmor_<name>_qt from its T*.cpp files (Qt side). New classes are picked up
@@ -35,6 +53,7 @@ function(velmor_subsystem name)
   if(t_sources)
     add_library(velmor_${name}_qt STATIC ${t_sources} ${t_headers})
     set_target_properties(velmor_${name}_qt PROPERTIES AUTOMOC ON)
+    velmor_autogen_watch(velmor_${name}_qt)
     target_link_libraries(velmor_${name}_qt PUBLIC velmor_${name} ${t_deps} ${ARG_QT_LIBS}
       Qt6::Core Qt6::Gui Qt6::Widgets)
     target_compile_options(velmor_${name}_qt PRIVATE ${VELMOR_WARNINGS})
@@ -54,6 +73,7 @@ function(velmor_test folder)
   add_executable(${target} ${sources})
   set_target_properties(${target} PROPERTIES AUTOMOC ON
     RUNTIME_OUTPUT_DIRECTORY ${VELMOR_RUNTIME_DIR})
+  velmor_autogen_watch(${target})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} velmor_test_main)
   target_compile_options(${target} PRIVATE ${VELMOR_WARNINGS})
   target_compile_definitions(${target} PRIVATE
