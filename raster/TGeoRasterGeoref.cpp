@@ -1,0 +1,182 @@
+// The georeference readers of the raster layer: the GML box and the side files.
+#include <QFile>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+
+#include "TFileTool.h"
+#include "TGeoRaster.h"
+#include "TQtXImage.h"
+#include "XBaseImage.h"
+#include "XDimapFNZ.h"
+#include "XGeoref.h"
+#include "XJpeg2000Image.h"
+#include "XParserXML.h"
+#include "XPath.h"
+
+namespace {
+
+constexpr double kSmallestPixel = 1e-5;
+
+bool Exists(const std::string& path) { return TFileTool::FileExists(QFile::decodeName(path.c_str())); }
+
+// Reads a line without its end: files written on Windows end their lines with CR LF.
+bool ReadLine(std::istream& in, std::string& line)
+{
+  if (!std::getline(in, line)) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+// Number at `pos` read as the C "%lf" and "%d" conversions do (leading blanks skipped,
+// an optional sign), in the C locale.
+template <typename T>
+bool ScanAt(const std::string& text, size_t& pos, T& value)
+{
+  while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\r' ||
+                               text[pos] == '\f' || text[pos] == '\v'))
+    pos++;
+  size_t start = pos;
+  if (start < text.size() && text[start] == '+') start++;
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data() + start, end, value);
+  if (result.ec != std::errc() || result.ptr == text.data() + start) return false;
+  pos = size_t(result.ptr - text.data());
+  return true;
+}
+
+bool Literal(const std::string& text, size_t& pos, char c)
+{
+  if (pos >= text.size() || text[pos] != c) return false;
+  pos++;
+  return true;
+}
+
+// A MapInfo control point "(%lf,%lf) (%d,%d)": ground X, Y, then pixel column, row.
+bool ScanControlPoint(const std::string& line, double& x, double& y, int& column, int& row)
+{
+  size_t pos = 0;
+  if (!Literal(line, pos, '(') || !ScanAt(line, pos, x) || !Literal(line, pos, ',') || !ScanAt(line, pos, y) ||
+      !Literal(line, pos, ')'))
+    return false;
+  while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) pos++;
+  return Literal(line, pos, '(') && ScanAt(line, pos, column) && Literal(line, pos, ',') && ScanAt(line, pos, row);
+}
+
+}  // namespace
+
+std::string TGeoRaster::SideFileName(const std::string& path, const char* extension)
+{
+  const size_t dot = path.rfind('.');
+  const char separators[] = {'/', XPathSeparator, '\0'};
+  const size_t slash = path.find_last_of(separators);
+  const bool inName = dot != std::string::npos && (slash == std::string::npos || slash < dot);
+  return (inName ? path.substr(0, dot) : path) + extension;
+}
+
+bool TGeoRaster::ReadGmlBox(TQtXImage* image, uint32_t width, uint32_t height, double* xmin, double* ymax,
+                            double* pixelSize)
+{
+  if (!image || !image->Image()) return false;
+  const std::string xml = image->Image()->XmlMetadata();
+  if (xml.empty()) return false;
+  double x = 0., y = 0., s = 0.;
+  if (!XJpeg2000Image::GeorefFromGml(xml, width, height, &x, &y, &s)) return false;
+  *xmin = x;
+  *ymax = y;
+  *pixelSize = s;
+  return true;
+}
+
+bool TGeoRaster::ReadWorldFile(const std::string& path, double* xmin, double* ymax, double* pixelSize)
+{
+  *pixelSize = 0.;
+  std::string name = SideFileName(path, ".tfw");
+  if (!Exists(name)) {
+    name = SideFileName(path, ".jgw");
+    if (!Exists(name)) return false;
+  }
+  double t[6];
+  if (!XGeorefReadWorldFile(name.c_str(), t)) return false;
+  const double a = t[0], c = t[4], f = t[5];
+  if (!(a > kSmallestPixel)) return false;
+  *xmin = c - 0.5 * a;
+  *ymax = f + 0.5 * a;
+  *pixelSize = a;
+  return true;
+}
+
+bool TGeoRaster::ReadGrf(const std::string& path, double* xmin, double* ymax, double* pixelSize)
+{
+  *pixelSize = 0.;
+  const std::string name = SideFileName(path, ".grf");
+  if (!Exists(name)) return false;
+  std::ifstream in(name, std::ios::in | std::ios::binary);
+  if (!in.is_open()) return false;
+  const struct {
+    const char* key;
+    double* value;
+  } keys[] = {
+      {"X minimum ", xmin},
+      {"Y maximum ", ymax},
+      {"Taille du pixel sur le terrain (en m) ", pixelSize},
+  };
+  double values[3] = {0., 0., 0.};
+  bool found[3] = {false, false, false};
+  std::string line;
+  while (ReadLine(in, line)) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    const std::string key = line.substr(0, colon);
+    for (int k = 0; k < 3; k++)
+      if (key == keys[k].key) found[k] = XScanDouble(line.substr(colon + 1), values[k]) || found[k];
+  }
+  if (!found[0] || !found[1] || !found[2] || !(values[2] > kSmallestPixel)) return false;
+  for (int k = 0; k < 3; k++) *keys[k].value = values[k];
+  return true;
+}
+
+bool TGeoRaster::ReadTab(const std::string& path, double* xmin, double* ymax, double* pixelSize)
+{
+  *pixelSize = 0.;
+  const std::string name = SideFileName(path, ".tab");
+  if (!Exists(name)) return false;
+  std::ifstream in(name, std::ios::in | std::ios::binary);
+  if (!in.is_open()) return false;
+  std::string line;
+  bool found = false;
+  while (!found && ReadLine(in, line)) found = line == "Type \"RASTER\"";
+  if (!found) return false;
+  double x[2], y[2];
+  int column[2], row[2];
+  for (int i = 0; i < 2; i++)
+    if (!ReadLine(in, line) || !ScanControlPoint(line, x[i], y[i], column[i], row[i])) return false;
+  double s = 0.;
+  if (column[0] != column[1])
+    s = std::fabs(x[0] - x[1]) / std::fabs(double(column[0]) - double(column[1]));
+  else if (row[0] != row[1])
+    s = std::fabs(y[0] - y[1]) / std::fabs(double(row[0]) - double(row[1]));
+  else
+    return false;
+  if (!(s > kSmallestPixel) || !std::isfinite(s)) return false;
+  *xmin = x[0] - s * column[0];
+  *ymax = y[0] + s * row[0];
+  *pixelSize = s;
+  return true;
+}
+
+bool TGeoRaster::ReadXgi(const std::string& path, double* xmin, double* ymax, double* pixelSize)
+{
+  *pixelSize = 0.;
+  const std::string name = SideFileName(path, ".xgi");
+  if (!Exists(name)) return false;
+  XDimapFNZ document;
+  if (!document.Read(name.c_str())) return false;
+  if (!(document.XDim >= kSmallestPixel)) return false;
+  *xmin = document.UlxMap;
+  *ymax = document.UlyMap;
+  *pixelSize = document.XDim;
+  return true;
+}
