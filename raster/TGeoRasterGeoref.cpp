@@ -22,6 +22,16 @@ constexpr double kSmallestPixel = 1e-5;
 
 bool Exists(const std::string& path) { return TFileTool::FileExists(QFile::decodeName(path.c_str())); }
 
+// Opens the side file of the image with that extension; false when it does not exist or
+// cannot be opened.
+bool OpenSideFile(const std::string& image, const char* extension, std::ifstream& in)
+{
+  const std::string name = TGeoRaster::SideFileName(image, extension);
+  if (!Exists(name)) return false;
+  in.open(name, std::ios::in | std::ios::binary);
+  return in.is_open();
+}
+
 // Reads a line without its end: files written on Windows end their lines with CR LF.
 bool ReadLine(std::istream& in, std::string& line)
 {
@@ -111,10 +121,8 @@ bool TGeoRaster::ReadWorldFile(const std::string& path, double* xmin, double* ym
 bool TGeoRaster::ReadGrf(const std::string& path, double* xmin, double* ymax, double* pixelSize)
 {
   *pixelSize = 0.;
-  const std::string name = SideFileName(path, ".grf");
-  if (!Exists(name)) return false;
-  std::ifstream in(name, std::ios::in | std::ios::binary);
-  if (!in.is_open()) return false;
+  std::ifstream in;
+  if (!OpenSideFile(path, ".grf", in)) return false;
   const struct {
     const char* key;
     double* value;
@@ -141,10 +149,8 @@ bool TGeoRaster::ReadGrf(const std::string& path, double* xmin, double* ymax, do
 bool TGeoRaster::ReadTab(const std::string& path, double* xmin, double* ymax, double* pixelSize)
 {
   *pixelSize = 0.;
-  const std::string name = SideFileName(path, ".tab");
-  if (!Exists(name)) return false;
-  std::ifstream in(name, std::ios::in | std::ios::binary);
-  if (!in.is_open()) return false;
+  std::ifstream in;
+  if (!OpenSideFile(path, ".tab", in)) return false;
   std::string line;
   bool found = false;
   while (!found && ReadLine(in, line)) found = line == "Type \"RASTER\"";
