@@ -385,9 +385,22 @@ bool XDBaseFile::ReopenReader()
   return m_File.Open(m_strPath.c_str(), std::ios::in | std::ios::binary);
 }
 
+bool XDBaseFile::FieldsFitRecord(const char* origin, XError* error) const
+{
+  // Fields longer than the table's records would spill into the next row.
+  if (1 + m_RowBytes <= m_Header.RecordLength) return true;
+  return XErrorError(error, origin, XErrCoherence);
+}
+
+void XDBaseFile::PadRecord(std::ostream& out) const
+{
+  for (uint64_t k = 1 + m_RowBytes; k < m_Header.RecordLength; k++) out.put(' ');
+}
+
 bool XDBaseFile::AddRecord(const std::vector<std::string>& list, XError* error)
 {
   XFileLock lock;
+  if (!FieldsFitRecord("XDBaseFile::AddRecord", error)) return false;
   if (!OpenInPlace("XDBaseFile::AddRecord", error)) return false;
   // Only the record count changes in the header; the row goes after the last one, at
   // the table's own header length.
@@ -399,7 +412,9 @@ bool XDBaseFile::AddRecord(const std::vector<std::string>& list, XError* error)
   m_Out.seekp(std::streamoff(uint64_t(m_Header.HeaderLength) + uint64_t(count) * m_Header.RecordLength),
               std::ios::beg);
   m_Out.put(' ');
-  const bool written = WriteFields(m_Out, list);
+  bool written = WriteFields(m_Out, list);
+  PadRecord(m_Out);
+  written = written && m_Out.good();
   m_Out.close();
   const bool closed = !m_Out.fail();
   if (written && closed) m_Header.NbRecords = newCount;
@@ -410,6 +425,7 @@ bool XDBaseFile::UpdateRecord(uint32_t row, const std::vector<std::string>& list
 {
   XFileLock lock;
   if (row >= m_Header.NbRecords) return XErrorError(error, "XDBaseFile::UpdateRecord", XErrRange);
+  if (!FieldsFitRecord("XDBaseFile::UpdateRecord", error)) return false;
   if (!OpenInPlace("XDBaseFile::UpdateRecord", error)) return false;
   m_Out.seekp(std::streamoff(uint64_t(m_Header.HeaderLength) + uint64_t(row) * m_Header.RecordLength + 1),
               std::ios::beg);

@@ -128,6 +128,10 @@ class XDBaseFile {
   // Closes the pooled reader and opens the output stream on the table in place.
   bool OpenInPlace(const char* origin, XError* error);
   bool ReopenReader();
+  // The fields of a row fit the table's record length (else an Error, code 10).
+  bool FieldsFitRecord(const char* origin, XError* error) const;
+  // Spaces from the end of the fields to the table's record length.
+  void PadRecord(std::ostream& out) const;
 
   std::string m_strPath = "<sans nom>";
   XDBaseFileHeader m_Header;

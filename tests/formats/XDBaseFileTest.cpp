@@ -307,6 +307,33 @@ TEST(XDBaseFile, UpdateRecordRewritesOneRowAndRefusesRowsPastTheCount)
   EXPECT_EQ(after.substr(0, 97 - 32), before.substr(0, 97 - 32));
 }
 
+TEST(XDBaseFile, RowsAreWrittenToTheTablesOwnRecordLength)
+{
+  vtest::TempDir dir;
+  const std::string path = dir.File("len.dbf");
+  // Record length 8 for 4 bytes of fields: rows keep their length when added.
+  std::string bytes = DbfTable({{"A", 'C', 4, 0}}, {"abcd", "efgh"});
+  bytes[10] = 8;
+  bytes = bytes.substr(0, 65) + " abcd   " + " efgh   ";
+  ASSERT_TRUE(vtest::WriteFile(path, bytes));
+  XDBaseFile table;
+  ASSERT_TRUE(table.Read(path.c_str()));
+  ASSERT_TRUE(table.AddRecord({"A", "ijkl"}));
+  EXPECT_EQ(vtest::ReadFile(path).substr(65), " abcd    efgh    ijkl   ");
+  // Fields longer than the records are refused rather than spilt over the next row.
+  std::string overlong = bytes;
+  overlong[10] = 3;
+  ASSERT_TRUE(vtest::WriteFile(path, overlong));
+  XDBaseFile bad;
+  ASSERT_TRUE(bad.Read(path.c_str()));
+  ftest::XErrorLog log;
+  EXPECT_FALSE(bad.UpdateRecord(0, {"A", "zzzz"}, &log));
+  EXPECT_FALSE(bad.AddRecord({"A", "zzzz"}, &log));
+  EXPECT_TRUE(log.Has('E', "XDBaseFile::UpdateRecord", 10));
+  EXPECT_TRUE(log.Has('E', "XDBaseFile::AddRecord", 10));
+  EXPECT_EQ(vtest::ReadFile(path), overlong);
+}
+
 // The attribute values of the ogr2ogr fixture, against ogrinfo.
 TEST(XDBaseFileOracle, ValuesEqualWhatOgrinfoShows)
 {
