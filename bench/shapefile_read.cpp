@@ -30,56 +30,17 @@
 #include <string>
 #include <vector>
 
+#include "BenchProcess.h"
 #include "XGeoBase.h"
 #include "XGeoClass.h"
 #include "XPath.h"
 #include "XShapefile.h"
 #include "XShapefileVector.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr int kObjects = 1000000;
 constexpr int kVertices = 10;
-
-struct Measure {
-  int status = -1;
-  double seconds = 0;
-  long peakKb = 0;  // largest resident set of the child
-};
-
-// Runs a program with an argument list, its output thrown away; times it and takes its
-// peak memory.
-Measure Run(const std::vector<std::string>& args)
-{
-  Measure m;
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return m;
-  int status = 0;
-  struct rusage usage;
-  if (wait4(pid, &status, 0, &usage) < 0) return m;
-  m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  m.peakKb = usage.ru_maxrss;
-  return m;
-}
-
-bool Exists(const std::string& path)
-{
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && st.st_size > 0;
-}
 
 // One polygon per row on a 1000 x 1000 grid of 100 m cells, each a ring of ten
 // vertices with a little deterministic jitter.
@@ -112,16 +73,16 @@ bool MakeInput(const std::string& dir, const std::string& shp)
   }
   std::printf("writing the %d polygons with ogr2ogr...\n", kObjects);
   std::fflush(stdout);
-  Measure m = Run({"ogr2ogr", "-f", "ESRI Shapefile", shp, csv, "-nln", "polygons", "-oo", "GEOM_POSSIBLE_NAMES=WKT",
+  BenchMeasure m = BenchRun({"ogr2ogr", "-f", "ESRI Shapefile", shp, csv, "-nln", "polygons", "-oo", "GEOM_POSSIBLE_NAMES=WKT",
                    "-oo", "KEEP_GEOM_COLUMNS=NO", "-nlt", "POLYGON"});
   std::remove(csv.c_str());
   std::remove((dir + "/polygons.csvt").c_str());
-  return m.status == 0 && Exists(shp);
+  return m.status == 0 && BenchFileExists(shp);
 }
 
-Measure Median(std::vector<Measure> runs)
+BenchMeasure Median(std::vector<BenchMeasure> runs)
 {
-  std::sort(runs.begin(), runs.end(), [](const Measure& a, const Measure& b) { return a.seconds < b.seconds; });
+  std::sort(runs.begin(), runs.end(), [](const BenchMeasure& a, const BenchMeasure& b) { return a.seconds < b.seconds; });
   return runs[runs.size() / 2];
 }
 
@@ -155,7 +116,7 @@ int main(int argc, char** argv)
   const std::string dir = argc > 1 ? argv[1] : "/tmp/velmor_bench_shapefile";
   ::mkdir(dir.c_str(), 0700);
   const std::string shp = dir + "/polygons.shp";
-  if (!Exists(shp) && !MakeInput(dir, shp)) {
+  if (!BenchFileExists(shp) && !MakeInput(dir, shp)) {
     std::fprintf(stderr, "cannot write the input with ogr2ogr\n");
     return 1;
   }
@@ -167,20 +128,20 @@ int main(int argc, char** argv)
   const std::vector<std::string> ours = {self, "--ours", shp};
   const std::vector<std::string> peer = {"ogrinfo", "-al", "-q", shp};
   // Warm the cache, and check that both sides run.
-  if (Run(ours).status != 0) {
+  if (BenchRun(ours).status != 0) {
     std::fprintf(stderr, "our reading failed\n");
     return 1;
   }
-  if (Run(peer).status != 0) {
+  if (BenchRun(peer).status != 0) {
     std::fprintf(stderr, "ogrinfo failed\n");
     return 1;
   }
-  std::vector<Measure> a, b;
+  std::vector<BenchMeasure> a, b;
   for (int i = 0; i < 3; i++) {
-    a.push_back(Run(ours));
-    b.push_back(Run(peer));
+    a.push_back(BenchRun(ours));
+    b.push_back(BenchRun(peer));
   }
-  const Measure ma = Median(a), mb = Median(b);
+  const BenchMeasure ma = Median(a), mb = Median(b);
   struct stat st;
   stat(shp.c_str(), &st);
   std::printf("input: %d polygons of %d vertices, three attributes; .shp of %.1f MB\n", kObjects, kVertices,

@@ -32,47 +32,11 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "BenchProcess.h"
 
 namespace {
 
 const int kSide = 10000;
-
-struct Measure {
-  int status = -1;
-  double seconds = 0;
-  long peakKb = 0;  // largest resident set of the child
-};
-
-// Runs a program with an argument list, its output thrown away, in an environment
-// without OPJ_NUM_THREADS; times it and takes its peak memory.
-Measure Run(const std::vector<std::string>& args)
-{
-  Measure m;
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> env;
-  for (char** e = environ; *e; e++)
-    if (std::strncmp(*e, "OPJ_NUM_THREADS=", 16) != 0) env.push_back(*e);
-  env.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return m;
-  int status = 0;
-  struct rusage usage;
-  if (wait4(pid, &status, 0, &usage) < 0) return m;
-  m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  m.peakKb = usage.ru_maxrss;
-  return m;
-}
 
 std::string Capture(const std::vector<std::string>& args)
 {
@@ -98,11 +62,6 @@ std::string Capture(const std::vector<std::string>& args)
   return cmdOut;
 }
 
-bool Exists(const std::string& path)
-{
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && st.st_size > 0;
-}
 
 // A synthetic scene: smooth gradients, two textures and a little noise, written row
 // by row, then encoded as the input.
@@ -130,16 +89,16 @@ bool MakeInput(const std::string& dir, const std::string& jp2)
   }
   std::printf("encoding the %d x %d input...\n", kSide, kSide);
   std::fflush(stdout);
-  Measure m = Run({"opj_compress", "-i", ppm, "-o", jp2, "-I", "-r", "4", "-n", "6", "-t", "1024,1024"});
+  BenchMeasure m = BenchRun({"opj_compress", "-i", ppm, "-o", jp2, "-I", "-r", "4", "-n", "6", "-t", "1024,1024"}, {"OPJ_NUM_THREADS="});
   std::remove(ppm.c_str());
   return m.status == 0;
 }
 
-Measure Median(std::vector<Measure> runs)
+BenchMeasure Median(std::vector<BenchMeasure> runs)
 {
-  std::sort(runs.begin(), runs.end(), [](const Measure& a, const Measure& b) { return a.seconds < b.seconds; });
-  Measure m = runs[runs.size() / 2];
-  for (const Measure& r : runs) m.peakKb = std::max(m.peakKb, r.peakKb);
+  std::sort(runs.begin(), runs.end(), [](const BenchMeasure& a, const BenchMeasure& b) { return a.seconds < b.seconds; });
+  BenchMeasure m = runs[runs.size() / 2];
+  for (const BenchMeasure& r : runs) m.peakKb = std::max(m.peakKb, r.peakKb);
   return m;
 }
 
@@ -169,7 +128,7 @@ int main(int argc, char** argv)
   mkdir(dir.c_str(), 0755);
   const std::string input = dir + "/input.jp2", ours = dir + "/ours.jp2", decoded = dir + "/decoded.ppm",
                     theirs = dir + "/pipeline.jp2";
-  if (!Exists(input) && !MakeInput(dir, input)) {
+  if (!BenchFileExists(input) && !MakeInput(dir, input)) {
     std::fprintf(stderr, "cannot make the input in %s\n", dir.c_str());
     return 1;
   }
@@ -184,18 +143,18 @@ int main(int argc, char** argv)
     ratios += r;
   }
 
-  std::vector<Measure> mine, pipeline;
+  std::vector<BenchMeasure> mine, pipeline;
   for (int run = 0; run < 3; run++) {
-    Measure m = Run({program, "-i", input, "-o", ours, "-rate", "2.4", "Clayers=20",
-                     "Cprecincts={256,256},{256,256},{128,128}", "Corder=RPCL", "ORGgen_plt=yes", "ORGtparts=R"});
+    BenchMeasure m = BenchRun({program, "-i", input, "-o", ours, "-rate", "2.4", "Clayers=20",
+                     "Cprecincts={256,256},{256,256},{128,128}", "Corder=RPCL", "ORGgen_plt=yes", "ORGtparts=R"}, {"OPJ_NUM_THREADS="});
     if (m.status != 0) {
       std::fprintf(stderr, "xuv_transcode failed (%d)\n", m.status);
       return 1;
     }
     mine.push_back(m);
-    Measure d = Run({"opj_decompress", "-i", input, "-o", decoded});
-    Measure e = Run({"opj_compress", "-i", decoded, "-o", theirs, "-I", "-n", "6", "-t", "1024,1024", "-r", ratios, "-c",
-                     "[256,256],[256,256],[128,128],[128,128],[128,128],[128,128]", "-p", "RPCL", "-PLT", "-TP", "R"});
+    BenchMeasure d = BenchRun({"opj_decompress", "-i", input, "-o", decoded}, {"OPJ_NUM_THREADS="});
+    BenchMeasure e = BenchRun({"opj_compress", "-i", decoded, "-o", theirs, "-I", "-n", "6", "-t", "1024,1024", "-r", ratios, "-c",
+                     "[256,256],[256,256],[128,128],[128,128],[128,128],[128,128]", "-p", "RPCL", "-PLT", "-TP", "R"}, {"OPJ_NUM_THREADS="});
     std::remove(decoded.c_str());
     if (d.status != 0 || e.status != 0) {
       std::fprintf(stderr, "the pipeline failed (%d, %d)\n", d.status, e.status);
@@ -205,7 +164,7 @@ int main(int argc, char** argv)
     std::printf("run %d: ours %.2f s, pipeline %.2f s\n", run + 1, m.seconds, d.seconds + e.seconds);
     std::fflush(stdout);
   }
-  Measure a = Median(mine), b = Median(pipeline);
+  BenchMeasure a = Median(mine), b = Median(pipeline);
   struct stat so, st;
   stat(ours.c_str(), &so);
   stat(theirs.c_str(), &st);

@@ -2,7 +2,6 @@
 // collecting the placemarks and reading every coordinates text; and times
 // "xmllint --noout" on the same file. Each side runs in its own child process so that
 // the peak memory of each is measured alone (wait4).
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,9 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "BenchProcess.h"
 #include "XParserXML.h"
-
-extern char** environ;
 
 namespace {
 
@@ -90,23 +88,6 @@ Measure RunOurs(const std::string& path, double times[3], size_t& placemarks, si
   return m;
 }
 
-Measure RunXmllint(const std::string& path)
-{
-  std::vector<char*> args = {const_cast<char*>("xmllint"), const_cast<char*>("--noout"),
-                             const_cast<char*>(path.c_str()), nullptr};
-  double start = Now();
-  pid_t pid;
-  Measure m;
-  if (posix_spawnp(&pid, "xmllint", nullptr, nullptr, args.data(), environ) != 0) return m;
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  m.seconds = Now() - start;
-  m.maxRssKb = usage.ru_maxrss;
-  m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return m;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -128,7 +109,8 @@ int main(int argc, char** argv)
       ours = m;
       for (int i = 0; i < 3; i++) best[i] = times[i];
     }
-    Measure l = RunXmllint(path);
+    BenchMeasure r = BenchRun({"xmllint", "--noout", path});
+    Measure l{r.seconds, r.peakKb, r.status};
     if (run == 0 || l.seconds < lint.seconds) lint = l;
   }
   std::remove(path.c_str());

@@ -1,0 +1,66 @@
+// Child processes of the benchmark programs: each side of a comparison runs in its own
+// process, so that its wall time and its peak memory (from wait4) are measured alone.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+struct BenchMeasure {
+  int status = -1;     // exit status, -1 when the program could not run or was killed
+  double seconds = 0;  // wall time
+  long peakKb = 0;     // largest resident set of the child
+};
+
+// Runs a program found on PATH with an argument list, its output thrown away, in the
+// environment less the variables whose "NAME=" prefixes are given; times it and takes
+// its peak memory.
+inline BenchMeasure BenchRun(const std::vector<std::string>& args,
+                             const std::vector<std::string>& dropEnv = {})
+{
+  BenchMeasure m;
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> env;
+  for (char** e = environ; *e; e++) {
+    bool keep = true;
+    for (const std::string& prefix : dropEnv)
+      if (std::strncmp(*e, prefix.c_str(), prefix.size()) == 0) keep = false;
+    if (keep) env.push_back(*e);
+  }
+  env.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return m;
+  int status = 0;
+  struct rusage usage;
+  if (wait4(pid, &status, 0, &usage) < 0) return m;
+  m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  m.peakKb = usage.ru_maxrss;
+  return m;
+}
+
+// True when the file exists and is not empty.
+inline bool BenchFileExists(const std::string& path)
+{
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && st.st_size > 0;
+}
