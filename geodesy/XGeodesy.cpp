@@ -88,6 +88,16 @@ double ExpSmall(double t) {
   return (1.0 + t) + t2 * (0.5 + t * k6) + t4 * ((k24 + t * k120) + t2 * (k720 + t * k5040));
 }
 
+// Sine and cosine of a small angle t (|t| < 0.01) as their series to t^7 and t^6; the
+// first omitted terms are below 1e-20 of the results.
+inline void SinCosSmall(double t, double* s, double* c) {
+  constexpr double k6 = 1.0 / 6.0, k20 = 1.0 / 20.0, k42 = 1.0 / 42.0, k12 = 1.0 / 12.0,
+                   k30 = 1.0 / 30.0;
+  const double t2 = t * t;
+  *s = t * (1.0 - t2 * k6 * (1.0 - t2 * k20 * (1.0 - t2 * k42)));
+  *c = 1.0 - t2 * 0.5 * (1.0 - t2 * k12 * (1.0 - t2 * k30));
+}
+
 // Sine and cosine of 2 atan(q) - pi/2 for q = exp(x) > 0: (q^2 - 1) / (q^2 + 1) and
 // 2q / (q^2 + 1), the poles where q or q^2 leaves the doubles.
 void LatitudeOfQ(double q, double* s, double* c) {
@@ -117,12 +127,10 @@ inline void SinhCosh(double x, double* sh, double* ch) {
   *ch = 0.5 * (ex + inv);
 }
 
-// c1 sin 2z + c2 sin 4z + c3 sin 6z + c4 sin 8z of a complex z by Clenshaw's
-// recurrence on w = 2z: b_k = c_k + 2 cos(w) b_(k+1) - b_(k+2), the sum b_1 sin(w).
-Cplx ComplexSineSeries(const double* c, Cplx z) {
-  const double sr = std::sin(2.0 * z.re), cr = std::cos(2.0 * z.re);
-  double sh, ch;
-  SinhCosh(2.0 * z.im, &sh, &ch);
+// c1 sin w + c2 sin 2w + c3 sin 3w + c4 sin 4w of the complex w = u + iv given by sin u,
+// cos u, sinh v and cosh v, by Clenshaw's recurrence: b_k = c_k + 2 cos(w) b_(k+1) -
+// b_(k+2), the sum b_1 sin(w).
+Cplx ComplexSineSeriesOf(const double* c, double sr, double cr, double sh, double ch) {
   const Cplx sinw = {sr * ch, cr * sh};
   const Cplx twoCosw = {2.0 * cr * ch, -2.0 * sr * sh};
   Cplx b2 = {0.0, 0.0}, b1 = {c[4], 0.0};
@@ -133,6 +141,17 @@ Cplx ComplexSineSeries(const double* c, Cplx z) {
   }
   return Mul(b1, sinw);
 }
+
+// c1 sin 2z + c2 sin 4z + c3 sin 6z + c4 sin 8z of a complex z.
+Cplx ComplexSineSeries(const double* c, Cplx z) {
+  double sh, ch;
+  SinhCosh(2.0 * z.im, &sh, &ch);
+  return ComplexSineSeriesOf(c, std::sin(2.0 * z.re), std::cos(2.0 * z.re), sh, ch);
+}
+
+// Largest e2 for which the series of the latitude from the conformal latitude is exact
+// to rounding: every ellipsoid of the earth (e2 near 0.0067).
+constexpr double kSeriesE2 = 0.01;
 
 // Isometric latitude on the sphere of the latitude whose sine is s: atanh s.
 inline double SphereIsometricOfSine(double s) { return 0.5 * std::log((1.0 + s) / (1.0 - s)); }
@@ -202,17 +221,17 @@ void GeographicToCartesian(double a, double e2, double lambda, double phi, doubl
                               std::cos(phi), h, X, Y, Z);
 }
 
-void CartesianToGeographicTan(double X, double Y, double Z, double a, double e2, double tol,
-                              double* lambda, double* tanPhi, double* h) {
-  *lambda = std::atan(Y / X);
-  const double Rp = std::sqrt(X * X + Y * Y);
-  const double R = std::sqrt(X * X + Y * Y + Z * Z);
+namespace {
+
+// Tangent of the latitude of the geocentric point at distance Rp from the polar axis,
+// R from the centre, height Z above the equator.
+double GeocentricTanLatitude(double Rp, double R, double Z, double a, double e2, double tol) {
   // The iteration phi = atan((Z / R') / (1 - a e2 cos phi / (R' W(phi)))) is carried on
   // t = tan phi, where cos phi / W(phi) = 1 / sqrt(1 + (1 - e2) t^2); two successive
   // latitudes differ by no more than tol exactly when (t1 - t0) / (1 + t0 t1) is no
   // more than tan(tol).
   const double tanTol = TanSmall(tol);
-  double t = Z / (Rp * (1.0 - a * e2 / R));
+  double t = Z * R / (Rp * (R - a * e2));  // Z / (R' (1 - a e2 / R))
   if (std::fabs(t) > tanTol) {
     const double ratio = Z / Rp, k = a * e2 / Rp;
     for (int step = 0; step < XGeodMaxIterations; ++step) {
@@ -224,6 +243,25 @@ void CartesianToGeographicTan(double X, double Y, double Z, double a, double e2,
       if (done) break;
     }
   }
+  return t;
+}
+
+}  // namespace
+
+void CartesianToGeographicTan(double X, double Y, double Z, double a, double e2, double tol,
+                              double* lambda, double* tanPhi) {
+  *lambda = std::atan(Y / X);
+  const double Rp = std::sqrt(X * X + Y * Y);
+  const double R = std::sqrt(X * X + Y * Y + Z * Z);
+  *tanPhi = GeocentricTanLatitude(Rp, R, Z, a, e2, tol);
+}
+
+void CartesianToGeographicTan(double X, double Y, double Z, double a, double e2, double tol,
+                              double* lambda, double* tanPhi, double* h) {
+  *lambda = std::atan(Y / X);
+  const double Rp = std::sqrt(X * X + Y * Y);
+  const double R = std::sqrt(X * X + Y * Y + Z * Z);
+  const double t = GeocentricTanLatitude(Rp, R, Z, a, e2, tol);
   *tanPhi = t;
   // h = R' / cos phi - a / W(phi), with cos phi and W(phi) from t.
   const double secant2 = 1.0 + t * t;
@@ -292,6 +330,40 @@ double LatitudeFromIsometric(double L, double e2, double tol) {
   double s, c;
   LatitudeFromIsometricSinCos(L, e2, tol, &s, &c);
   return std::atan2(s, c);
+}
+
+void ConformalLatitudeCoef(double e2, double* d) {
+  // In powers of the third flattening n = (a - b) / (a + b) = e2 / (1 + sqrt(1 - e2))^2;
+  // the first omitted terms are of n^7.
+  const double b = std::sqrt(1.0 - e2);
+  const double n = e2 / ((1.0 + b) * (1.0 + b));
+  d[0] = n * (2.0 + n * (-2.0 / 3.0 + n * (-2.0 + n * (116.0 / 45.0 + n * (26.0 / 45.0 +
+                                                                         n * (-2854.0 / 675.0))))));
+  d[1] = n * n * (7.0 / 3.0 + n * (-8.0 / 5.0 + n * (-227.0 / 45.0 + n * (2704.0 / 315.0 +
+                                                                       n * (2323.0 / 945.0)))));
+  d[2] = n * n * n * (56.0 / 15.0 + n * (-136.0 / 35.0 + n * (-1262.0 / 105.0 +
+                                                             n * (73814.0 / 2835.0))));
+  d[3] = n * n * n * n * (4279.0 / 630.0 + n * (-332.0 / 35.0 + n * (-399572.0 / 14175.0)));
+  d[4] = n * n * n * n * n * (4174.0 / 315.0 + n * (-144838.0 / 6237.0));
+  d[5] = n * n * n * n * n * n * (601676.0 / 22275.0);
+}
+
+void LatitudeFromConformalSinCos(const double* d, double sinChi, double cosChi, double* sinPhi,
+                                 double* cosPhi) {
+  // The sum d1 sin w + ... + d6 sin 6w, w = 2chi, by Clenshaw's recurrence b_k = d_k +
+  // 2 cos(w) b_(k+1) - b_(k+2), the sum b_1 sin(w); then chi plus that small angle.
+  const double sinw = 2.0 * sinChi * cosChi;
+  const double twoCosw = 2.0 * (cosChi - sinChi) * (cosChi + sinChi);
+  double b2 = 0.0, b1 = d[5];
+  for (int k = 4; k >= 0; --k) {
+    const double b = d[k] + twoCosw * b1 - b2;
+    b2 = b1;
+    b1 = b;
+  }
+  double sd, cd;
+  SinCosSmall(b1 * sinw, &sd, &cd);
+  *sinPhi = sinChi * cd + cosChi * sd;
+  *cosPhi = cosChi * cd - sinChi * sd;
 }
 
 void LambertTangentConstants(double a, double e2, double lambda0, double phi0, double k0,
@@ -420,6 +492,51 @@ void TmInverseSinCosWithCoef(const double* c, double lambdaC, double n, double X
   const double cosP = std::cos(P);
   *lambda = lambdaC + std::atan(shL / cosP);
   LatitudeFromIsometricSinCos(SphereIsometricOfSine(std::sin(P) / chL), e2, tol, sinPhi, cosPhi);
+}
+
+void TmInverseSinCosAllWithCoef(const double* c, const double* d, double n, double Xs,
+                                double Ys, double e2, double* sinDl, double* cosDl,
+                                double* sinPhi, double* cosPhi, double X, double Y, double tol) {
+  const double scale = 1.0 / (n * c[0]);
+  const Cplx zp = {(Y - Ys) * scale, (X - Xs) * scale};
+  // The sine and cosine of Re z' and the exponential of Im z' give those of 2z' for the
+  // series by the double-angle formulas, and those of P = Re z and L = Im z, which the
+  // series moves by less than 0.01 in a zone, by the addition formulas.
+  const double sr = std::sin(zp.re), cr = std::cos(zp.re), ex = std::exp(zp.im);
+  const double ex2 = ex * ex, inv2 = 1.0 / ex2;
+  const Cplx S = ComplexSineSeriesOf(c, 2.0 * sr * cr, (cr - sr) * (cr + sr), 0.5 * (ex2 - inv2),
+                                     0.5 * (ex2 + inv2));
+  // sP, cP, sL and cL are sin P, cos P, sinh L and cosh L times one common factor,
+  // which the ratios below do not see: 1 in general, 2 exp L in the short forms, where
+  // sinh L and cosh L become exp(2L) - 1 and exp(2L) + 1.
+  double sP, cP, sL, cL;
+  if (std::fabs(S.re) < 0.01 && std::fabs(S.im) < 0.01) {
+    double sd, cd;
+    SinCosSmall(S.re, &sd, &cd);
+    const double exL = ex * ExpSmall(-S.im), twoExL = 2.0 * exL;
+    sP = twoExL * (sr * cd - cr * sd);
+    cP = twoExL * (cr * cd + sr * sd);
+    sL = exL * exL - 1.0;
+    cL = exL * exL + 1.0;
+  } else {
+    const double P = zp.re - S.re;
+    sP = std::sin(P);
+    cP = std::cos(P);
+    SinhCosh(zp.im - S.im, &sL, &cL);
+  }
+  // lambda - lambdaC = atan(sinh L / cos P): its sine and cosine divide by the root of
+  // sinh^2 L + cos^2 P, the sign making the cosine positive (the principal value). The
+  // latitude chi on the sphere, asin(sin P / cosh L), has the cosine root / cosh L.
+  const double root = std::sqrt(sL * sL + cP * cP);
+  const double toDl = cP < 0.0 ? -1.0 / root : 1.0 / root;
+  *sinDl = sL * toDl;
+  *cosDl = cP * toDl;
+  const double toChi = 1.0 / cL;
+  const double sinChi = sP * toChi;
+  if (e2 < kSeriesE2)
+    LatitudeFromConformalSinCos(d, sinChi, root * toChi, sinPhi, cosPhi);
+  else
+    LatitudeFromIsometricSinCos(SphereIsometricOfSine(sinChi), e2, tol, sinPhi, cosPhi);
 }
 
 void TmInverse(double lambdaC, double n, double Xs, double Ys, double e2, double* lambda,

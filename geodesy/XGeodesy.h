@@ -105,9 +105,21 @@ void GeographicToCartesianSinCos(double a, double e2, double sinLambda, double c
                                  double* Z);
 void CartesianToGeographicTan(double X, double Y, double Z, double a, double e2, double tol,
                               double* lambda, double* tanPhi, double* h);
+// The same without the height.
+void CartesianToGeographicTan(double X, double Y, double Z, double a, double e2, double tol,
+                              double* lambda, double* tanPhi);
 double IsometricLatitudeSinCos(double sinPhi, double cosPhi, double e2);
 double IsometricLatitudeTan(double tanPhi, double e2);
 void LatitudeFromIsometricSinCos(double L, double e2, double tol, double* sinPhi,
+                                 double* cosPhi);
+// Coefficients d1..d6 (in d[0..5]) of the series chi + d1 sin 2chi + ... + d6 sin 12chi
+// that gives the latitude of the ellipsoid e2 from its conformal latitude chi (the
+// latitude of the conformal sphere, whose isometric latitude on the sphere equals that
+// of the ellipsoid); for e2 below 0.01 it is exact to rounding.
+void ConformalLatitudeCoef(double e2, double* d);
+// The latitude of that series from chi, both as sine and cosine: the closed form of
+// LatitudeFromIsometricSinCos of the isometric latitude of chi on the sphere.
+void LatitudeFromConformalSinCos(const double* d, double sinChi, double cosChi, double* sinPhi,
                                  double* cosPhi);
 void LambertForwardIsometric(double n, double C, double lambdaC, double Xs, double Ys,
                              double lambda, double L, double* X, double* Y);
@@ -121,6 +133,12 @@ void TmInverseWithCoef(const double* c, double lambdaC, double n, double Xs, dou
 void TmInverseSinCosWithCoef(const double* c, double lambdaC, double n, double Xs, double Ys,
                              double e2, double* lambda, double* sinPhi, double* cosPhi, double X,
                              double Y, double tol);
+// The same giving the sine and cosine of lambda - lambdaC in place of lambda; for e2
+// below 0.01 the latitude comes from LatitudeFromConformalSinCos on d
+// (ConformalLatitudeCoef of the same e2), else from the iteration.
+void TmInverseSinCosAllWithCoef(const double* c, const double* d, double n, double Xs,
+                                double Ys, double e2, double* sinDl, double* cosDl,
+                                double* sinPhi, double* cosPhi, double X, double Y, double tol);
 void LambertInverseSinCos(double e2, double n, double C, double lambdaC, double tol, double Xs,
                           double Ys, double* lambda, double* sinPhi, double* cosPhi, double X,
                           double Y);
