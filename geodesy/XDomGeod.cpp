@@ -162,6 +162,9 @@ void MakeSide(const Ellipsoid& e, const Projection& p, XDomGeod::Side* s) {
               &s->Ys);
   TmForwardCoef(s->E2, s->FwdCoef);
   TmInverseCoef(s->E2, s->InvCoef);
+  ConformalLatitudeCoef(s->E2, s->ConfCoef);
+  s->SinLambdaC = std::sin(s->LambdaC);
+  s->CosLambdaC = std::cos(s->LambdaC);
 }
 
 }  // namespace
@@ -192,13 +195,18 @@ bool XDomGeod::SetProjection(int from, int to) {
 }
 
 XDomGeod::Geo XDomGeod::FromAngles(double lambda, double phi) {
-  return {lambda, std::sin(phi), std::cos(phi)};
+  return {std::sin(lambda), std::cos(lambda), std::sin(phi), std::cos(phi)};
 }
 
-XDomGeod::Geo XDomGeod::TmToGeo(const Side& s, double x, double y) const {
+XDomGeod::Geo XDomGeod::TmToGeo(const Side& s, double x, double y, double* lambda) const {
+  double sinDl, cosDl;
   Geo g;
-  TmInverseSinCosWithCoef(s.InvCoef, s.LambdaC, s.N, s.Xs, s.Ys, s.E2, &g.Lambda, &g.SinPhi,
-                          &g.CosPhi, x, y, kTol);
+  TmInverseSinCosAllWithCoef(s.InvCoef, s.ConfCoef, s.N, s.Xs, s.Ys, s.E2, &sinDl, &cosDl,
+                             &g.SinPhi, &g.CosPhi, x, y, kTol);
+  // lambdaC + (lambda - lambdaC) by the addition formulas.
+  g.SinLambda = s.SinLambdaC * cosDl + s.CosLambdaC * sinDl;
+  g.CosLambda = s.CosLambdaC * cosDl - s.SinLambdaC * sinDl;
+  if (lambda != nullptr) *lambda = s.LambdaC + std::atan(sinDl / cosDl);
   return g;
 }
 
@@ -215,14 +223,16 @@ XDomGeod::Geo XDomGeod::GaussLabordeToGeo(double x, double y) const {
 
 void XDomGeod::Shift(const Side& from, const Side& to, const XGeodSimilarity& sim, bool inverse,
                      const Geo& g, double h, double* lambdaOut, double* phiOut) const {
-  double X, Y, Z, Xs, Ys, Zs, hOut;
-  GeographicToCartesianSinCos(from.A, from.E2, std::sin(g.Lambda), std::cos(g.Lambda), g.SinPhi,
-                              g.CosPhi, h, &X, &Y, &Z);
+  double X, Y, Z, Xs, Ys, Zs, tanPhi;
+  GeographicToCartesianSinCos(from.A, from.E2, g.SinLambda, g.CosLambda, g.SinPhi, g.CosPhi, h,
+                              &X, &Y, &Z);
   if (inverse)
     Helmert7Inverse(sim.Tx, sim.Ty, sim.Tz, sim.D, sim.Rx, sim.Ry, sim.Rz, X, Y, Z, &Xs, &Ys, &Zs);
   else
     Helmert7(sim.Tx, sim.Ty, sim.Tz, sim.D, sim.Rx, sim.Ry, sim.Rz, X, Y, Z, &Xs, &Ys, &Zs);
-  CartesianToGeographic(Xs, Ys, Zs, to.A, to.E2, kTol, lambdaOut, phiOut, &hOut);
+  // The height on the way is dropped.
+  CartesianToGeographicTan(Xs, Ys, Zs, to.A, to.E2, kTol, lambdaOut, &tanPhi);
+  *phiOut = std::atan(tanPhi);
 }
 
 // The routes are chosen by the target code first, and by the source when the target
@@ -265,8 +275,7 @@ bool XDomGeod::Route(double x, double y, double* xOut, double* yOut, double z) {
   } else if (out == 0 && IsOld(in)) {
     Shift(m_Old, m_New, m_Sim, false, TmToGeo(m_Old, x, y), z, xOut, yOut);
   } else if (out == 0 && IsNew(in)) {
-    const Geo g = TmToGeo(m_New, x, y);
-    *xOut = g.Lambda;
+    const Geo g = TmToGeo(m_New, x, y, xOut);
     *yOut = std::atan2(g.SinPhi, g.CosPhi);
   } else if (out == 0 && in == 71) {
     Shift(m_Old, m_New, m_Sim, false, GaussLabordeToGeo(x, y), z, xOut, yOut);

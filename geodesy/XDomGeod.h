@@ -39,8 +39,10 @@ class XDomGeod : public XGeodConverter {
     // n (c for Gauss-Laborde), Rs, C, lambdaC, phi0 of the sphere, Xs, Ys.
     double N = 0.0, Rs = 0.0, C = 0.0, LambdaC = 0.0, PhiS = 0.0, Xs = 0.0, Ys = 0.0;
     bool GaussLaborde = false;
-    // Series coefficients of the transverse Mercator, computed once per pair.
-    double FwdCoef[5] = {}, InvCoef[5] = {};
+    // Series coefficients of the transverse Mercator and of the latitude from the
+    // conformal latitude, and the sine and cosine of lambdaC, computed once per pair.
+    double FwdCoef[5] = {}, InvCoef[5] = {}, ConfCoef[6] = {};
+    double SinLambdaC = 0.0, CosLambdaC = 1.0;
   };
 
   // The two sides of the loaded set.
@@ -48,13 +50,14 @@ class XDomGeod : public XGeodConverter {
   const Side& NewSide() const { return m_New; }
 
  private:
-  // A geographic point as its longitude and the sine and cosine of its latitude, the
+  // A geographic point as the sines and cosines of its longitude and latitude, the
   // form in which the inverse projections hand it to the geocentric conversion.
   struct Geo {
-    double Lambda, SinPhi, CosPhi;
+    double SinLambda, CosLambda, SinPhi, CosPhi;
   };
   static Geo FromAngles(double lambda, double phi);
-  Geo TmToGeo(const Side& s, double x, double y) const;
+  // The inverse transverse Mercator of a side; the longitude itself too when asked.
+  Geo TmToGeo(const Side& s, double x, double y, double* lambda = nullptr) const;
   void GeoToTm(const Side& s, double lambda, double phi, double* x, double* y) const;
   Geo GaussLabordeToGeo(double x, double y) const;
   // Geographic on one side to geographic on the other through geocentric coordinates.
