@@ -184,11 +184,16 @@ int XDomGeod::Set7Row(double phi) {
 
 bool XDomGeod::SetProjection(int from, int to) {
   XGeodConverter::SetProjection(from, to);
+  const int loaded = m_Set;
   m_Set = SetOfPair(from, to);
   if (m_Set == 0) return false;
   const ParameterSet& set = kSets[m_Set - 1];
-  MakeSide(set.oldEllipsoid, set.oldProjection, &m_Old);
-  MakeSide(kGrs80, set.newProjection, &m_New);
+  // The sides depend on the set alone, so that a caller setting the pair before each
+  // point (XGeoPref) derives their constants once.
+  if (m_Set != loaded) {
+    MakeSide(set.oldEllipsoid, set.oldProjection, &m_Old);
+    MakeSide(kGrs80, set.newProjection, &m_New);
+  }
   m_Sim = ToRadians(set.similarity);
   m_Reverse = ToRadians(set.reverse);
   return true;
