@@ -165,7 +165,8 @@ bool XGeodGrid::Write(const char* path, XError* error, const char* origin) const
   return static_cast<bool>(out);
 }
 
-bool XGeodGrid::SetLattice(const double extent[6], XError* error, const char* origin) {
+bool XGeodGrid::SetLattice(const double extent[6], XError* error, const char* origin,
+                           int64_t maxNodes) {
   const double lonMin = extent[0], lonMax = extent[1], latMin = extent[2], latMax = extent[3];
   const double lonStep = extent[4], latStep = extent[5];
   // Node counts from the extent; an extent or step that gives no usable lattice is a
@@ -189,7 +190,24 @@ bool XGeodGrid::SetLattice(const double extent[6], XError* error, const char* or
     Free();
     return XErrorError(error, origin, XErrFormat);
   }
+  // Fewer node lines than the lattice needs: the file is short, whatever its header says.
+  if (static_cast<int64_t>(NLat) * NLon > maxNodes) {
+    Free();
+    return XErrorError(error, origin, XErrCoherence);
+  }
   return Allocate(error, origin);
+}
+
+int64_t XGeodGrid::NodeLinesAtMost(std::istream& in, int words) {
+  if (!in || words < 1) return 0;
+  const std::streampos here = in.tellg();
+  if (here < 0 || !in.seekg(0, std::ios::end)) return 0;
+  const std::streampos end = in.tellg();
+  in.seekg(here);
+  if (end < here || !in) return 0;
+  // N lines of `words` words take at least 2 x words x N - 1 characters (the last line
+  // may end at the end of the file).
+  return (static_cast<int64_t>(end - here) + 1) / (2 * static_cast<int64_t>(words));
 }
 
 bool XGeodGrid::ReadNodes(std::istream& in, int before, int after, XError* error,

@@ -47,9 +47,16 @@ class XGeodGrid {
   // NLat x NLon node lines, each made of `before` words, longitude, latitude, T1, T2,
   // T3 and `after` words, in any order; a missing or unreadable line, or a node off the
   // lattice, reports code 10 and leaves no grid. A last line that ends at the end of
-  // the file is accepted.
-  bool SetLattice(const double extent[6], XError* error, const char* origin);
+  // the file is accepted. SetLattice also refuses with code 10, before allocating, a
+  // lattice of more than `maxNodes` nodes: the most node lines the file can still hold
+  // (NodeLinesAtMost), so that a header announcing billions of nodes allocates nothing.
+  bool SetLattice(const double extent[6], XError* error, const char* origin,
+                  int64_t maxNodes = INT64_MAX);
   bool ReadNodes(std::istream& in, int before, int after, XError* error, const char* origin);
+  // The most node lines of `words` words each that the rest of the stream can hold
+  // (each word takes at least one character and one separator); 0 when the stream has
+  // failed or its length cannot be known.
+  static int64_t NodeLinesAtMost(std::istream& in, int words);
 
   double* GridNodes = nullptr;  // 3 doubles per node, owned; null when empty
   double LatMin = 0.0, LatMax = 0.0;

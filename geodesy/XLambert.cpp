@@ -299,5 +299,6 @@ bool XLambert::LoadGrid(const char* path, XError* error) {
   if (!text.Expect("GR3D3")) return XErrorError(error, origin, XErrFormat);
   text.SkipLine();
   // Each node line: a number, longitude, latitude, T1, T2, T3, a number and a word.
-  return Grid.SetLattice(extent, error, origin) && Grid.ReadNodes(in, 1, 2, error, origin);
+  return Grid.SetLattice(extent, error, origin, XGeodGrid::NodeLinesAtMost(in, 8)) &&
+         Grid.ReadNodes(in, 1, 2, error, origin);
 }

@@ -238,5 +238,6 @@ bool XNCGeod::LoadGrid(XGeodGrid* grid, const char* path, XError* error) {
   if (!text.Numbers(extent, 6)) return XErrorError(error, origin, XErrFormat);
   text.SkipLine();
   // Each node line: longitude, latitude, T1, T2, T3 and an integer.
-  return grid->SetLattice(extent, error, origin) && grid->ReadNodes(in, 0, 1, error, origin);
+  return grid->SetLattice(extent, error, origin, XGeodGrid::NodeLinesAtMost(in, 6)) &&
+         grid->ReadNodes(in, 0, 1, error, origin);
 }

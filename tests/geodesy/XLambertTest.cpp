@@ -520,4 +520,25 @@ TEST(XLambert, TextGrid) {
   EXPECT_EQ(sink.code, XErrFormat);
   EXPECT_FALSE(lambert.LoadGrid(dir.File("none.txt").c_str(), &sink));
   EXPECT_EQ(sink.code, XErrOpen);
+
+  // A header announcing 46340 x 46340 nodes (51 GB of nodes) over nine node lines is
+  // refused as a short file before anything is allocated.
+  std::string huge = text;
+  huge.replace(huge.find("   3.0000  45.0000  46.0000    .5000    .5000"), 45,
+               "   6.6339  45.0000  49.6339    .0001    .0001");
+  ASSERT_TRUE(vtest::WriteFile(dir.File("huge.txt"), huge));
+  ASSERT_TRUE(lambert.LoadGrid(dir.File("g.txt").c_str()));
+  EXPECT_FALSE(lambert.LoadGrid(dir.File("huge.txt").c_str(), &sink));
+  EXPECT_EQ(sink.code, XErrCoherence);
+  EXPECT_FALSE(lambert.HasGrid());
+  // The tightest file that holds its nodes still loads: one-character words, the last
+  // line without a line break.
+  std::string tight = "GR3D\nGR3D1 0 2 0 2 1 1\nGR3D2\nGR3D3\n";
+  for (int k = 0; k < 9; k++)
+    tight += "1 " + std::to_string(k / 3) + " " + std::to_string(k % 3) + " 5 6 " +
+             std::to_string(k) + " 9 x" + (k == 8 ? "" : "\n");
+  ASSERT_TRUE(vtest::WriteFile(dir.File("tight.txt"), tight));
+  ASSERT_TRUE(lambert.LoadGrid(dir.File("tight.txt").c_str(), &sink));
+  ASSERT_TRUE(lambert.GridInterpol(1.0, 2.0, &t1, &t2, &t3));
+  EXPECT_EQ(t3, 5.0);
 }
