@@ -107,6 +107,10 @@ bool XFileManager::Open(XFile* file)
     if (!file->m_Stream) return false;
   }
 
+  // One entry per file: a file reopened after an error (a read past the end) would
+  // otherwise add an entry each time, the list would grow without bound, and the pool,
+  // counting entries, would evict other files while streams are still free.
+  m_Files.remove(file);
   std::ifstream* stream = file->m_Stream;
   stream->open(file->m_strName, file->m_Mode | std::ios::in);
   if (!stream->is_open()) {

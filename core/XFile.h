@@ -83,7 +83,7 @@ class XFileManager {
 
  private:
   std::recursive_mutex m_Mutex;
-  std::list<XFile*> m_Files;  // one entry per successful open, newest first
+  std::list<XFile*> m_Files;  // one entry per file holding a stream, last opened first
   std::ifstream m_Streams[Capacity];
 };
 

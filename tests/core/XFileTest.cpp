@@ -134,6 +134,24 @@ TEST(XFile, ReadPastTheEndReopensOnNextUse)
   EXPECT_EQ(OpenIn(set.dir.Path()), 1);  // the reopen used the same stream
 }
 
+TEST(XFile, RepeatedReopensKeepOneEntry)
+{
+  // A file read to its end again and again reopens each time; the pool must still
+  // count it once, so that filling the rest of the pool evicts nobody.
+  FileSet set(XFileManager::Capacity, 10);
+  XFile& looped = *set.files[0];
+  ASSERT_TRUE(looped.Open(set.names[0].c_str()));
+  char buf[20];
+  for (int k = 0; k < 3 * XFileManager::Capacity; k++) {
+    ASSERT_EQ(looped.Read(buf, 20), 10) << k;  // from the start, past the end
+    ASSERT_FALSE(looped.Good());
+  }
+  ASSERT_TRUE(looped.Seek(0));
+  for (int i = 1; i < XFileManager::Capacity; i++) ASSERT_TRUE(set.files[i]->Open(set.names[i].c_str())) << i;
+  for (int i = 0; i < XFileManager::Capacity; i++) EXPECT_TRUE(set.files[i]->Good()) << i;
+  EXPECT_EQ(OpenIn(set.dir.Path()), XFileManager::Capacity);
+}
+
 TEST(XFile, MissingFileGivesItsStreamBack)
 {
   const int n = XFileManager::Capacity - 1;
