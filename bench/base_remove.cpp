@@ -2,7 +2,8 @@
 // classes is built the way the readers build it, then removed with RemoveMap, or the
 // whole base is emptied with Clear. Removal must stay linear: the run of 1,000,000
 // objects is compared with the run of 100,000 (ratio 10 when linear, about 100 when
-// each object is erased from its class one at a time), and must take under 1 s.
+// each object is erased from its class one at a time), and must take under 1 s; both
+// RemoveMap and Clear are held to this.
 // A third measure removes a source whose classes also list the objects of a second
 // source, interleaved, which the removal must keep in order.
 #include <algorithm>
@@ -84,7 +85,7 @@ int main() {
     const double ratio = large / small;
     std::printf("%-48s 100,000: %8.4f s   1,000,000: %8.4f s   ratio %5.1f\n", m.label, small,
                 large, ratio);
-    if (m.mode != Mode::Clear && (ratio > 15.0 || large >= 1.0)) ok = false;
+    if (ratio > 15.0 || large >= 1.0) ok = false;
   }
   std::printf("target: ratio at most 15 and under 1 s for 1,000,000 objects: %s\n",
               ok ? "met" : "NOT met");
