@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <typeinfo>
 #include <vector>
 
 #include "TQtXEcwImage.h"
@@ -43,6 +44,33 @@ QList<QRgb> TintRamp(QRgb tint)
 bool SameRgb(QRgb a, QRgb b) { return qRed(a) == qRed(b) && qGreen(a) == qGreen(b) && qBlue(a) == qBlue(b); }
 
 bool FitsInt(uint64_t v) { return v <= uint64_t(std::numeric_limits<int>::max()); }
+
+// A pixel of n samples by the linear kernel's own arithmetic, along both rows then
+// across them, from the pixels at the start of top and bottom and their right
+// neighbours. With fractions in [0, 1) the value stays between its four bytes, so
+// rounding (halves up) is all the conversion needs.
+template <int n>
+inline void LinearPixel(const uint8_t* top, const uint8_t* bottom, double dx, double dy, uint8_t* out)
+{
+  for (int s = 0; s < n; s++) {
+    const double a = top[s], b = top[n + s], c = bottom[s], d = bottom[n + s];
+    const double upper = a + dx * (b - a), lower = c + dx * (d - c);
+    const double v = upper + dy * (lower - upper);
+    const int32_t floor = int32_t(v);
+    out[s] = uint8_t(floor + (v - double(floor) >= 0.5 ? 1 : 0));
+  }
+}
+
+// An interpolated value as a byte: the nearest integer (halves up), 0 below 0.1 and
+// 255 above 254.9.
+inline uint8_t ResampledByte(double v)
+{
+  if (!(v > -1e9 && v < 1e9)) return v > 0. ? 255 : 0;
+  int64_t floor = int64_t(v);
+  if (double(floor) > v) floor--;
+  const int64_t r = v - double(floor) < 0.5 ? floor : floor + 1;
+  return r <= 0 ? 0 : (r >= 255 ? 255 : uint8_t(r));
+}
 
 }  // namespace
 
@@ -356,6 +384,7 @@ bool TQtXImage::Resample(const QString& outPath, XTransfo* transfo, XInterpol* k
     return p;
   };
 
+  const bool linear = typeid(*kernel) == typeid(XInterLin);
   if (wait) wait->SetRange(0, outH);
   int64_t windowRow = std::numeric_limits<int64_t>::min();
   for (int i = 0; i < outH; i++) {
@@ -363,33 +392,36 @@ bool TQtXImage::Resample(const QString& outPath, XTransfo* transfo, XInterpol* k
       double sx = 0., sy = 0.;
       transfo->Direct(j, i, &sx, &sy);
       uint8_t* px = line.data() + size_t(j) * nb;
-      const double fc = std::floor(sx), fr = std::floor(sy);
-      // The window runs from col - k + 1 to col + k (likewise in rows); positions left
-      // of or above the image fall outside it rather than being extrapolated.
-      if (!(fc >= double(k - 1) && fc + double(k) <= double(inW - 1) && fr >= double(k - 1) &&
-            fr + double(k) <= double(inH - 1))) {
+      // The window runs from col - k + 1 to col + k (likewise in rows), col being the
+      // floor of sx: positions left of or above the image fall outside it rather than
+      // being extrapolated.
+      if (!(sx >= double(k - 1) && sx < double(inW - k) && sy >= double(k - 1) && sy < double(inH - k))) {
         std::memset(px, 255, nb);
         continue;
       }
-      const int64_t col = int64_t(fc), row = int64_t(fr);
+      const int64_t col = int64_t(sx), row = int64_t(sy);  // not negative: truncation is the floor
       if (row != windowRow) {
         windowRow = std::numeric_limits<int64_t>::min();
         for (int64_t r = 0; r < win; r++)
           if (!(rows[size_t(r)] = loadRow(row - k + 1 + r))) return fail(true);
         windowRow = row;
       }
-      const double dx = sx - fc, dy = sy - fr;
+      const double dx = sx - double(col), dy = sy - double(row);
       const size_t first = size_t(col - k + 1) * nb;
+      if (linear) {
+        if (nb == 3)
+          LinearPixel<3>(rows[0] + first, rows[1] + first, dx, dy, px);
+        else
+          LinearPixel<1>(rows[0] + first, rows[1] + first, dx, dy, px);
+        continue;
+      }
       for (uint32_t s = 0; s < nb; s++) {
         for (int64_t r = 0; r < win; r++) {
           const uint8_t* p = rows[size_t(r)] + first + s;
           for (int64_t c = 0; c < win; c++) samples[size_t(c)] = p[size_t(c) * nb];
           values[size_t(r)] = kernel->Interpol(samples.data(), dx, 1.);
         }
-        double v = kernel->Interpol(values.data(), dy, 1.);
-        const double fl = std::floor(v);
-        v = v - fl < 0.5 ? fl : std::ceil(v);
-        px[s] = !(v >= 0.1) ? 0 : (v > 254.9 ? 255 : uint8_t(v));
+        px[s] = ResampledByte(kernel->Interpol(values.data(), dy, 1.));
       }
     }
     if (!out.write(reinterpret_cast<const char*>(line.data()), std::streamsize(line.size()))) return fail(true);

@@ -385,6 +385,19 @@ class HalfLeft : public XTransfo {
   }
 };
 
+// Shrinks and shifts by fractions of a pixel, so that every output pixel interpolates.
+class Fractional : public XTransfo {
+ public:
+  void Direct(double col, double row, double* colIn, double* rowIn) override
+  {
+    *colIn = col * 0.9 + 0.3;
+    *rowIn = row * 0.8 + 0.7;
+  }
+};
+
+// The linear kernel under another type: resampled through the kernel's own calls.
+class PlainLinear : public XInterLin {};
+
 // Cancels once the resampler has stepped `limit` times.
 class CancelAfter : public XWait {
  public:
@@ -473,6 +486,27 @@ TEST_F(ResampleTest, LeftOfTheImageIsWhite)
       const double mid = (pixels_[3 * (y * w_) + s] + pixels_[3 * (y * w_ + 1) + s]) / 2.;
       EXPECT_EQ(result[3 * (y * w_ + 1) + s], uint8_t(mid - std::floor(mid) < 0.5 ? std::floor(mid) : std::ceil(mid)));
     }
+  }
+}
+
+TEST_F(ResampleTest, LinearKernelGivesTheKernelsValues)
+{
+  Fractional transfo;
+  XInterLin linear;
+  PlainLinear plain;
+  const std::string a = dir_.File("linear.tif"), b = dir_.File("plain.tif");
+  ASSERT_TRUE(image_.Resample(Q(a), &transfo, &linear, nullptr));
+  ASSERT_TRUE(image_.Resample(Q(b), &transfo, &plain, nullptr));
+  const Bytes fast = Result(a), generic = Result(b);
+  ASSERT_FALSE(fast.empty());
+  EXPECT_EQ(fast, generic);
+  // Pixel (2, 3) reads at (2.1, 3.1): between source pixels (2, 3) and (3, 4).
+  const auto at = [this](uint32_t x, uint32_t y, int s) { return double(pixels_[3 * (y * w_ + x) + s]); };
+  for (int s = 0; s < 3; s++) {
+    const double upper = at(2, 3, s) + 0.1 * (at(3, 3, s) - at(2, 3, s));
+    const double lower = at(2, 4, s) + 0.1 * (at(3, 4, s) - at(2, 4, s));
+    const double v = upper + 0.1 * (lower - upper);
+    EXPECT_EQ(fast[3 * (3 * w_ + 2) + s], uint8_t(std::floor(v + 0.5))) << s;
   }
 }
 
