@@ -202,10 +202,10 @@ void XJpeg2000Image::ReadMetadata()
 
 uint32_t XJpeg2000Image::LevelOf(uint32_t factor, bool* exact) const
 {
-  // Power-of-two factors up to 2^(levels - 1) have a level of their own; any other
-  // factor is served by the next finer level.
-  uint32_t levels = m_Reader ? m_Reader->Levels() : 0;
-  uint32_t top = levels > 0 ? levels - 1 : 0;
+  // Power-of-two factors up to 2^D (D decomposition levels, so D + 1 resolutions,
+  // the coarsest one included) have a level of their own; any other factor is
+  // served by the next finer level.
+  uint32_t top = m_Reader ? m_Reader->Levels() : 0;
   uint32_t r = 0;
   while (r < top && (uint64_t(2) << r) <= factor) r++;
   *exact = (uint64_t(1) << r) == factor;

@@ -173,6 +173,14 @@ TEST_P(Jp2Regions, ZoomedAreasDecodeTheirLevel)
   XBaseImage::ResampleNearest(r1.Bytes().data(), expected.data(), 500, 500, 333, 333, 3);
   EXPECT_TRUE(z3 == expected);
 
+  // Factor 32: the coarsest level of six resolutions, decoded, not resampled.
+  std::vector<uint8_t> z32 = ReadZoom(img, 0, 0, 1024, 1024, 32, &ok);
+  ASSERT_TRUE(ok);
+  Pnm r5 = Decode(*dir_, file_, {"-r", "5", "-d", "0,0,1024,1024"});
+  ASSERT_TRUE(r5.ok);
+  ASSERT_EQ(r5.width, 32u);
+  EXPECT_TRUE(z32 == r5.Bytes());
+
   // An odd origin is aligned down to the level's grid.
   std::vector<uint8_t> odd = ReadZoom(img, 401, 203, 400, 400, 2, &ok);
   ASSERT_TRUE(ok);
