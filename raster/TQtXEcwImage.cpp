@@ -30,7 +30,7 @@ TQtXEcwImage::TQtXEcwImage(const char* path)
   Ymax = info->fOriginY;
   Gsd = info->fCellIncrementX;
   m_strInfo = std::string("Datum:") + (info->szDatum ? info->szDatum : "") +
-              ";Projection:" + (info->szProjection ? info->szProjection : "") + ";";
+              ";Projection:" + (info->szProjection ? info->szProjection : "");
   m_bOpened = true;
 }
 

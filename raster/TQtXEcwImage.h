@@ -20,7 +20,7 @@ class TQtXEcwImage : public XBaseImage {
 
   bool IsOpened() const { return m_bOpened; }
   std::string Format() override { return "ECW"; }
-  // The base text, then "Datum:<datum>;Projection:<projection>;".
+  // The base text, then "Datum:<datum>;Projection:<projection>".
   std::string GetInfo() override;
   bool GetArea(XFile* file, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* area) override;
   // Also sets the current row to the row after the one read.

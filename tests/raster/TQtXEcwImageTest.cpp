@@ -89,7 +89,7 @@ TEST_F(EcwStandIn, OpensWithSizeBandsGeoreferenceAndInfo)
   EXPECT_DOUBLE_EQ(img.Ymax, 6860000.);
   EXPECT_DOUBLE_EQ(img.Gsd, 0.5);
   const std::string info = img.GetInfo();
-  const std::string tail = "Datum:RGF93;Projection:LMFRAN93;";
+  const std::string tail = "GSD:0.5;Datum:RGF93;Projection:LMFRAN93";
   ASSERT_GE(info.size(), tail.size());
   EXPECT_EQ(info.substr(info.size() - tail.size()), tail) << info;
   EXPECT_EQ(info.rfind("Largeur:40;Hauteur:30;", 0), 0u) << info;
