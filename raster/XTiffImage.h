@@ -124,6 +124,9 @@ class XTiffStripImage : public XTiffImage {
   // (the image is then left as it was) or cannot be read.
   bool SetReader(const XBaseTiffReader* reader);
 
+  // Rows per strip; 1 for a strip read row by row from the file, so that block
+  // readers (the statistics) do not ask for the whole strip at once.
+  uint32_t BlockHeight() override { return m_bDirect ? 1 : m_nBlockHeight; }
   std::string GetInfo() override;
   bool GetArea(XFile* file, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* area) override;
   bool GetLine(XFile* file, uint32_t row, uint8_t* line) override;

@@ -543,7 +543,8 @@ TEST_F(TiffImages, UncompressedStripReadRowByRow)
   }
   auto o = Open(path);
   ASSERT_NE(o->image, nullptr);
-  EXPECT_EQ(o->image->BlockHeight(), h);
+  // Block readers take it row by row too: the statistics hold one row, not the image.
+  EXPECT_EQ(o->image->BlockHeight(), 1u);
   std::vector<uint8_t> area(100 * 50 * 3);
   ASSERT_TRUE(o->image->GetArea(&o->file, 2900, 1950, 100, 50, area.data()));
   for (uint32_t j = 0; j < 50; j++)
@@ -555,4 +556,16 @@ TEST_F(TiffImages, UncompressedStripReadRowByRow)
   double mn[3], mx[3], mean[3];
   int32_t nd[3];
   ASSERT_TRUE(o->image->GetStatistics(&o->file, mn, mx, mean, nd, -1e38));
+  for (int k = 0; k < 3; k++) {
+    uint8_t lo = 255, hi = 0;
+    double sum = 0;
+    for (size_t p = size_t(k); p < rgb.size(); p += 3) {
+      lo = std::min(lo, rgb[p]);
+      hi = std::max(hi, rgb[p]);
+      sum += rgb[p];
+    }
+    EXPECT_EQ(mn[k], lo);
+    EXPECT_EQ(mx[k], hi);
+    EXPECT_NEAR(mean[k], sum / (double(w) * h), 1e-9);
+  }
 }
