@@ -266,6 +266,17 @@ TEST(TQtXImageTest, DisplayForm)
          EXPECT_NE(shaded(4., 2), shaded(2., 2));  // the pixel size matters here
          return shaded(4., 2);
        }},
+      {"signed bytes reduced as at full resolution", write({8, 6, 1, 8, 2}, four.data()), 1,
+       [](TQtXImage& image, Bytes& out) {
+         out.resize(4 * 3);
+         return image.GetZoomArea(0, 0, 8, 6, out.data(), 2);
+       },
+       [&](TQtXImage&) {
+         Bytes out;
+         for (uint32_t y = 0; y < 6; y += 2)
+           for (uint32_t x = 0; x < 8; x += 2) out.push_back(four[y * 8 + x]);
+         return out;
+       }},
       {"two 8-bit samples", write({5, 4, 2}, four.data()), 3, whole, [](TQtXImage&) { return Bytes(); }},
       {"two 16-bit samples", write({5, 4, 2, 16}, four.data()), 3, whole, [](TQtXImage&) { return Bytes(); }},
   };
@@ -291,6 +302,39 @@ TEST(TQtXImageTest, DisplayForm)
       EXPECT_EQ(out, expected);
     }
   }
+}
+
+// Raw values and statistics come from the reader, every sample counted whatever the
+// channel map.
+TEST(TQtXImageTest, RawReads)
+{
+  vtest::TempDir dir;
+  const uint32_t w = 6, h = 5;
+  std::vector<uint16_t> values(w * h * 4);
+  for (size_t i = 0; i < values.size(); i++) values[i] = uint16_t(1000 * (i % 4) + i);
+  const std::string path = dir.File("raw.tif");
+  ASSERT_TRUE(ftest::WriteTiff(path, {w, h, 4, 16}, values.data()));
+  TQtXImage image;
+  ASSERT_TRUE(image.Open(Q(path)));
+  image.Channels[0] = 3;
+  image.Channels[1] = 3;
+  image.Channels[2] = 3;
+  double mn[4], mx[4], mean[4];
+  int32_t nodata[4];
+  ASSERT_TRUE(image.GetStatistics(mn, mx, mean, nodata, 0.));
+  for (int k = 0; k < 4; k++) {
+    EXPECT_EQ(mn[k], values[k]) << k;
+    EXPECT_EQ(mx[k], values[values.size() - 4 + k]) << k;
+  }
+  double window[9 * 4];
+  uint32_t samples = 0;
+  ASSERT_TRUE(image.GetRawPixel(2, 2, 1, window, &samples));
+  EXPECT_EQ(samples, 4u);
+  EXPECT_EQ(window[4 * 4 + 1], values[(2 * w + 2) * 4 + 1]);
+  float floats[4 * 4];
+  ASSERT_TRUE(image.GetFloatArea(4, 3, 2, 2, floats, &samples));
+  EXPECT_EQ(floats[4 * 3 + 2], float(values[(4 * w + 5) * 4 + 2]));
+  EXPECT_FALSE(image.GetRawPixel(0, 0, 1, window, &samples));
 }
 
 TEST(TQtXImageTest, ToolkitImages)
