@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cmath>
+#include <atomic>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -239,6 +241,33 @@ TEST_F(DtmShaderTest, EveryBlockReadsTheCurrentSettings)
   ASSERT_TRUE(XDtmShader::SetLevel(5, 7000.));  // 6000 now lies in class 5
   shader.RenderBlock(&v, 1, 1, out, 0);
   EXPECT_NE(out[0], 0x10);
+}
+
+// Render threads read the settings while the terrain dialog writes them: each block
+// sees one state of the tables, never a mix.
+TEST_F(DtmShaderTest, BlocksSeeOneStateOfTheTables)
+{
+  XDtmShader::SetDisplayMode(XDtmShader::Tints);
+  const uint32_t colours[2] = {0xFF102030u, 0xFF405060u};
+  std::atomic<bool> stop{false}, mixed{false};
+  std::atomic<int> blocks{0};
+  std::vector<std::thread> renders;
+  for (int t = 0; t < 4; t++)
+    renders.emplace_back([&] {
+      const std::vector<float> grid(64 * 64, 6000.f);
+      std::vector<uint8_t> out(grid.size() * 3);
+      XDtmShader shader(25., false, false);
+      while (!stop) {
+        shader.RenderBlock(grid.data(), 64, 64, out.data(), 0);
+        for (size_t i = 3; i < out.size(); i += 3)
+          if (out[i] != out[0]) mixed = true;
+        blocks++;
+      }
+    });
+  for (int i = 0; blocks < 400; i++) XDtmShader::SetColor(6, colours[i % 2]);
+  stop = true;
+  for (std::thread& t : renders) t.join();
+  EXPECT_FALSE(mixed);
 }
 
 }  // namespace
