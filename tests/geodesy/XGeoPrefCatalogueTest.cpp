@@ -112,7 +112,7 @@ Projection FromProj4(const std::string& text) {
   Projection p;
   bool south = false;
   int zone = 0;
-  double pm = 0.0;
+  double pm = 0.0, b = 0.0;
   for (const std::string& word : gtest_geod::SplitWords(text)) {
     if (word.size() < 2 || word[0] != '+') continue;
     const size_t eq = word.find('=');
@@ -123,23 +123,54 @@ Projection FromProj4(const std::string& text) {
     else if (key == "zone") zone = static_cast<int>(Number(value));
     else if (key == "pm") pm = value == "paris" ? 2.337229166666667 : Number(value);
     else if (key == "k") p.params["k_0"] = Number(value);
+    else if (key == "a") p.params["a"] = Number(value);
+    else if (key == "rf") p.params["rf"] = Number(value);
+    else if (key == "b") b = Number(value);
+    else if (key == "ellps" || key == "datum") {
+      // The ellipsoids GDAL names instead of giving their axis and flattening.
+      const std::map<std::string, std::pair<double, double>> known = {
+          {"GRS80", {6378137.0, 298.257222101}}, {"WGS84", {6378137.0, 298.257223563}},
+          {"intl", {6378388.0, 297.0}},          {"clrk66", {6378206.4, 294.9786982}},
+          {"clrk80ign", {6378249.2, 293.4660212936269}}};
+      auto it = known.find(value);
+      if (it != known.end()) {
+        p.params["a"] = it->second.first;
+        p.params["rf"] = it->second.second;
+      }
+    }
     else if (key == "lat_0" || key == "lon_0" || key == "lat_1" || key == "lat_2" ||
              key == "x_0" || key == "y_0" || key == "k_0")
       p.params[key] = Number(value);
   }
+  if (b != 0.0 && p.params.count("a") && !p.params.count("rf"))  // a sphere: 1/f written 0
+    p.params["rf"] = b == p.params["a"] ? 0.0 : p.params["a"] / (p.params["a"] - b);
   if (p.proj == "utm") {
     p.proj = "tmerc";
-    p.params = {{"lon_0", 6.0 * zone - 183.0}, {"k_0", 0.9996}, {"x_0", 500000.0},
-                {"y_0", south ? 10000000.0 : 0.0}};
+    for (auto [key, value] : std::map<std::string, double>{
+             {"lon_0", 6.0 * zone - 183.0}, {"k_0", 0.9996}, {"x_0", 500000.0},
+             {"y_0", south ? 10000000.0 : 0.0}})
+      p.params[key] = value;
   }
   if (pm != 0.0) p.params["lon_0"] += pm;
   FillDefaults(p);
   return p;
 }
 
-// The parameters written in one of our WKT texts.
-Projection FromWkt(const std::string& wkt) {
+// The semi-major axis and inverse flattening of a WKT's SPHEROID element.
+void SpheroidOf(const std::string& wkt, Params& params) {
+  const size_t at = wkt.find("SPHEROID[\"");
+  if (at == std::string::npos) return;
+  const size_t comma = wkt.find("\",", at + 10);
+  const size_t second = wkt.find(',', comma + 2);
+  const size_t close = wkt.find(']', second);
+  params["a"] = Number(wkt.substr(comma + 2, second - comma - 2));
+  params["rf"] = Number(wkt.substr(second + 1, close - second - 1));
+}
+
+// The parameters written in one of our WKT texts, with its spheroid when asked.
+Projection FromWkt(const std::string& wkt, bool withSpheroid = false) {
   Projection p;
+  if (withSpheroid) SpheroidOf(wkt, p.params);
   if (wkt.rfind("GEOGCS", 0) == 0) {
     p.proj = "longlat";
     return p;
@@ -177,7 +208,9 @@ void ExpectSameProjection(const Projection& expected, const Projection& actual, 
     if (!withOrigin && (key == "x_0" || key == "y_0")) continue;
     auto it = actual.params.find(key);
     ASSERT_NE(it, actual.params.end()) << code << " " << key;
-    const double tolerance = key[0] == 'x' || key[0] == 'y' ? 1e-3 : 1e-7;
+    const double tolerance = key[0] == 'x' || key[0] == 'y' || key == "a" ? 1e-3
+                             : key == "rf"                                 ? 1e-5
+                                                                           : 1e-7;
     EXPECT_NEAR(it->second, value, tolerance) << code << " " << key;
   }
 }
@@ -311,7 +344,8 @@ TEST(XGeoPrefCatalogue, GdalReadsEveryWkt) {
     ASSERT_TRUE(vtest::WriteFile(path, wkt + "\n"));
     const std::string proj4 = GdalProj4(path);
     ASSERT_FALSE(proj4.empty()) << e.code;
-    ExpectSameProjection(FromWkt(wkt), FromProj4(proj4), e.code);
+    // The projection, its parameters and the spheroid.
+    ExpectSameProjection(FromWkt(wkt, true), FromProj4(proj4), e.code);
 
     if (e.code == 111) {
       const vtest::ProgramResult epsg = vtest::RunProgram({"projinfo", "-o", "PROJ", "-q",
