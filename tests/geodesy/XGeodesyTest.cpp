@@ -208,3 +208,28 @@ TEST(XGeodesy, LambertAzimuthalEqualArea) {
   EXPECT_NEAR(lambda, Rad(-40), 1e-11);
   EXPECT_NEAR(phi, Rad(-70), 1e-11);
 }
+
+// A tolerance that no step can meet: the guard of 100 steps ends every iteration, with
+// the value it has converged to.
+TEST(XGeodesy, IterationsEndWithoutTheirTolerance) {
+  const double phi = Rad(46.5), lambda = Rad(2.25), never = -1.0;
+  EXPECT_NEAR(LatitudeFromIsometric(IsometricLatitude(phi, kGrsE2), kGrsE2, never), phi, 1e-12);
+  EXPECT_NEAR(LatitudeFromArc(MeridianArc(phi, kGrsE2), kGrsE2, never), phi, 1e-12);
+  double X, Y, Z, l, p, h;
+  GeographicToCartesian(kGrsA, kGrsE2, lambda, phi, 50.0, &X, &Y, &Z);
+  CartesianToGeographic(X, Y, Z, kGrsA, kGrsE2, never, &l, &p, &h);
+  EXPECT_NEAR(p, phi, 1e-12);
+  EXPECT_NEAR(h, 50.0, 1e-4);
+  double lambdaC, n, C, Xs, Ys, x, y;
+  LambertSecantConstants(kGrsA, kGrsE2, Rad(3), Rad(46.5), Rad(44), Rad(49), 700000, 6600000,
+                         &lambdaC, &n, &C, &Xs, &Ys);
+  LambertForward(kGrsE2, n, C, lambdaC, Xs, Ys, lambda, phi, &x, &y);
+  LambertInverse(kGrsE2, n, C, lambdaC, never, Xs, Ys, &l, &p, x, y);
+  EXPECT_NEAR(l, lambda, 1e-12);
+  EXPECT_NEAR(p, phi, 1e-12);
+  TmConstants(kGrsA, kGrsE2, Rad(3.0), 0.0, 0.9996, 500000.0, 0.0, &lambdaC, &n, &Xs, &Ys);
+  TmForward(lambdaC, n, Xs, Ys, kGrsE2, lambda, phi, &x, &y);
+  TmInverse(lambdaC, n, Xs, Ys, kGrsE2, &l, &p, x, y, never);
+  EXPECT_NEAR(l, lambda, 1e-12);
+  EXPECT_NEAR(p, phi, 1e-12);
+}
