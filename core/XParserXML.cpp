@@ -218,10 +218,8 @@ bool ReadElement(XXmlTokenizer& tk, XNodeXML* root, bool rootTop)
         }
       }
     } else {
-      if (node->Value().empty())
-        node->Value(token);
-      else
-        node->Value(node->Value() + " " + token);
+      // In place: an element whose text is split a great many times stays linear.
+      node->AppendValue(token);
     }
 
     if (!result_known && !node->Value().empty() && node->Name().empty()) {

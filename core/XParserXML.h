@@ -25,6 +25,12 @@ class XNodeXML {
   const std::string& Value() const { return m_strValue; }
   void Name(const std::string& name) { m_strName = name; }
   void Value(const std::string& value) { m_strValue = value; }
+  // Appends a text to the value, joined with one space when the value is not empty.
+  void AppendValue(const std::string& text)
+  {
+    if (!m_strValue.empty()) m_strValue += ' ';
+    m_strValue += text;
+  }
   const std::vector<XNodeXML*>& Children() const { return m_Children; }
   // Takes ownership of the child.
   void AddChild(XNodeXML* child) { m_Children.push_back(child); }

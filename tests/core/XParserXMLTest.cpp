@@ -327,6 +327,23 @@ TEST(XParserXML, HostileNestingIsRefusedQuickly)
   EXPECT_EQ(parser.ReadNode(path), "v");
 }
 
+TEST(XParserXML, TextSplitManyTimesParsesQuickly)
+{
+  // 200,000 pieces of text separated by children and comments: joining them must not
+  // copy the whole value again for every piece.
+  std::string doc = "<a>";
+  for (int i = 0; i < 100000; i++) doc += "xy<b/>z<!-- c -->";
+  doc += "</a>";
+  auto start = std::chrono::steady_clock::now();
+  XParserXML parser;
+  ASSERT_TRUE(parser.ParseBuffer(doc));
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const std::string value = parser.ReadNode("/a");
+  EXPECT_EQ(value.size(), 100000u * 5 - 1);
+  EXPECT_EQ(value.substr(0, 10), "xy z xy z ");
+  EXPECT_LT(seconds, 1.0);
+}
+
 TEST(XParserXML, WriteTreeAndHeader)
 {
   XParserXML parser = ParseText("<a><b>1</b><c/></a>");
