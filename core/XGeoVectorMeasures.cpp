@@ -498,9 +498,10 @@ XPt2D XGeoVector::LabelPoint(double d) {
   const XPt2D m = Centroid();
   const XPt2D cm = Middle(c, m);
   const double sx = 0.025 * W, sy = 0.025 * H;
-  // On a frame of zero size no point clears any distance and the search would never
-  // end: it goes straight to the interior point, which it would give anyway.
-  while (W * 0.01 <= d && H * 0.01 <= d && (W > 0.0 || H > 0.0)) {
+  // On a frame of zero size, or with an infinite distance, no point clears the distance
+  // and the search would never end: it goes straight to the interior point, which it
+  // would give anyway.
+  while (W * 0.01 <= d && H * 0.01 <= d && (W > 0.0 || H > 0.0) && std::isfinite(d)) {
     for (const XPt2D& q : {c, m, cm})
       if (IsInRadius(q, d)) return q;
     for (int j = 1; j < 20; ++j) {

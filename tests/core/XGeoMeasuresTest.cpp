@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -474,6 +475,8 @@ TEST(XGeoMeasures, InteriorAndLabelPointsOfAU) {
   XTestPoly2D empty(std::vector<XPt3D>{});
   empty.Bounds = XFrame(1, 1, 1, 1);
   EXPECT_EQ(empty.LabelPoint(1).X, -1e38);
+  // An infinite distance clears no point: the search ends at the interior point.
+  EXPECT_EQ(u->LabelPoint(std::numeric_limits<double>::infinity()), interior);
 }
 
 TEST(XGeoMeasures, LabelPointsInsideByOgr) {
