@@ -365,6 +365,32 @@ TEST(XGeoVector, PageEscapesOutsideTexts) {
             std::string::npos);
 }
 
+TEST(XGeoVector, ObjectsOutsideALayerKeepTheirBlankLabelsAndWriteNoNames) {
+  // No class at all, and a class that belongs to no layer: no theme lines, a blank
+  // attribute name stays blank, and <layer> and <class> are written empty.
+  XGeoClass loose;
+  loose.SetName("Orpheline");
+  loose.Schema.Attributes.resize(1);
+  loose.Schema.Attributes[0].name = "Libelle";
+  for (XGeoClass* cls : {static_cast<XGeoClass*>(nullptr), &loose}) {
+    SCOPED_TRACE(cls == nullptr ? "no class" : "class without layer");
+    XAttrPoint<> p(2, 48, {" ", "v1"});
+    p.OwnerClass = cls;
+    std::ostringstream page;
+    EXPECT_TRUE(p.WriteHtml(page));
+    EXPECT_EQ(page.str().find("<I>Theme</I>"), std::string::npos);
+    EXPECT_EQ(page.str().find("Orpheline"), std::string::npos);
+    EXPECT_NE(page.str().find("<TR><TD><I>  : </I><BR></TD> <TD>v1<BR></TD></TR>"),
+              std::string::npos)
+        << page.str();
+    std::ostringstream xml;
+    EXPECT_TRUE(p.XmlWrite(xml));
+    EXPECT_NE(xml.str().find("<xgeovector>\n<layer>  </layer>\n<class>  </class>\n"),
+              std::string::npos)
+        << xml.str();
+  }
+}
+
 TEST(XGeoVector, PageWhenTheLoadFails) {
   XThemedClass theme("L", "C");
   XTestLine2D v({P2(0, 0), P2(1, 1)});
