@@ -136,6 +136,9 @@ bool XBaseTiffReader::ReadChain(std::istream* in, uint64_t first)
   std::set<uint64_t> visited;
   std::vector<uint8_t> block;
   uint64_t offset = first;
+  // The IFDs of a sound file do not overlap, so together they hold no more bytes
+  // than the file: overlapping ones cannot claim more memory or time than that.
+  uint64_t budget = m_nFileSize;
   while (offset != 0) {
     // A directory seen before would start the same loop again.
     if (!visited.insert(offset).second) break;
@@ -153,6 +156,8 @@ bool XBaseTiffReader::ReadChain(std::istream* in, uint64_t first)
     if (count > m_nFileSize / entrySize) break;
     const uint64_t bytes = count * entrySize + nextSize;
     if (!InFile(offset + countSize, bytes)) break;
+    if (countSize + bytes > budget) break;
+    budget -= countSize + bytes;
     block.resize(size_t(bytes));
     in->read(reinterpret_cast<char*>(block.data()), std::streamsize(bytes));
     if (!in->good()) break;

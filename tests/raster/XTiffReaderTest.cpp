@@ -337,6 +337,18 @@ TEST(XTiffReader, HostileDirectories)
     b.Ifd({{256, 3, 1, {4}}}, 16);
     table.push_back({"self loop BigTIFF", true, b.Bytes(), true, 1, 0});
   }
+  {  // 1000 overlapping IFDs of 1000 entries each in a 24 KB file: IFD i at 8 + 12 i,
+     // its next offset at 10 + 12 x 1000 + 12 i. Together they claim 500 times the
+     // file; the chain ends once the IFDs read hold more bytes than the file.
+    TiffBuilder b(true, false);
+    b.Header(8);
+    const uint32_t n = 1000;
+    for (uint32_t i = 0; i < n; i++) {
+      b.PutAt(8 + 12 * i, n, 2);
+      b.PutAt(10 + 12 * n + 12 * i, i + 1 < n ? 8 + 12 * (i + 1) : 0, 4);
+    }
+    table.push_back({"overlapping IFDs", false, b.Bytes(), true, 1, 0});
+  }
   {  // StripOffsets claiming 2^30 values in a 1 KB file
     TiffBuilder b(true, false);
     b.Header(8);
