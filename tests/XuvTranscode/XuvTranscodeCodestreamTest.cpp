@@ -56,10 +56,11 @@ class XuvTranscodeCodestreamTest : public ::testing::Test {
   int decodes_ = 0;
 };
 
-// The input of Velmor's conversions: 2000 x 1500 RGB, irreversible, 512 x 512 tiles.
-std::string VelmorInput(const vtest::TempDir& dir)
+// The input of Velmor's conversions: 2000 x 1500 RGB, irreversible, 512 x 512 tiles,
+// coded at the compression ratio given.
+std::string VelmorInput(const vtest::TempDir& dir, const std::string& ratio = "10")
 {
-  return j2kfix::Make(dir, "in.jp2", 2000, 1500, 3, {"-I", "-r", "10", "-n", "6", "-t", "512,512"});
+  return j2kfix::Make(dir, "in.jp2", 2000, 1500, 3, {"-I", "-r", ratio, "-n", "6", "-t", "512,512"});
 }
 
 struct VelmorCase {
@@ -428,28 +429,34 @@ size_t CodestreamSize(const std::string& file) { return j2kfix::Codestream(vtest
 
 TEST_F(XuvTranscodeCodestreamTest, IrreversibleInputLosesNoMoreThanThePipeline)
 {
-  std::string in = j2kfix::Make(dir_, "lossy.jp2", 512, 384, 3, {"-I", "-r", "4", "-n", "6", "-t", "256,256"});
+  // Velmor's input coded at 6 bits a pixel rather than 2.4: an input already at the
+  // 2.4 bits a pixel of the command is re-encoded at its own rate, where a few hundred
+  // bytes more or less change the PSNR by tenths of a dB, finer than OpenJPEG's
+  // ratios can place either code-stream.
+  std::string in = VelmorInput(dir_, "4");
   ASSERT_FALSE(in.empty());
   std::string reference = Decoded(in);
   ASSERT_FALSE(reference.empty());
-  const double limit = 512.0 * 384.0 * 2.4 / 8.0;
+  const double limit = 2000.0 * 1500.0 * 2.4 / 8.0;
 
   std::string ours = dir_.File("ours.jp2");
-  ASSERT_EQ(Transcode(in, ours, With({"-rate", "2.4"}, kVelmorParameters)).status, 0);
+  vtest::ProgramResult r = Transcode(in, ours, With({"-rate", "2.4"}, kVelmorParameters));
+  ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_LE(double(CodestreamSize(ours)), limit);
 
   // The pipeline: decode, then encode with the same tiles, levels, layer ratios
-  // (24 bits a pixel over 2.4 at the top), precincts written out for every level,
-  // order, packet lengths and tile-parts. OpenJPEG's ratios leave the packet-length
-  // entries out of the count, so the pipeline is run again with its top ratio raised
-  // until it too stays within the limit.
+  // (24 bits a pixel over 2.4 at the top, each layer a factor sqrt(2) below the
+  // next), precincts written out for every level, order, packet lengths and
+  // tile-parts. OpenJPEG's ratios leave the packet-length entries out of the count,
+  // so the pipeline overshoots the byte limit that "-rate 2.4" sets; it is then run
+  // again with its top ratio raised until it too stays within the limit.
   std::string ppm = dir_.File("decoded.ppm"), theirs = dir_.File("theirs.jp2");
   ASSERT_TRUE(j2kfix::Decode(in, ppm));
   double top = 10.0;
   for (int run = 0; run < 4; run++) {
     std::string ratios;
     for (int l = 0; l < 20; l++) ratios += (l ? "," : "") + std::to_string(top * std::pow(std::sqrt(2.0), 19 - l));
-    ASSERT_EQ(vtest::RunProgram({"opj_compress", "-i", ppm, "-o", theirs, "-I", "-n", "6", "-t", "256,256", "-r", ratios,
+    ASSERT_EQ(vtest::RunProgram({"opj_compress", "-i", ppm, "-o", theirs, "-I", "-n", "6", "-t", "512,512", "-r", ratios,
                                  "-c", "[256,256],[256,256],[128,128],[128,128],[128,128],[128,128]", "-p", "RPCL",
                                  "-PLT", "-TP", "R"})
                   .status,
