@@ -172,6 +172,13 @@ int XTranscoder::Run(const std::vector<std::string>& argv)
   for (uint32_t t = 0; t < tiles; t++)
     if (!OfferAll(args, params, XJ2kScope::kTile, t, e)) return fail();
   if (!params.Finalize(in, skip, e)) return fail();
+  // Progression changes must still bring every packet of a tile, else its data is lost.
+  for (uint32_t t = 0; t < tiles; t++)
+    if (!params.PocOf(t).empty() && XJ2kPacketLayers(params, t).size() != XJ2kPacketCount(params, t))
+      return e.Set("The progression order changes (\"Porder\") of tile " + std::to_string(t) +
+                   " leave out some of its packets; together they must cover every layer, resolution and "
+                   "component."),
+             fail();
 
   if (sw.record) {
     XJ2kFormatter record(sw.record.get());

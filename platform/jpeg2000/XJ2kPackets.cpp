@@ -75,6 +75,7 @@ class PacketOrder {
   }
 
   uint32_t tile_ = 0;
+  uint64_t Count() const { return precincts_ * layers_; }
 
  private:
   Resolution& Res(uint32_t c, uint32_t r) { return grid_[size_t(c) * res_ + r]; }
@@ -638,6 +639,8 @@ std::vector<uint16_t> XJ2kPacketLayers(const XJ2kCodingParams& params, uint32_t 
   for (const Packet& p : packets) layers.push_back(p.layer);
   return layers;
 }
+
+uint64_t XJ2kPacketCount(const XJ2kCodingParams& params, uint32_t tile) { return PacketOrder(params, tile).Count(); }
 
 bool XJ2kFinishPackets(XJ2kOutputFile& file, uint64_t begin, uint64_t length, const XJ2kCodingParams& params,
                        bool keepPlt, uint64_t& newLength, XJ2kLayerCounts& counts, XJ2kError& err)

@@ -16,6 +16,9 @@
 // The layer of each packet of a tile, in the order the packets are written: the
 // progression order, or the tile's progression changes, each packet once.
 std::vector<uint16_t> XJ2kPacketLayers(const XJ2kCodingParams& params, uint32_t tile);
+// Number of packets a tile has: one per layer and precinct of every resolution of
+// every component. Progression changes that give fewer would leave data out.
+uint64_t XJ2kPacketCount(const XJ2kCodingParams& params, uint32_t tile);
 
 struct XJ2kLayerCounts {
   std::vector<uint64_t> bytes;  // bytes of the code-stream up to each layer, headers included

@@ -279,12 +279,29 @@ TEST_F(XuvTranscodeCodestreamTest, ParametersShowInTheOutput)
     EXPECT_EQ(poc, c.poc) << c.args[0];
     EXPECT_FALSE(Decoded(out).empty()) << c.args[0];
   }
-  // Progression changes that share out the layers are written wrongly by OpenJPEG,
-  // which the packet walk finds: a clear refusal, no output.
-  vtest::ProgramResult refused = Transcode(in, dir_.File("poc.j2c"), {"Porder={0,0,1,4,3,RLCP},{0,0,2,4,3,RLCP}", "Clayers=2"});
-  EXPECT_EQ(refused.status, 255);
-  EXPECT_NE(refused.err.find("Porder"), std::string::npos) << refused.err;
-  EXPECT_FALSE(std::filesystem::exists(dir_.File("poc.j2c")));
+  // Progression changes for one tile go into that tile's header only, and every
+  // packet still comes.
+  {
+    std::string out = dir_.File("tile-poc.j2c");
+    vtest::ProgramResult r = Transcode(in, out, {"Porder:T1={0,0,2,4,3,RLCP}", "Clayers=2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string cs = vtest::ReadFile(out);
+    for (const auto& p : j2kfix::TilePartList(cs)) EXPECT_EQ(p.poc, p.tile == 1) << p.tile;
+    EXPECT_EQ(Decoded(out), Decoded(in));
+  }
+  // Refused with a clear error and no output: progression changes that share out
+  // the layers (OpenJPEG writes them wrongly, which the packet walk finds), tiles
+  // with lists that OpenJPEG cannot tell apart, and changes that leave packets out.
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"Porder={0,0,1,4,3,RLCP},{0,0,2,4,3,RLCP}", "Clayers=2"},
+           {"Porder:T1={0,0,2,4,3,RLCP}", "Porder:T2={0,0,2,4,3,CPRL}", "Clayers=2"},
+           {"Porder={0,0,2,2,3,RLCP}", "Clayers=2"},
+           {"Porder:T3={0,0,1,4,3,RLCP}", "Clayers=2"}}) {
+    vtest::ProgramResult refused = Transcode(in, dir_.File("poc.j2c"), args);
+    EXPECT_EQ(refused.status, 255) << args[0];
+    EXPECT_NE(refused.err.find("Porder"), std::string::npos) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("poc.j2c")));
+  }
 
   // The profile goes into the capabilities field of SIZ.
   for (const auto& [profile, rsiz] : std::vector<std::pair<std::string, int>>{{"0", 1}, {"1", 2}, {"2", 0}}) {
