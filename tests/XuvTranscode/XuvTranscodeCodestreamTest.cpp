@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 
 #include "../platform/J2kFixtures.h"
 #include "TestTools.h"
@@ -99,7 +100,13 @@ void CheckVelmorCommand(const vtest::TempDir& dir, const VelmorCase& c)
   std::vector<j2kfix::TilePartInfo> parts = j2kfix::TilePartList(cs);
   long tiles = j2kfix::DumpValue(dump, "tw") * j2kfix::DumpValue(dump, "th");
   EXPECT_EQ(long(parts.size()), tiles * c.resolutions);
-  for (const auto& p : parts) EXPECT_GE(p.plt, 1);
+  std::map<long, long> perTile;
+  for (const auto& p : parts) {
+    EXPECT_GE(p.plt, 1);
+    perTile[p.tile]++;
+  }
+  EXPECT_EQ(long(perTile.size()), tiles);
+  for (const auto& [tile, count] : perTile) EXPECT_EQ(count, c.resolutions) << "tile " << tile;
   EXPECT_TRUE(j2kfix::Decode(out, dir.File("out.ppm")));
 }
 
@@ -354,6 +361,12 @@ TEST_F(XuvTranscodeCodestreamTest, RateLimitsTheWholeCodestream)
   EXPECT_NE(r.out.find(expected, at), std::string::npos) << r.out;
   EXPECT_LE(8.0 * double(bytes) / 500000.0, 1.0);
 
+  // A limit that not even the headers fit in is an error, and leaves no output.
+  std::filesystem::remove(out);
+  r = vtest::RunProgram({kProgram, "-i", in, "-o", out, "-rate", "0.0001"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_NE(r.err.find("\"-rate\""), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 TEST_F(XuvTranscodeCodestreamTest, RatesNeverExceedTheirLimits)

@@ -215,11 +215,13 @@ TEST_F(XuvTranscodeRunTest, OutputBoxesDescribeTheOutputCodestream)
     std::vector<std::string> extra;
     uint32_t width, height, components;
     std::vector<std::string> decodeOptions;
+    bool turned = false;
   };
   const Case cases[] = {
       {{}, 301, 201, 3, {}},
       {{"-reduce", "1"}, 151, 101, 3, {"-r", "1"}},
       {{"-reduce", "2", "-components", "1"}, 76, 51, 1, {}},
+      {{"-rotate", "90"}, 201, 301, 3, {}, true},
   };
   for (const Case& c : cases) {
     std::string out = dir_.File("out.jp2");
@@ -245,7 +247,7 @@ TEST_F(XuvTranscodeRunTest, OutputBoxesDescribeTheOutputCodestream)
     EXPECT_EQ(j2kfix::DumpValue(dump, "x1"), long(c.width));
     EXPECT_EQ(j2kfix::DumpValue(dump, "y1"), long(c.height));
     EXPECT_EQ(j2kfix::DumpValue(dump, "numcomps"), long(c.components));
-    if (c.components != 3) continue;
+    if (c.components != 3 || c.turned) continue;
     // The output decodes to the input's own decode at that reduction.
     std::string mine = dir_.File("mine.ppm"), theirs = dir_.File("theirs.ppm");
     ASSERT_TRUE(j2kfix::Decode(out, mine));
@@ -318,6 +320,13 @@ TEST_F(XuvTranscodeRunTest, StatisticsAndRecordDescribeInputAndOutput)
   EXPECT_NE(r.out.find("Layer bit-rates (possibly inexact if tiles are divided across tile-parts):\n\t\t"),
             std::string::npos);
   EXPECT_NE(r.out.find("Transferred "), std::string::npos);
+
+  // Flushing after every tile writes the same code-stream and the same statistics.
+  std::string flushed = dir_.File("flushed.j2c");
+  vtest::ProgramResult f = Transcode({"-i", tiled, "-o", flushed, "Clayers=3", "-flush_tiles", "1"});
+  ASSERT_EQ(f.status, 0) << f.err;
+  EXPECT_EQ(vtest::ReadFile(flushed), written);
+  EXPECT_EQ(f.out, r.out);
 
   // The record holds the parameters that the output shows.
   std::string record = vtest::ReadFile(rec);
