@@ -8,6 +8,14 @@
 #include "XTiffImage.h"
 #include "XTiffReader.h"
 
+namespace {
+// Values of the block arrays of the current IFD.
+uint64_t BlockValues(const XBaseTiffReader& r)
+{
+  return uint64_t(r.NbStripOffsets()) + r.NbStripByteCounts() + r.NbTileOffsets() + r.NbTileByteCounts();
+}
+}  // namespace
+
 XCogImage::XCogImage() = default;
 
 XCogImage::~XCogImage()
@@ -62,10 +70,17 @@ bool XCogImage::Open(XFile* file)
     return false;
   }
 
+  // The block arrays of a sound file lie apart in it, at least 2 bytes a value: IFDs
+  // that claim more values than that share their arrays, and would only make the
+  // same bytes be read again and again.
+  const uint64_t budget = r.FileSize() / 2;
+  uint64_t values = BlockValues(r);
   std::vector<uint32_t> ifds = {0};
   m_Factors.push_back(1);
   for (uint32_t i = 1; i < r.NbIfd(); i++) {
     if (!r.SetIfd(i) || !r.ReadTags(in)) break;
+    values += BlockValues(r);
+    if (values > budget) break;
     const uint32_t wi = r.Width(), hi = r.Height();
     if (wi == 0 || hi == 0) break;
     const double t = double(w0) / wi;

@@ -188,6 +188,30 @@ TEST(XCogImage, LevelRules)
     EXPECT_TRUE(image.GetZoomArea(&file, 0, 0, 16, 16, area.data(), 1));
     EXPECT_TRUE(image.GetZoomArea(&file, 0, 0, 16, 16, area.data(), 2));
   }
+  {  // 300 mask IFDs that all claim one array of 20000 tiles, then an overview: the
+     // arrays claimed pass what the file can hold apart, so the list ends there
+     // instead of reading the shared array 300 times.
+    TiffBuilder b(true, false);
+    b.Header(8);
+    const uint64_t ifdSize = 2 + 12 * 8 + 4, masks = 300, count = 20000;
+    const uint64_t tile = 8 + ifdSize * (masks + 2), array = tile + 256;
+    b.Ifd(TiledIfd(1024, 512, 0, tile), b.End() + ifdSize);
+    for (uint64_t i = 0; i < masks; i++) {
+      std::vector<HEntry> mask = TiledIfd(1024, 512, 4, tile);
+      mask[6] = {324, 4, count, {}, array};
+      mask[7] = {325, 4, count, {}, array};
+      b.Ifd(mask, b.End() + ifdSize);
+    }
+    b.Ifd(TiledIfd(512, 256, 1, tile), 0);
+    b.PadTo(array + 4 * count);
+    const std::string path = dir.File("masks.tif");
+    ASSERT_TRUE(vtest::WriteFile(path, b.Bytes()));
+    XFile file;
+    ASSERT_TRUE(file.Open(path.c_str()));
+    XCogImage image;
+    ASSERT_TRUE(image.Open(&file));
+    EXPECT_EQ(image.NbLevel(), 1u);
+  }
   {  // a BigTIFF after the classic attempt failed
     TiffBuilder b(true, true);
     b.Header(16);
