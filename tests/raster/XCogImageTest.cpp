@@ -61,6 +61,17 @@ std::string Levels(const std::vector<Page>& pages)
   return b.Bytes();
 }
 
+// The factors of the levels of a file holding `bytes`; empty when it does not open.
+std::vector<uint32_t> OpenedFactors(const std::string& path, const std::string& bytes)
+{
+  std::vector<uint32_t> factors;
+  XFile file;
+  XCogImage image;
+  if (!vtest::WriteFile(path, bytes) || !file.Open(path.c_str()) || !image.Open(&file)) return factors;
+  for (uint32_t i = 0; i < image.NbLevel(); i++) factors.push_back(image.Factor(i));
+  return factors;
+}
+
 }  // namespace
 
 TEST(XCogImage, CloudOptimisedFileFromGdal)
@@ -204,13 +215,7 @@ TEST(XCogImage, LevelRules)
     }
     b.Ifd(TiledIfd(512, 256, 1, tile), 0);
     b.PadTo(array + 4 * count);
-    const std::string path = dir.File("masks.tif");
-    ASSERT_TRUE(vtest::WriteFile(path, b.Bytes()));
-    XFile file;
-    ASSERT_TRUE(file.Open(path.c_str()));
-    XCogImage image;
-    ASSERT_TRUE(image.Open(&file));
-    EXPECT_EQ(image.NbLevel(), 1u);
+    EXPECT_EQ(OpenedFactors(dir.File("masks.tif"), b.Bytes()), (std::vector<uint32_t>{1}));
   }
   {  // a BigTIFF after the classic attempt failed
     TiffBuilder b(true, true);
@@ -219,13 +224,6 @@ TEST(XCogImage, LevelRules)
     b.Ifd(TiledIfd(64, 64, 0, tile), 16 + ifdSize);
     b.Ifd(TiledIfd(32, 32, 1, tile), 0);
     b.PadTo(tile + 256);
-    const std::string path = dir.File("big.tif");
-    ASSERT_TRUE(vtest::WriteFile(path, b.Bytes()));
-    XFile file;
-    ASSERT_TRUE(file.Open(path.c_str()));
-    XCogImage image;
-    ASSERT_TRUE(image.Open(&file));
-    EXPECT_EQ(image.NbLevel(), 2u);
-    EXPECT_EQ(image.Factor(1), 2u);
+    EXPECT_EQ(OpenedFactors(dir.File("big.tif"), b.Bytes()), (std::vector<uint32_t>{1, 2}));
   }
 }
