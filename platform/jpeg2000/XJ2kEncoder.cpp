@@ -119,6 +119,12 @@ bool XJ2kEncoder::Start(const XJ2kCodingParams& p, const XJ2kLayerTargets& targe
   if (s.x1 > uint32_t(INT_MAX) || s.y1 > uint32_t(INT_MAX) || s.tdx > uint32_t(INT_MAX) || s.tdy > uint32_t(INT_MAX))
     return err.Set("The OpenJPEG encoder cannot write an image whose reference grid exceeds 2147483647 samples.");
 
+  // OpenJPEG's parameters hold the ratios of at most 100 layers; an input may have
+  // up to 65535.
+  if (p.layers > 100)
+    return err.Set("The OpenJPEG encoder can write at most 100 quality layers, and the input code-stream has " +
+                   std::to_string(p.layers) + ".  Give \"Clayers\" a value of at most 100.");
+
   opj_cparameters_t cp;
   opj_set_default_encoder_parameters(&cp);
   cp.tile_size_on = OPJ_TRUE;

@@ -343,6 +343,20 @@ TEST_F(XuvTranscodeCodestreamTest, RefusalsComeBeforeAnyOutput)
     EXPECT_NE(text.find(c.message), std::string::npos) << c.args[0] << ": " << r.err;
     EXPECT_FALSE(std::filesystem::exists(out));
   }
+
+  // An input with more layers than OpenJPEG's encoder can write (its COD segment
+  // says 150) keeps them only when "Clayers" does not bring them down.
+  std::string bytes = vtest::ReadFile(in);
+  size_t cod = bytes.find("\xFF\x52");
+  ASSERT_NE(cod, std::string::npos);
+  bytes[cod + 6] = 0;
+  bytes[cod + 7] = char(150);
+  std::string many = dir_.File("many.j2k"), out = dir_.File("many.j2c");
+  ASSERT_TRUE(vtest::WriteFile(many, bytes));
+  vtest::ProgramResult r = Transcode(many, out, {});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_NE(r.err.find("at most 100 quality layers"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 TEST_F(XuvTranscodeCodestreamTest, RateLimitsTheWholeCodestream)
