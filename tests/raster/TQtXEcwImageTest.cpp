@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -175,12 +177,18 @@ TEST(EcwLibrary, AbsentOrIncompleteLibraryOpensNothing)
   EXPECT_NE(TEcwLibrary::Reason().toStdString().find("NCScbmReadViewLineBGR"), std::string::npos);
   EXPECT_EQ(dlopen(kNoBgr.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
 
-  // By name, the dynamic linker finds no ECW library on this system.
+  // By name, the dynamic linker finds no ECW library on this system, not even the
+  // stand-in of the current folder.
   TEcwLibrary::SetLibraryPath(QString());
+  char* previous = getcwd(nullptr, 0);
+  ASSERT_NE(previous, nullptr);
+  ASSERT_EQ(chdir(VELMOR_ECW_STANDIN_DIR), 0);
   {
     TQtXEcwImage img(path.c_str());
     EXPECT_FALSE(img.IsOpened());
   }
+  EXPECT_EQ(chdir(previous), 0);
+  free(previous);
   EXPECT_EQ(TEcwLibrary::State(), TEcwLibrary::NotFound);
   EXPECT_NE(TEcwLibrary::Reason().toStdString().find("NCSEcw"), std::string::npos);
   TEcwLibrary::Unload();
