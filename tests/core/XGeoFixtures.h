@@ -4,7 +4,11 @@
 // counting loads and unloads. It also keeps an attribute list in memory.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -129,3 +133,39 @@ class XAttrPoint : public Base {
   std::vector<std::string> attributes;
   bool hasAttributes = true;
 };
+
+// Operations and objects of the load-state tables.
+using XGeoOperation = std::pair<std::string, std::function<void(XGeoVector&)>>;
+using XGeoMaker = std::pair<std::string, std::function<std::unique_ptr<XGeoVector>()>>;
+
+// Runs every operation on every object (counting objects of this file) and checks the
+// load protocol: an object not loaded before is not loaded after, with at most one load
+// (and as many unloads as loads when `balanced`); a loaded object stays loaded, nothing
+// is loaded or unloaded, and its vertex array stays the same.
+inline void ExpectLoadStateKept(const std::vector<XGeoMaker>& objects, const std::vector<XGeoOperation>& ops,
+                                bool balanced) {
+  for (const auto& object : objects) {
+    for (const auto& op : ops) {
+      SCOPED_TRACE(object.first + " / " + op.first);
+      std::unique_ptr<XGeoVector> v = object.second();
+      XLoadCounts* counts = dynamic_cast<XLoadCounts*>(v.get());
+      ASSERT_NE(counts, nullptr);
+
+      op.second(*v);
+      EXPECT_FALSE(v->IsLoaded());
+      EXPECT_LE(counts->loads, 1);
+      if (balanced) {
+        EXPECT_EQ(counts->loads, counts->unloads);
+      }
+
+      ASSERT_TRUE(v->LoadGeom());
+      const double* pts = v->Pts();
+      counts->ResetCounts();
+      op.second(*v);
+      EXPECT_TRUE(v->IsLoaded());
+      EXPECT_EQ(counts->loads, 0);
+      EXPECT_EQ(counts->unloads, 0);
+      EXPECT_EQ(v->Pts(), pts);
+    }
+  }
+}

@@ -52,8 +52,7 @@ std::string Num(double v) {
 // Load state: every operation that reads vertices leaves it as found
 
 TEST(XGeoMeasures, EveryOperationLeavesTheLoadStateAsFound) {
-  using Op = std::function<void(XGeoVector&)>;
-  const std::vector<std::pair<std::string, Op>> ops = {
+  const std::vector<XGeoOperation> ops = {
       {"IsNear", [](XGeoVector& v) { v.IsNear(XPt2D(2, 2), 0.5); }},
       {"IsIn", [](XGeoVector& v) { v.IsIn(XPt2D(2, 2)); }},
       {"IsInRadius", [](XGeoVector& v) { v.IsInRadius(XPt2D(2, 2), 0.5); }},
@@ -137,8 +136,7 @@ TEST(XGeoMeasures, EveryOperationLeavesTheLoadStateAsFound) {
          v.WriteGeoJson(out, nullptr);
        }},
   };
-  using Make = std::function<std::unique_ptr<XGeoVector>()>;
-  const std::vector<std::pair<std::string, Make>> objects = {
+  const std::vector<XGeoMaker> objects = {
       {"polygon", [] { return HoledSquare(); }},
       {"line", [] { return TwoPartLine(); }},
       {"segment",
@@ -151,29 +149,7 @@ TEST(XGeoMeasures, EveryOperationLeavesTheLoadStateAsFound) {
              std::vector<XPt3D>{XPt3D(0, 0, 1), XPt3D(2, 2, 2), XPt3D(10, 10, 3)});
        }},
   };
-  for (const auto& object : objects) {
-    for (const auto& op : ops) {
-      SCOPED_TRACE(object.first + " " + op.first);
-      std::unique_ptr<XGeoVector> v = object.second();
-      XLoadCounts* counts = dynamic_cast<XLoadCounts*>(v.get());
-      ASSERT_NE(counts, nullptr);
-
-      // Not loaded before: not loaded after, at most one load.
-      op.second(*v);
-      EXPECT_FALSE(v->IsLoaded());
-      EXPECT_LE(counts->loads, 1);
-
-      // Loaded before: still loaded, nothing reloaded, the same arrays.
-      ASSERT_TRUE(v->LoadGeom());
-      const double* pts = v->Pts();
-      counts->ResetCounts();
-      op.second(*v);
-      EXPECT_TRUE(v->IsLoaded());
-      EXPECT_EQ(counts->loads, 0);
-      EXPECT_EQ(counts->unloads, 0);
-      EXPECT_EQ(v->Pts(), pts);
-    }
-  }
+  ExpectLoadStateKept(objects, ops, false);
 }
 
 TEST(XGeoMeasures, FailedLoadsGiveNeutralResults) {

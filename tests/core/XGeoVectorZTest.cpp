@@ -60,8 +60,7 @@ bool PairwiseAutoIntersection(XGeoVector& v, XPt2D& where, bool adjacent) {
 // Load state
 
 TEST(XGeoVectorZ, EveryTestLeavesTheLoadStateAsFound) {
-  using Op = std::function<void(XGeoVector&)>;
-  const std::vector<std::pair<std::string, Op>> ops = {
+  const std::vector<XGeoOperation> ops = {
       {"FindZAberrant",
        [](XGeoVector& v) {
          XPt3D w;
@@ -104,8 +103,7 @@ TEST(XGeoVectorZ, EveryTestLeavesTheLoadStateAsFound) {
          v.ZInFrame(XFrame(0, 0, 5, 5), a, b, c);
        }},
   };
-  using Make = std::function<std::unique_ptr<XGeoVector>()>;
-  const std::vector<std::pair<std::string, Make>> objects = {
+  const std::vector<XGeoMaker> objects = {
       // Every early return of the tests is taken by one of these.
       {"even line", [] { return LineZ({10, 12, 14, 16, 18, 20}); }},
       {"line with -999", [] { return LineZ({10, -999, 12}); }},
@@ -134,28 +132,7 @@ TEST(XGeoVectorZ, EveryTestLeavesTheLoadStateAsFound) {
              std::vector<XPt3D>{XPt3D(0, 0, 1), XPt3D(1, 1, 2), XPt3D(0, 0, 3)});
        }},
   };
-  for (const auto& object : objects) {
-    for (const auto& op : ops) {
-      SCOPED_TRACE(object.first + " / " + op.first);
-      std::unique_ptr<XGeoVector> v = object.second();
-      XLoadCounts* counts = dynamic_cast<XLoadCounts*>(v.get());
-      ASSERT_NE(counts, nullptr);
-
-      op.second(*v);
-      EXPECT_FALSE(v->IsLoaded());
-      EXPECT_LE(counts->loads, 1);
-      EXPECT_EQ(counts->loads, counts->unloads);
-
-      ASSERT_TRUE(v->LoadGeom());
-      const double* pts = v->Pts();
-      counts->ResetCounts();
-      op.second(*v);
-      EXPECT_TRUE(v->IsLoaded());
-      EXPECT_EQ(counts->loads, 0);
-      EXPECT_EQ(counts->unloads, 0);
-      EXPECT_EQ(v->Pts(), pts);
-    }
-  }
+  ExpectLoadStateKept(objects, ops, true);
 }
 
 TEST(XGeoVectorZ, InterpolateZLeavesTheGeometryLoadedAndKeepsTheCallersArrays) {
