@@ -6,7 +6,7 @@
 // palettes are applied, channel definitions followed, sYCC converted to RGB,
 // subsampled components repeated, an opacity channel composited over white and
 // extra components left out. One sample per pixel for grey images (one colour
-// channel, or a greyscale colour specification), three (R, G, B) otherwise.
+// channel, or a greyscale colour box), three (R, G, B) otherwise.
 //
 // Display samples of precision p: unsigned v >> (p - 8), signed (v + 2^(p-1)) >>
 // (p - 8); below 8 bits v x 255 / (2^p - 1). Float samples are the decoded values,

@@ -98,7 +98,7 @@ bool ReadHeaderBox(const XJ2kByteSource& src, const XJp2BoxHeader& jp2h, XJp2Hea
       case kJp2Colour:
         if (!h.hasColour) {
           if (!ReadContent(src, box, h.colour, err)) return false;
-          if (h.colour.size() < 3) return err.Set("The colour specification box is too short.", kJp2ErrorLeadIn);
+          if (h.colour.size() < 3) return err.Set("The colour box is too short.", kJp2ErrorLeadIn);
           h.hasColour = true;
         }
         break;

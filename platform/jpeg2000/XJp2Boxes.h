@@ -2,7 +2,7 @@
 // lengths and boxes that run to the end of the file included), checking each length
 // against its enclosing box and the file size, and gives the JP2 header (image
 // header, bit depths, palette with its component mapping, channel definitions,
-// colour specification, resolution) and the byte range of the first contiguous
+// colour description, resolution) and the byte range of the first contiguous
 // code-stream box. The writer produces the signature, file-type and header boxes of
 // an output file, and box headers whose length is written once it is known.
 #pragma once

@@ -8,23 +8,23 @@
 
 namespace ftest {
 
-bool WriteTiff(const std::string& path, const TiffSpec& spec, const void* data)
+bool WriteTiff(const std::string& path, const TiffLayout& layout, const void* data)
 {
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
-  auto setup = [&spec](auto& writer) {
-    writer.X0 = spec.x0;
-    writer.Y0 = spec.y0;
-    if (spec.pixelSize > 0.) writer.PixelSize = spec.pixelSize;
-    writer.EpsgCode = spec.epsg;
+  auto setup = [&layout](auto& writer) {
+    writer.X0 = layout.x0;
+    writer.Y0 = layout.y0;
+    if (layout.pixelSize > 0.) writer.PixelSize = layout.pixelSize;
+    writer.EpsgCode = layout.epsg;
   };
-  if (spec.big) {
+  if (layout.big) {
     XBigTiffWriter writer;
     setup(writer);
-    return writer.Write(path.c_str(), spec.w, spec.h, spec.ns, spec.bits, bytes, spec.sampleFormat);
+    return writer.Write(path.c_str(), layout.w, layout.h, layout.ns, layout.bits, bytes, layout.sampleFormat);
   }
   XTiffWriter writer;
   setup(writer);
-  return writer.Write(path.c_str(), spec.w, spec.h, spec.ns, spec.bits, bytes, spec.sampleFormat);
+  return writer.Write(path.c_str(), layout.w, layout.h, layout.ns, layout.bits, bytes, layout.sampleFormat);
 }
 
 bool WriteJp2(const std::string& path, uint32_t w, uint32_t h, uint32_t ns, const std::vector<uint8_t>& pixels,

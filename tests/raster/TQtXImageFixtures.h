@@ -11,14 +11,14 @@ namespace ftest {
 
 // An uncompressed TIFF (or BigTIFF) of w x h pixels of ns samples of bits bits;
 // georeferenced when pixelSize is above 0. False when it cannot be written.
-struct TiffSpec {
+struct TiffLayout {
   uint32_t w = 0, h = 0;
   uint16_t ns = 1, bits = 8, sampleFormat = 0;
   bool big = false;
   double x0 = 0., y0 = 0., pixelSize = -1.;
   uint16_t epsg = 0;
 };
-bool WriteTiff(const std::string& path, const TiffSpec& spec, const void* data);
+bool WriteTiff(const std::string& path, const TiffLayout& layout, const void* data);
 
 // A JP2 file of w x h 8-bit pixels of 1 or 3 samples, with one resolution level,
 // written under `path` whatever its extension; `xml` (when not empty) goes into an

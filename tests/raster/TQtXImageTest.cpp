@@ -29,7 +29,7 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using ftest::TiffSpec;
+using ftest::TiffLayout;
 
 QString Q(const std::string& path) { return QFile::decodeName(path.c_str()); }
 
@@ -62,9 +62,9 @@ TEST(TQtXImageTest, OpensByContent)
       {"jp2.tif", "opj_compress", [&](const std::string& p) { return ftest::WriteJp2(p, w, h, 3, rgb); }, "JP2", rgb},
       {"tiff.jpg", "", [&](const std::string& p) { return ftest::WriteTiff(p, {w, h, 3}, rgb.data()); }, "TIFF", rgb},
       {"big.tif", "", [&](const std::string& p) {
-         TiffSpec spec{w, h, 1};
-         spec.big = true;
-         return ftest::WriteTiff(p, spec, grey.data());
+         TiffLayout layout{w, h, 1};
+         layout.big = true;
+         return ftest::WriteTiff(p, layout, grey.data());
        }, "TIFF", grey},
       {"tiled.tif", "gdal_translate", [&](const std::string& p) {
          return ftest::GdalTranslate({"-co", "TILED=YES", "-co", "BLOCKXSIZE=16", "-co", "BLOCKYSIZE=16"}, tiff, p);
@@ -193,14 +193,14 @@ TEST(TQtXImageTest, DisplayForm)
     out.resize(size_t(image.Image()->Width) * image.Image()->Height * image.NbByteOut());
     return image.GetArea(0, 0, image.Image()->Width, image.Image()->Height, out.data());
   };
-  auto write = [](TiffSpec spec, const void* data) {
-    return [spec, data](const vtest::TempDir& dir) {
+  auto write = [](TiffLayout layout, const void* data) {
+    return [layout, data](const vtest::TempDir& dir) {
       const std::string path = dir.File("image.tif");
-      return ftest::WriteTiff(path, spec, data) ? path : std::string();
+      return ftest::WriteTiff(path, layout, data) ? path : std::string();
     };
   };
-  TiffSpec floatSpec{fw, fh, 1, 32, 3};
-  floatSpec.pixelSize = 2.;
+  TiffLayout floatLayout{fw, fh, 1, 32, 3};
+  floatLayout.pixelSize = 2.;
   const Bytes palette = rtest::Texture(9, 7, 1);
 
   const DisplayCase cases[] = {
@@ -255,9 +255,9 @@ TEST(TQtXImageTest, DisplayForm)
          const std::string ppm = image.Path().substr(0, image.Path().size() - 11) + "rgb.ppm";
          return itest::ReadPnm(ppm).Bytes();
        }},
-      {"float grid at full resolution", write(floatSpec, floats.data()), 3, whole,
+      {"float grid at full resolution", write(floatLayout, floats.data()), 3, whole,
        [&](TQtXImage&) { return shaded(2., 1); }},
-      {"float grid reduced by 2", write(floatSpec, floats.data()), 3,
+      {"float grid reduced by 2", write(floatLayout, floats.data()), 3,
        [&](TQtXImage& image, Bytes& out) {
          out.resize((fw / 2) * (fh / 2) * 3);
          return image.GetZoomArea(0, 0, fw, fh, out.data(), 2);

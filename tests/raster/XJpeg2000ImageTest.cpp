@@ -277,13 +277,13 @@ class Jp2Components : public ::testing::Test {
   std::string Codestream(uint32_t w, uint32_t h, const std::vector<std::pair<uint32_t, uint32_t>>& sub,
                          const std::string& planes)
   {
-    std::string spec = std::to_string(w) + "," + std::to_string(h) + "," + std::to_string(sub.size()) + ",8,u";
+    std::string format = std::to_string(w) + "," + std::to_string(h) + "," + std::to_string(sub.size()) + ",8,u";
     for (size_t i = 0; i < sub.size(); i++)
-      spec += std::string(i == 0 ? "@" : ":") + std::to_string(sub[i].first) + "x" + std::to_string(sub[i].second);
+      format += std::string(i == 0 ? "@" : ":") + std::to_string(sub[i].first) + "x" + std::to_string(sub[i].second);
     std::string raw = dir_.File("in" + std::to_string(count_) + ".raw");
     std::string out = dir_.File("in" + std::to_string(count_++) + ".j2k");
     EXPECT_TRUE(vtest::WriteFile(raw, planes));
-    vtest::ProgramResult r = vtest::RunProgram({"opj_compress", "-i", raw, "-F", spec, "-n", "3", "-o", out});
+    vtest::ProgramResult r = vtest::RunProgram({"opj_compress", "-i", raw, "-F", format, "-n", "3", "-o", out});
     EXPECT_EQ(r.status, 0) << r.err;
     return vtest::ReadFile(out);
   }
