@@ -125,8 +125,14 @@ TEST_F(TiffFuzz, ReplayCorpus)
   Replay(rtest::FuzzTiffBlock, blocks);
 }
 
-TEST_F(TiffFuzz, FixedSeedMutations)
+// About a minute of mutations in all under the sanitizers, split in two so that CTest
+// runs them side by side.
+TEST_F(TiffFuzz, FixedSeedImageMutations)
 {
-  EXPECT_EQ(Mutations(rtest::FuzzTiffImage, Corpus("image"), 20240611, 12000), 12000u);
-  EXPECT_EQ(Mutations(rtest::FuzzTiffBlock, Corpus("block"), 19790321, 30000), 30000u);
+  EXPECT_EQ(Mutations(rtest::FuzzTiffImage, Corpus("image"), 20240611, 180000), 180000u);
+}
+
+TEST_F(TiffFuzz, FixedSeedBlockMutations)
+{
+  EXPECT_EQ(Mutations(rtest::FuzzTiffBlock, Corpus("block"), 19790321, 650000), 650000u);
 }
