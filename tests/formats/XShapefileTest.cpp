@@ -87,7 +87,7 @@ std::vector<std::string> Split(const std::string& s, char sep)
   return out;
 }
 
-// The class the Part's table gives for a file kind and a part count.
+// The geometry class that a file kind and a part count give.
 std::string ExpectedClass(const std::string& kind, size_t parts)
 {
   if (kind == "Point2D" || kind == "Point3D" || kind == "MPoint2D" || kind == "MPoint3D") return kind;
