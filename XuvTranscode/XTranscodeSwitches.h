@@ -17,9 +17,9 @@ struct XTranscodeSwitches {
   std::string input, output;
   int discardLevels = 0;
   int skipComponents = 0;
-  int maxComponents = 0;        // 0: all
-  float maxBitsPerPixel = -1;   // -1: no limit
-  int quarterTurns = 0;         // 0..3
+  int maxComponents = 0;       // 0: all
+  float maxBitsPerPixel = -1;  // -1: no limit
+  int quarterTurns = 0;        // 0..3
   int flushPeriod = 2147483647;
   bool mem = false;
   bool quiet = false;

@@ -8,8 +8,7 @@
 #include "XJ2kMessage.h"
 #include "XTranscoder.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
   XJ2kFormatter out(stdout);
   XJ2kFormatter err(stderr);
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);

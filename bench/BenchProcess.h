@@ -26,8 +26,7 @@ struct BenchMeasure {
 // environment less the variables whose "NAME=" prefixes are given; times it and takes
 // its peak memory.
 inline BenchMeasure BenchRun(const std::vector<std::string>& args,
-                             const std::vector<std::string>& dropEnv = {})
-{
+                             const std::vector<std::string>& dropEnv = {}) {
   BenchMeasure m;
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -59,8 +58,7 @@ inline BenchMeasure BenchRun(const std::vector<std::string>& args,
 }
 
 // True when the file exists and is not empty.
-inline bool BenchFileExists(const std::string& path)
-{
+inline bool BenchFileExists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && st.st_size > 0;
 }

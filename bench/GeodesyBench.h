@@ -44,8 +44,8 @@ inline double LargestGeographic(const Points& a, const Points& b) {
   const double radius = 6378137.0;
   double worst = 0.0;
   for (size_t k = 0; k < a.size(); ++k)
-    worst = std::max(worst, radius * std::hypot((a.x[k] - b.x[k]) * std::cos(a.y[k]),
-                                                a.y[k] - b.y[k]));
+    worst =
+        std::max(worst, radius * std::hypot((a.x[k] - b.x[k]) * std::cos(a.y[k]), a.y[k] - b.y[k]));
   return worst;
 }
 
@@ -67,7 +67,7 @@ inline double RunProj(PJ* op, const Points& in, Points& out) {
 inline bool MakeTwin(const std::string& grid, const std::string& tif, int epsg = 4171) {
   const std::string script = std::string(VELMOR_SOURCE_DIR) + "/tools/make_grid_rgf93.py";
   std::vector<std::string> args = {"/usr/bin/python3", script, "--twin-of", grid,
-                                   "--geotiff", tif, "--epsg", std::to_string(epsg)};
+                                   "--geotiff",        tif,    "--epsg",    std::to_string(epsg)};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

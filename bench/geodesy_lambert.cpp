@@ -95,9 +95,10 @@ int main() {
         "+grid_ref=output_crs +ellps=GRS80 +grids=" +
         tif + " +step +inv +proj=cart +ellps=GRS80 +step +proj=pop +v_3 +step " + kLambert93;
     const double tGridProj = RunProj(proj_create(ctx, pipeline.c_str()), in, theirs);
-    if (tGridProj > 0) Report("grid (xyzgridshift, same algorithm)", tGrid, tGridProj,
-                              Largest(ours, theirs), 1e-3);
-    else std::printf("PROJ could not build the grid pipeline\n");
+    if (tGridProj > 0)
+      Report("grid (xyzgridshift, same algorithm)", tGrid, tGridProj, Largest(ours, theirs), 1e-3);
+    else
+      std::printf("PROJ could not build the grid pipeline\n");
     std::remove(tif.c_str());
   } else {
     std::printf("no GeoTIFF twin (python3-gdal missing?): grid pipeline skipped\n");
@@ -109,8 +110,8 @@ int main() {
     PJ* normalised = proj_normalize_for_visualization(ctx, ntv2);
     proj_destroy(ntv2);
     const double tNtv2 = RunProj(normalised, in, theirs);
-    if (tNtv2 > 0) Report("grid vs EPSG:27572 -> 2154 (NTv2)", tGrid, tNtv2, Largest(ours, theirs),
-                          5e-3);
+    if (tNtv2 > 0)
+      Report("grid vs EPSG:27572 -> 2154 (NTv2)", tGrid, tNtv2, Largest(ours, theirs), 5e-3);
   }
   proj_context_destroy(ctx);
   return 0;

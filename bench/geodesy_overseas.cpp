@@ -91,9 +91,9 @@ void MakeGrid(XGeodGrid* grid, double lonMin, double lonMax, double latMin, doub
   for (int i = 0; i < grid->NLon; ++i)
     for (int j = 0; j < grid->NLat; ++j) {
       const double lon = lonMin + i * step, lat = latMin + j * step;
-      const double b = bump ? 0.5 * std::sin(kPi * i / (grid->NLon - 1)) *
-                                  std::sin(kPi * j / (grid->NLat - 1))
-                            : 0.0;
+      const double b =
+          bump ? 0.5 * std::sin(kPi * i / (grid->NLon - 1)) * std::sin(kPi * j / (grid->NLat - 1))
+               : 0.0;
       double* node = grid->GridNodes + 3 * (static_cast<size_t>(i) * grid->NLat + j);
       node[0] = -11.64 + 1.2 * std::sin(0.8 * lon) * std::cos(0.6 * lat) + b;
       node[1] = -348.6 + 1.0 * std::cos(0.5 * lon) * std::sin(0.7 * lat + 1.0) - b;
@@ -153,8 +153,7 @@ bool GrandeTerre(PJ_CONTEXT* ctx) {
       XGeoPref::NCGeod.ReadGrid1(g1.c_str());
       XGeoPref::NCGeod.ReadGrid2(g2.c_str());
       const double tPref = RunPref(110, in, pref);
-      std::printf("%-34s %8.0f kpt/s through XGeoPref::ConvertRad\n", "",
-                  kCount / tPref / 1000.0);
+      std::printf("%-34s %8.0f kpt/s through XGeoPref::ConvertRad\n", "", kCount / tPref / 1000.0);
       XGeoPref::NCGeod.Grid1.Free();
       XGeoPref::NCGeod.Grid2.Free();
     } else {

@@ -29,8 +29,7 @@ namespace {
 const uint32_t kSide = 8000;
 
 // Runs a program with an argument list and waits; its exit status, -1 on failure.
-int Run(const std::vector<std::string>& args)
-{
+int Run(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -38,7 +37,8 @@ int Run(const std::vector<std::string>& args)
   pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
-    if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) _exit(127);
+    if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
+      _exit(127);
     execvp(argv[0], argv.data());
     _exit(127);
   }
@@ -47,15 +47,13 @@ int Run(const std::vector<std::string>& args)
   return WEXITSTATUS(status);
 }
 
-bool Exists(const std::string& path)
-{
+bool Exists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && st.st_size > 0;
 }
 
 // Writes the source image row by row, then encodes it.
-bool MakeInput(const std::string& dir, const std::string& jp2, unsigned threads)
-{
+bool MakeInput(const std::string& dir, const std::string& jp2, unsigned threads) {
   const std::string ppm = dir + "/source.ppm";
   {
     std::ofstream out(ppm, std::ios::binary);
@@ -74,8 +72,8 @@ bool MakeInput(const std::string& dir, const std::string& jp2, unsigned threads)
     }
     if (!out) return false;
   }
-  int status = Run({"opj_compress", "-i", ppm, "-o", jp2, "-t", "1024,1024", "-n", "7", "-r", "20", "-threads",
-                    std::to_string(threads)});
+  int status = Run({"opj_compress", "-i", ppm, "-o", jp2, "-t", "1024,1024", "-n", "7", "-r", "20",
+                    "-threads", std::to_string(threads)});
   std::remove(ppm.c_str());
   return status == 0;
 }
@@ -84,15 +82,13 @@ struct Window {
   uint32_t x, y, w, h, factor;
 };
 
-double Seconds(std::chrono::steady_clock::time_point since)
-{
+double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
   const std::string dir = argc > 1 ? argv[1] : "/tmp/velmor_bench_jp2";
   mkdir(dir.c_str(), 0700);
   const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
@@ -111,8 +107,10 @@ int main(int argc, char** argv)
     state = state * 1664525u + 1013904223u;
     return (state >> 8) % range;
   };
-  for (int i = 0; i < 100; i++) windows.push_back({next(kSide - 1920), next(kSide - 1080), 1920, 1080, 1});
-  for (int i = 0; i < 20; i++) windows.push_back({next(kSide - 1000), next(kSide - 1000), 1920 * 8, 1080 * 8, 8});
+  for (int i = 0; i < 100; i++)
+    windows.push_back({next(kSide - 1920), next(kSide - 1080), 1920, 1080, 1});
+  for (int i = 0; i < 20; i++)
+    windows.push_back({next(kSide - 1000), next(kSide - 1000), 1920 * 8, 1080 * 8, 8});
 
   // Ours.
   auto start = std::chrono::steady_clock::now();
@@ -140,9 +138,16 @@ int main(int argc, char** argv)
   start = std::chrono::steady_clock::now();
   for (const Window& w : windows) {
     uint32_t x1 = std::min(kSide, w.x + w.w), y1 = std::min(kSide, w.y + w.h);
-    std::vector<std::string> args = {"opj_decompress", "-i", jp2, "-o", out, "-threads", std::to_string(threads),
-                                     "-d", std::to_string(w.x) + "," + std::to_string(w.y) + "," +
-                                               std::to_string(x1) + "," + std::to_string(y1)};
+    std::vector<std::string> args = {"opj_decompress",
+                                     "-i",
+                                     jp2,
+                                     "-o",
+                                     out,
+                                     "-threads",
+                                     std::to_string(threads),
+                                     "-d",
+                                     std::to_string(w.x) + "," + std::to_string(w.y) + "," +
+                                         std::to_string(x1) + "," + std::to_string(y1)};
     if (w.factor == 8) {
       args.push_back("-r");
       args.push_back("3");
@@ -155,9 +160,10 @@ int main(int argc, char** argv)
   const double theirs = Seconds(start);
   std::remove(out.c_str());
 
-  std::printf("windows: 100 at full resolution (1920 x 1080), 20 at factor 8; %u threads\n", threads);
-  std::printf("reader: %.3f s   opj_decompress: %.3f s   ratio: %.3f (target <= 1.0)\n", ours, theirs,
-              ours / theirs);
+  std::printf("windows: 100 at full resolution (1920 x 1080), 20 at factor 8; %u threads\n",
+              threads);
+  std::printf("reader: %.3f s   opj_decompress: %.3f s   ratio: %.3f (target <= 1.0)\n", ours,
+              theirs, ours / theirs);
   std::printf("peak resident memory: %.1f MB (target < 256 MB)\n", peakMb);
   return 0;
 }

@@ -54,14 +54,17 @@ double BuildSeconds(uint32_t n, std::unique_ptr<XGeoMemLine3D>* keep) {
 
 // Runs ogrinfo on the file with its output in outPath; seconds, or -1 when it fails.
 double RunOgrinfo(const std::string& path, const std::string& outPath) {
-  std::vector<std::string> words = {"ogrinfo", "-q", "-dialect", "sqlite", "-sql",
-                                    "SELECT ST_IsSimple(geometry) AS simple FROM t", path};
+  std::vector<std::string> words = {"ogrinfo",  "-q",
+                                    "-dialect", "sqlite",
+                                    "-sql",     "SELECT ST_IsSimple(geometry) AS simple FROM t",
+                                    path};
   std::vector<char*> args;
   for (std::string& w : words) args.push_back(w.data());
   args.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
   const double t0 = Now();
   pid_t pid;
   int rc = posix_spawnp(&pid, "ogrinfo", &actions, nullptr, args.data(), environ);
@@ -80,10 +83,10 @@ int main() {
   const double tSmall = BuildSeconds(small, nullptr);
   std::unique_ptr<XGeoMemLine3D> line;
   const double tLarge = BuildSeconds(large, &line);
-  std::printf("AddPt build: %u vertices %.4f s (%.1f ns/vertex), %u vertices %.4f s (%.1f ns/vertex),"
-              " ratio %.2f for 4 times the vertices\n",
-              small, tSmall, 1e9 * tSmall / small, large, tLarge, 1e9 * tLarge / large,
-              tLarge / tSmall);
+  std::printf(
+      "AddPt build: %u vertices %.4f s (%.1f ns/vertex), %u vertices %.4f s (%.1f ns/vertex),"
+      " ratio %.2f for 4 times the vertices\n",
+      small, tSmall, 1e9 * tSmall / small, large, tLarge, 1e9 * tLarge / large, tLarge / tSmall);
 
   double tAuto = 1e9, tDoublon = 1e9;
   bool autoFound = true, doublonFound = true;
@@ -137,8 +140,9 @@ int main() {
     return 0;
   }
   std::printf("ogrinfo ST_IsSimple: %.4f s (simple = %s)\n", tOgr, answer.c_str());
-  std::printf("time ratio ogrinfo / (Auto-intersection + Doublons): %.1f (>= 1 means at least as"
-              " fast)\n",
-              tOgr / (tAuto + tDoublon));
+  std::printf(
+      "time ratio ogrinfo / (Auto-intersection + Doublons): %.1f (>= 1 means at least as"
+      " fast)\n",
+      tOgr / (tAuto + tDoublon));
   return 0;
 }

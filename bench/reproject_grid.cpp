@@ -5,9 +5,9 @@
 // threshold 0.1 pixel, MEM datasets, one thread), timing the warp call only. Each side
 // keeps its best of three runs. Prints the speeds, their ratio and the largest
 // difference between the two outputs.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -27,9 +27,9 @@ extern char** environ;
 
 namespace {
 
-constexpr int kSize = 4000;           // input columns and lines
-constexpr double kPixel = 5.0;        // metres, input and output
-constexpr double kX0 = 650000.0;      // input origin, Lambert 93
+constexpr int kSize = 4000;       // input columns and lines
+constexpr double kPixel = 5.0;    // metres, input and output
+constexpr double kX0 = 650000.0;  // input origin, Lambert 93
 constexpr double kY0 = 6870000.0;
 constexpr float kNoData = -9999.0f;
 
@@ -61,37 +61,34 @@ with open(out, 'wb') as f:
 print(seconds, dst.RasterXSize, dst.RasterYSize)
 )";
 
-double Now()
-{
+double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // A smooth field with some detail, in metres of "height".
-std::vector<float> MakeGrid()
-{
+std::vector<float> MakeGrid() {
   std::vector<float> grid(size_t(kSize) * kSize);
   for (int r = 0; r < kSize; r++)
     for (int c = 0; c < kSize; c++)
-      grid[size_t(r) * kSize + c] = static_cast<float>(300 + 80 * std::sin(c * 0.013) * std::cos(r * 0.009) +
-                                                       5 * std::sin((c + 2 * r) * 0.11));
+      grid[size_t(r) * kSize + c] = static_cast<float>(
+          300 + 80 * std::sin(c * 0.013) * std::cos(r * 0.009) + 5 * std::sin((c + 2 * r) * 0.11));
   return grid;
 }
 
-std::string Python()
-{
+std::string Python() {
   struct stat st;
   return stat("/usr/bin/python3", &st) == 0 ? "/usr/bin/python3" : "python3";
 }
 
 // Runs a program with an argument list and returns its standard output.
-bool Run(const std::vector<std::string>& argv, const std::string& outFile, std::string& out)
-{
+bool Run(const std::vector<std::string>& argv, const std::string& outFile, std::string& out) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
   pid_t pid;
   int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -107,8 +104,7 @@ bool Run(const std::vector<std::string>& argv, const std::string& outFile, std::
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
   const std::string dir = argc > 1 ? argv[1] : "/tmp";
   const std::vector<float> grid = MakeGrid();
   const XFrame input(kX0, kY0 - kSize * kPixel, kX0 + kSize * kPixel, kY0);
@@ -120,7 +116,8 @@ int main(int argc, char** argv)
   for (int i = 0; i <= 8; i++)
     for (int j = 0; j <= 8; j++) {
       double x, y;
-      lambert.Convert(6, 5, input.Xmin + input.Width() * i / 8, input.Ymin + input.Height() * j / 8, &x, &y);
+      lambert.Convert(6, 5, input.Xmin + input.Width() * i / 8, input.Ymin + input.Height() * j / 8,
+                      &x, &y);
       output = first ? XFrame(x, y, x, y) : output.AddPoint(XPt2D(x, y));
       first = false;
     }
@@ -157,20 +154,25 @@ int main(int argc, char** argv)
         const float* src = &grid[size_t(j - 1) * kSize + (i - 1)];
         for (int k = 0; k < 4; k++, src += kSize)
           for (int l = 0; l < 4; l++) window[4 * k + l] = src[l];
-        ours[size_t(r) * width + c] = static_cast<float>(kernel.Interpol2D(window, x - i, y - j, 1, 1));
+        ours[size_t(r) * width + c] =
+            static_cast<float>(kernel.Interpol2D(window, x - i, y - j, 1, 1));
       }
     oursSeconds = std::min(oursSeconds, Now() - start);
   }
   const double pixels = double(width) * height;
-  std::printf("grid %d x %d, output %d x %d, step %.1f m\n", kSize, kSize, width, height, transfo.Step);
+  std::printf("grid %d x %d, output %d x %d, step %.1f m\n", kSize, kSize, width, height,
+              transfo.Step);
   std::printf("velmor: %.3f s, %.1f Mpixel/s\n", oursSeconds, pixels / oursSeconds / 1e6);
 
   // The peer, on the same grid written as raw samples behind a VRT.
-  const std::string raw = dir + "/velmor_bench_reproject.raw", vrt = dir + "/velmor_bench_reproject.vrt";
-  const std::string out = dir + "/velmor_bench_reproject_gdal.raw", log = dir + "/velmor_bench_reproject.txt";
+  const std::string raw = dir + "/velmor_bench_reproject.raw",
+                    vrt = dir + "/velmor_bench_reproject.vrt";
+  const std::string out = dir + "/velmor_bench_reproject_gdal.raw",
+                    log = dir + "/velmor_bench_reproject.txt";
   {
     std::ofstream f(raw, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(grid.data()), std::streamsize(grid.size() * sizeof(float)));
+    f.write(reinterpret_cast<const char*>(grid.data()),
+            std::streamsize(grid.size() * sizeof(float)));
     char gt[256];
     std::snprintf(gt, sizeof gt, "%.3f, %.3f, 0, %.3f, 0, %.3f", kX0, kPixel, kY0, -kPixel);
     std::ofstream v(vrt);
@@ -187,9 +189,10 @@ int main(int argc, char** argv)
     return std::string(b);
   };
   std::string report;
-  const bool ran = Run({Python(), "-c", kPeer, vrt, out, number(output.Xmin), number(output.Ymin),
-                        number(output.Xmax), number(output.Ymax), number(kPixel), kLambert93, kLambert2e},
-                       log, report);
+  const bool ran =
+      Run({Python(), "-c", kPeer, vrt, out, number(output.Xmin), number(output.Ymin),
+           number(output.Xmax), number(output.Ymax), number(kPixel), kLambert93, kLambert2e},
+          log, report);
   double gdalSeconds = 0;
   int gw = 0, gh = 0;
   if (!ran || std::sscanf(report.c_str(), "%lf %d %d", &gdalSeconds, &gw, &gh) != 3) {
@@ -199,8 +202,10 @@ int main(int argc, char** argv)
     std::remove(log.c_str());
     return 0;
   }
-  std::printf("gdal.Warp: %.3f s, %.1f Mpixel/s\n", gdalSeconds, double(gw) * gh / gdalSeconds / 1e6);
-  std::printf("speed ratio velmor/gdal: %.2f (>= 1 means velmor is at least as fast)\n", gdalSeconds / oursSeconds);
+  std::printf("gdal.Warp: %.3f s, %.1f Mpixel/s\n", gdalSeconds,
+              double(gw) * gh / gdalSeconds / 1e6);
+  std::printf("speed ratio velmor/gdal: %.2f (>= 1 means velmor is at least as fast)\n",
+              gdalSeconds / oursSeconds);
 
   std::vector<float> peer(size_t(gw) * gh);
   std::ifstream g(out, std::ios::binary);
@@ -215,7 +220,8 @@ int main(int argc, char** argv)
       largest = std::max(largest, std::fabs(double(ours[k]) - peer[k]));
       compared++;
     }
-    std::printf("largest difference: %.4f over %zu pixels (values 210 to 390)\n", largest, compared);
+    std::printf("largest difference: %.4f over %zu pixels (values 210 to 390)\n", largest,
+                compared);
   }
   for (const std::string& f : {raw, vrt, out, log}) std::remove(f.c_str());
   return 0;

@@ -36,17 +36,18 @@
 
 namespace {
 
-constexpr uint32_t kSize = 10000;   // columns and rows of the input
-constexpr double kPixel = 0.5;      // metres, input and output
-constexpr double kX0 = 648000.0;    // upper-left corner of the input, Lambert 93
+constexpr uint32_t kSize = 10000;  // columns and rows of the input
+constexpr double kPixel = 0.5;     // metres, input and output
+constexpr double kX0 = 648000.0;   // upper-left corner of the input, Lambert 93
 constexpr double kY0 = 6866000.0;
 constexpr int kLambert93 = 6, kCC49 = 14;  // projection codes
 
-double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 // A row of the input: smooth gradients with fine detail, so that interpolation matters.
-void MakeRow(uint32_t r, std::vector<uint8_t>& row)
-{
+void MakeRow(uint32_t r, std::vector<uint8_t>& row) {
   for (uint32_t c = 0; c < kSize; c++) {
     const uint32_t h = (c * 2654435761u) ^ (r * 2246822519u);
     row[3 * c] = uint8_t((c / 40 + r / 40) * 7 + (h >> 29));
@@ -55,8 +56,7 @@ void MakeRow(uint32_t r, std::vector<uint8_t>& row)
   }
 }
 
-bool WriteInput(const std::string& path)
-{
+bool WriteInput(const std::string& path) {
   XTiffWriter writer;
   writer.X0 = kX0;
   writer.Y0 = kY0;
@@ -74,16 +74,15 @@ bool WriteInput(const std::string& path)
 }
 
 // The output frame: the input extent in CC49, snapped out to whole pixels.
-XFrame OutputFrame(XLambert& lambert)
-{
+XFrame OutputFrame(XLambert& lambert) {
   const XFrame input(kX0, kY0 - kSize * kPixel, kX0 + kSize * kPixel, kY0);
   XFrame output;
   bool first = true;
   for (int i = 0; i <= 16; i++)
     for (int j = 0; j <= 16; j++) {
       double x = 0., y = 0.;
-      lambert.Convert(kLambert93, kCC49, input.Xmin + input.Width() * i / 16, input.Ymin + input.Height() * j / 16,
-                      &x, &y);
+      lambert.Convert(kLambert93, kCC49, input.Xmin + input.Width() * i / 16,
+                      input.Ymin + input.Height() * j / 16, &x, &y);
       output = first ? XFrame(x, y, x, y) : output.AddPoint(XPt2D(x, y));
       first = false;
     }
@@ -92,8 +91,7 @@ XFrame OutputFrame(XLambert& lambert)
 }
 
 // Our side, run in the child: the facade's resampling from file to file.
-int RunOurs(const std::string& input, const std::string& output)
-{
+int RunOurs(const std::string& input, const std::string& output) {
   XLambert lambert;
   const XFrame frame = OutputFrame(lambert);
   if (!lambert.SetProjection(kCC49, kLambert93)) return 2;
@@ -110,8 +108,7 @@ int RunOurs(const std::string& input, const std::string& output)
 }
 
 // Our run in a forked child: wall time and the child's peak resident memory.
-double RunChild(const std::string& input, const std::string& output, long* peakKb)
-{
+double RunChild(const std::string& input, const std::string& output, long* peakKb) {
   const double start = Now();
   const pid_t pid = fork();
   if (pid < 0) return -1.;
@@ -122,14 +119,14 @@ double RunChild(const std::string& input, const std::string& output, long* peakK
   const double seconds = Now() - start;
   *peakKb = usage.ru_maxrss;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "our resampling failed (%d)\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    std::fprintf(stderr, "our resampling failed (%d)\n",
+                 WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     return -1.;
   }
   return seconds;
 }
 
-std::string Number(double v)
-{
+std::string Number(double v) {
   char b[64];
   std::snprintf(b, sizeof b, "%.6f", v);
   return b;
@@ -137,8 +134,7 @@ std::string Number(double v)
 
 // Mean absolute difference of the two outputs and the share of samples apart by more
 // than 2, over the pixels where neither is white (outside the image).
-void Compare(const std::string& ours, const std::string& theirs)
-{
+void Compare(const std::string& ours, const std::string& theirs) {
   TQtXImage a, b;
   if (!a.Open(QFile::decodeName(ours.c_str())) || !b.Open(QFile::decodeName(theirs.c_str()))) {
     std::printf("comparison: an output does not open\n");
@@ -146,7 +142,8 @@ void Compare(const std::string& ours, const std::string& theirs)
   }
   const uint32_t w = a.Image()->Width, h = a.Image()->Height;
   if (b.Image()->Width != w || b.Image()->Height != h) {
-    std::printf("comparison: sizes differ (%u x %u against %u x %u)\n", w, h, b.Image()->Width, b.Image()->Height);
+    std::printf("comparison: sizes differ (%u x %u against %u x %u)\n", w, h, b.Image()->Width,
+                b.Image()->Height);
     return;
   }
   std::vector<uint8_t> ra(3 * size_t(w)), rb(3 * size_t(w));
@@ -157,7 +154,8 @@ void Compare(const std::string& ours, const std::string& theirs)
     for (uint32_t c = 0; c < w; c++) {
       const uint8_t* p = &ra[3 * c];
       const uint8_t* q = &rb[3 * c];
-      if ((p[0] & p[1] & p[2]) == 255 || (q[0] | q[1] | q[2]) == 0 || (q[0] & q[1] & q[2]) == 255) continue;
+      if ((p[0] & p[1] & p[2]) == 255 || (q[0] | q[1] | q[2]) == 0 || (q[0] & q[1] & q[2]) == 255)
+        continue;
       for (int s = 0; s < 3; s++) {
         const int d = std::abs(int(p[s]) - int(q[s]));
         sum += d;
@@ -166,12 +164,12 @@ void Compare(const std::string& ours, const std::string& theirs)
       }
     }
   }
-  std::printf("outputs %u x %u: mean difference %.3f, %.3f %% of the samples apart by more than 2 (every 7th row)\n",
-              w, h, count ? sum / double(count) : 0., count ? 100. * double(far) / double(count) : 0.);
+  std::printf(
+      "outputs %u x %u: mean difference %.3f, %.3f %% of the samples apart by more than 2 (every 7th row)\n",
+      w, h, count ? sum / double(count) : 0., count ? 100. * double(far) / double(count) : 0.);
 }
 
-void RankBench()
-{
+void RankBench() {
   const uint32_t w = 1920, h = 1080;
   std::vector<uint8_t> buffer(size_t(w) * h * 3);
   for (size_t i = 0; i < buffer.size(); i++) buffer[i] = uint8_t((i * 2654435761u) >> 24);
@@ -184,8 +182,7 @@ void RankBench()
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
   const std::string dir = argc > 1 ? argv[1] : "/tmp";
   const std::string input = dir + "/velmor_bench_resample_in.tif";
   const std::string ours = dir + "/velmor_bench_resample_ours.tif";
@@ -200,24 +197,29 @@ int main(int argc, char** argv)
   }
   XLambert lambert;
   const XFrame frame = OutputFrame(lambert);
-  std::printf("output frame %.1f %.1f %.1f %.1f (CC49), %.0f x %.0f pixels of %.2f m\n", frame.Xmin, frame.Ymin,
-              frame.Xmax, frame.Ymax, frame.Width() / kPixel, frame.Height() / kPixel, kPixel);
+  std::printf("output frame %.1f %.1f %.1f %.1f (CC49), %.0f x %.0f pixels of %.2f m\n", frame.Xmin,
+              frame.Ymin, frame.Xmax, frame.Ymax, frame.Width() / kPixel, frame.Height() / kPixel,
+              kPixel);
 
   long oursKb = 0;
   const double oursSeconds = RunChild(input, ours, &oursKb);
   const BenchMeasure gdal =
-      BenchRun({"gdalwarp", "-q", "-overwrite", "-s_srs", "EPSG:2154", "-t_srs", "EPSG:3949", "-r", "bilinear", "-tr",
-             Number(kPixel), Number(kPixel), "-te", Number(frame.Xmin), Number(frame.Ymin), Number(frame.Xmax),
-             Number(frame.Ymax), input, theirs});
+      BenchRun({"gdalwarp", "-q", "-overwrite", "-s_srs", "EPSG:2154", "-t_srs", "EPSG:3949", "-r",
+                "bilinear", "-tr", Number(kPixel), Number(kPixel), "-te", Number(frame.Xmin),
+                Number(frame.Ymin), Number(frame.Xmax), Number(frame.Ymax), input, theirs});
   const double gdalSeconds = gdal.status == 0 ? gdal.seconds : -1.;
   if (oursSeconds >= 0.)
-    std::printf("velmor: %.2f s, peak resident memory %.1f MB (target below 64 MB: %s)\n", oursSeconds,
-                oursKb / 1024., oursKb < 64 * 1024 ? "met" : "missed");
-  if (gdalSeconds >= 0.) std::printf("gdalwarp: %.2f s, peak resident memory %.1f MB\n", gdalSeconds, gdal.peakKb / 1024.);
-  else std::printf("gdalwarp: not available\n");
+    std::printf("velmor: %.2f s, peak resident memory %.1f MB (target below 64 MB: %s)\n",
+                oursSeconds, oursKb / 1024., oursKb < 64 * 1024 ? "met" : "missed");
+  if (gdalSeconds >= 0.)
+    std::printf("gdalwarp: %.2f s, peak resident memory %.1f MB\n", gdalSeconds,
+                gdal.peakKb / 1024.);
+  else
+    std::printf("gdalwarp: not available\n");
   if (oursSeconds >= 0. && gdalSeconds > 0.) {
     const double ratio = oursSeconds / gdalSeconds;
-    std::printf("ratio velmor / gdalwarp: %.2f (target at most 1.0: %s)\n", ratio, ratio <= 1.0 ? "met" : "missed");
+    std::printf("ratio velmor / gdalwarp: %.2f (target at most 1.0: %s)\n", ratio,
+                ratio <= 1.0 ? "met" : "missed");
     Compare(ours, theirs);
   }
   std::remove(input.c_str());

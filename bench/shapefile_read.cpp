@@ -44,8 +44,7 @@ constexpr int kVertices = 10;
 
 // One polygon per row on a 1000 x 1000 grid of 100 m cells, each a ring of ten
 // vertices with a little deterministic jitter.
-bool MakeInput(const std::string& dir, const std::string& shp)
-{
+bool MakeInput(const std::string& dir, const std::string& shp) {
   const std::string csv = dir + "/polygons.csv";
   {
     std::ofstream out(csv, std::ios::binary);
@@ -56,7 +55,8 @@ bool MakeInput(const std::string& dir, const std::string& shp)
     uint32_t seed = 12345;
     for (int i = 0; i < kObjects; i++) {
       const double cx = 600000.0 + (i % 1000) * 100.0, cy = 6000000.0 + (i / 1000) * 100.0;
-      int n = std::snprintf(line, sizeof(line), "%d,parcelle-%d,%.3f,\"POLYGON ((", i, i, (i % 9973) * 0.125);
+      int n = std::snprintf(line, sizeof(line), "%d,parcelle-%d,%.3f,\"POLYGON ((", i, i,
+                            (i % 9973) * 0.125);
       double first[2] = {0, 0};
       for (int k = 0; k < kVertices; k++) {
         seed = seed * 1664525u + 1013904223u;
@@ -73,23 +73,23 @@ bool MakeInput(const std::string& dir, const std::string& shp)
   }
   std::printf("writing the %d polygons with ogr2ogr...\n", kObjects);
   std::fflush(stdout);
-  BenchMeasure m = BenchRun({"ogr2ogr", "-f", "ESRI Shapefile", shp, csv, "-nln", "polygons", "-oo", "GEOM_POSSIBLE_NAMES=WKT",
-                   "-oo", "KEEP_GEOM_COLUMNS=NO", "-nlt", "POLYGON"});
+  BenchMeasure m =
+      BenchRun({"ogr2ogr", "-f", "ESRI Shapefile", shp, csv, "-nln", "polygons", "-oo",
+                "GEOM_POSSIBLE_NAMES=WKT", "-oo", "KEEP_GEOM_COLUMNS=NO", "-nlt", "POLYGON"});
   std::remove(csv.c_str());
   std::remove((dir + "/polygons.csvt").c_str());
   return m.status == 0 && BenchFileExists(shp);
 }
 
-BenchMeasure Median(std::vector<BenchMeasure> runs)
-{
-  std::sort(runs.begin(), runs.end(), [](const BenchMeasure& a, const BenchMeasure& b) { return a.seconds < b.seconds; });
+BenchMeasure Median(std::vector<BenchMeasure> runs) {
+  std::sort(runs.begin(), runs.end(),
+            [](const BenchMeasure& a, const BenchMeasure& b) { return a.seconds < b.seconds; });
   return runs[runs.size() / 2];
 }
 
 // The measured work of our side, in the child process: 0 when every object loaded and
 // read its attributes.
-int Ours(const char* path)
-{
+int Ours(const char* path) {
   XPathSeparator = '/';
   XGeoBase base;
   XGeoClass* cls = ImportShapefile(&base, path);
@@ -98,8 +98,10 @@ int Ours(const char* path)
   size_t failures = 0;
   volatile double sum = 0;
   for (XGeoVector* o : cls->Objects) {
-    if (!o->LoadGeom()) failures++;
-    else sum = sum + o->Pts()[0];
+    if (!o->LoadGeom())
+      failures++;
+    else
+      sum = sum + o->Pts()[0];
     if (!o->ReadAttributes(list) || list.size() != 6) failures++;
     o->Unload();
   }
@@ -109,8 +111,7 @@ int Ours(const char* path)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--ours") == 0) return Ours(argv[2]);
 
   const std::string dir = argc > 1 ? argv[1] : "/tmp/velmor_bench_shapefile";
@@ -144,15 +145,19 @@ int main(int argc, char** argv)
   const BenchMeasure ma = Median(a), mb = Median(b);
   struct stat st;
   stat(shp.c_str(), &st);
-  std::printf("input: %d polygons of %d vertices, three attributes; .shp of %.1f MB\n", kObjects, kVertices,
-              double(st.st_size) / 1e6);
-  std::printf("ours (import, load, attributes, unload):  %7.3f s  peak %7.1f MB\n", ma.seconds, ma.peakKb / 1024.);
-  std::printf("ogrinfo -al -q:                           %7.3f s  peak %7.1f MB\n", mb.seconds, mb.peakKb / 1024.);
+  std::printf("input: %d polygons of %d vertices, three attributes; .shp of %.1f MB\n", kObjects,
+              kVertices, double(st.st_size) / 1e6);
+  std::printf("ours (import, load, attributes, unload):  %7.3f s  peak %7.1f MB\n", ma.seconds,
+              ma.peakKb / 1024.);
+  std::printf("ogrinfo -al -q:                           %7.3f s  peak %7.1f MB\n", mb.seconds,
+              mb.peakKb / 1024.);
   std::printf("time ratio (ogrinfo / ours, target >= 2):   %.2f\n", mb.seconds / ma.seconds);
-  std::printf("memory ratio (ours / ogrinfo, target < 1): %.2f\n", double(ma.peakKb) / double(mb.peakKb));
-  std::printf("peak bytes per object (ours): %.0f; each polygon object holds %zu bytes (frame, counts, row,\n"
-              "  offset and the base fields) plus one list entry in its source and one in its class;\n"
-              "  no coordinate or attribute stays in memory after Unload\n",
-              ma.peakKb * 1024. / kObjects, sizeof(XShapefilePoly2D));
+  std::printf("memory ratio (ours / ogrinfo, target < 1): %.2f\n",
+              double(ma.peakKb) / double(mb.peakKb));
+  std::printf(
+      "peak bytes per object (ours): %.0f; each polygon object holds %zu bytes (frame, counts, row,\n"
+      "  offset and the base fields) plus one list entry in its source and one in its class;\n"
+      "  no coordinate or attribute stays in memory after Unload\n",
+      ma.peakKb * 1024. / kObjects, sizeof(XShapefilePoly2D));
   return 0;
 }

@@ -35,14 +35,12 @@ struct Window {
   uint32_t x, y, w, h, factor;
 };
 
-double Now()
-{
+double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // Peak resident memory in MB since the last reset.
-double PeakMb()
-{
+double PeakMb() {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
@@ -50,14 +48,10 @@ double PeakMb()
   return -1;
 }
 
-void ResetPeak()
-{
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // Runs a program with an argument list, output discarded; its exit status.
-int Spawn(const std::vector<std::string>& argv)
-{
+int Spawn(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -74,22 +68,22 @@ int Spawn(const std::vector<std::string>& argv)
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::vector<Window> Windows(uint32_t width, uint32_t height)
-{
+std::vector<Window> Windows(uint32_t width, uint32_t height) {
   std::vector<Window> windows;
   uint64_t state = 0x5eed;
   auto next = [&state](uint32_t range) {
     state = state * 6364136223846793005ull + 1442695040888963407ull;
     return uint32_t((state >> 33) % range);
   };
-  for (int i = 0; i < 100; i++) windows.push_back({next(width - 1920 + 1), next(height - 1080 + 1), 1920, 1080, 1});
-  for (int i = 0; i < 20; i++) windows.push_back({next(width - 15360 + 1), next(height - 8640 + 1), 15360, 8640, 8});
+  for (int i = 0; i < 100; i++)
+    windows.push_back({next(width - 1920 + 1), next(height - 1080 + 1), 1920, 1080, 1});
+  for (int i = 0; i < 20; i++)
+    windows.push_back({next(width - 15360 + 1), next(height - 8640 + 1), 15360, 8640, 8});
   return windows;
 }
 
 // Opens a TIFF with the classic directory reader and the strip or tile image.
-std::unique_ptr<XBaseImage> Open(XFile& file, const std::string& path)
-{
+std::unique_ptr<XBaseImage> Open(XFile& file, const std::string& path) {
   if (!file.Open(path.c_str())) return nullptr;
   XFileLock lock;
   XTiffReader reader;
@@ -104,8 +98,7 @@ std::unique_ptr<XBaseImage> Open(XFile& file, const std::string& path)
 }
 
 // Reads every window; the time taken, or a negative value on failure.
-double ReadOurs(const std::string& path, const std::vector<Window>& windows)
-{
+double ReadOurs(const std::string& path, const std::vector<Window>& windows) {
   XFile file;
   std::unique_ptr<XBaseImage> image = Open(file, path);
   if (!image) return -1;
@@ -117,12 +110,14 @@ double ReadOurs(const std::string& path, const std::vector<Window>& windows)
   return Now() - start;
 }
 
-double ReadGdal(const std::string& path, const std::vector<Window>& windows, const std::string& raw)
-{
+double ReadGdal(const std::string& path, const std::vector<Window>& windows,
+                const std::string& raw) {
   const double start = Now();
   for (const Window& w : windows) {
-    std::vector<std::string> argv = {"gdal_translate", "-q", "-srcwin", std::to_string(w.x), std::to_string(w.y),
-                                     std::to_string(w.w), std::to_string(w.h)};
+    std::vector<std::string> argv = {"gdal_translate",    "-q",
+                                     "-srcwin",           std::to_string(w.x),
+                                     std::to_string(w.y), std::to_string(w.w),
+                                     std::to_string(w.h)};
     if (w.factor > 1) {
       for (const char* a : {"-outsize", "1920", "1080", "-r", "nearest"}) argv.push_back(a);
     }
@@ -135,14 +130,15 @@ double ReadGdal(const std::string& path, const std::vector<Window>& windows, con
 }
 
 // python3-gdal reading the same windows in one process; the time it reports.
-double ReadPython(const std::string& path, const std::vector<Window>& windows, const std::string& folder)
-{
+double ReadPython(const std::string& path, const std::vector<Window>& windows,
+                  const std::string& folder) {
   const std::string script = folder + "/windows.py", result = folder + "/python_time.txt";
   {
     std::ofstream py(script);
     py << "import sys, time\nfrom osgeo import gdal\ngdal.UseExceptions()\n"
           "ds = gdal.Open(sys.argv[1])\nwindows = [";
-    for (const Window& w : windows) py << "(" << w.x << "," << w.y << "," << w.w << "," << w.h << "),";
+    for (const Window& w : windows)
+      py << "(" << w.x << "," << w.y << "," << w.w << "," << w.h << "),";
     py << "]\nstart = time.time()\n"
           "for x, y, w, h in windows:\n"
           "    ds.ReadRaster(x, y, w, h, buf_xsize=1920, buf_ysize=1080, band_list=[1, 2, 3],\n"
@@ -159,8 +155,7 @@ double ReadPython(const std::string& path, const std::vector<Window>& windows, c
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
   const std::string folder = argc > 1 ? argv[1] : "/tmp/velmor_bench";
   const std::string tiled = folder + "/tiled_deflate.tif", strip = folder + "/single_strip.tif";
   const std::vector<Window> windows = Windows(20000, 20000);
@@ -197,19 +192,22 @@ int main(int argc, char** argv)
       }
       if (ReadGdal(tiled, {w}, raw) < 0) same = false;
       std::ifstream in(raw, std::ios::binary);
-      const std::string theirs((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::string theirs((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
       same = same && theirs == std::string(reinterpret_cast<char*>(out.get()), 1920 * 1080 * 3);
     }
   }
   const double python = ReadPython(tiled, windows, folder);
 
   std::printf("our reader, tiled Deflate:   %8.3f s, peak resident %6.1f MB\n", ours, oursPeak);
-  std::printf("our reader, single strip:    %8.3f s, peak resident %6.1f MB\n", oursStrip, stripPeak);
+  std::printf("our reader, single strip:    %8.3f s, peak resident %6.1f MB\n", oursStrip,
+              stripPeak);
   std::printf("gdal_translate per window:   %8.3f s\n", gdal);
   std::printf("python3-gdal, one process:   %8.3f s\n", python);
   std::printf("windows equal to gdal_translate's: %s\n", same ? "yes" : "NO");
   std::printf("ratio to gdal_translate: %.3f (target <= 1.0)\n", gdal > 0 ? ours / gdal : -1.);
   std::printf("ratio to python3-gdal:   %.3f (information)\n", python > 0 ? ours / python : -1.);
-  std::printf("peak memory below 64 MB: %s\n", oursPeak < 64 && stripPeak < 64 && oursStrip >= 0 ? "yes" : "NO");
+  std::printf("peak memory below 64 MB: %s\n",
+              oursPeak < 64 && stripPeak < 64 && oursStrip >= 0 ? "yes" : "NO");
   return 0;
 }

@@ -38,8 +38,7 @@ namespace {
 
 const int kSide = 10000;
 
-std::string Capture(const std::vector<std::string>& args)
-{
+std::string Capture(const std::vector<std::string>& args) {
   std::string cmdOut;
   int pipefd[2];
   if (pipe(pipefd) != 0) return "";
@@ -62,11 +61,9 @@ std::string Capture(const std::vector<std::string>& args)
   return cmdOut;
 }
 
-
 // A synthetic scene: smooth gradients, two textures and a little noise, written row
 // by row, then encoded as the input.
-bool MakeInput(const std::string& dir, const std::string& jp2)
-{
+bool MakeInput(const std::string& dir, const std::string& jp2) {
   const std::string ppm = dir + "/source.ppm";
   {
     std::ofstream out(ppm, std::ios::binary);
@@ -76,10 +73,12 @@ bool MakeInput(const std::string& dir, const std::string& jp2)
     for (int y = 0; y < kSide; y++) {
       for (int x = 0; x < kSide; x++) {
         seed = seed * 1664525u + 1013904223u;
-        double v = 110 + 50 * std::sin(x / 310.0) * std::cos(y / 270.0) + 25 * std::sin((x + 2 * y) / 23.0) +
-                   12 * std::sin(x * y / 90000.0) + double(seed >> 28);
+        double v = 110 + 50 * std::sin(x / 310.0) * std::cos(y / 270.0) +
+                   25 * std::sin((x + 2 * y) / 23.0) + 12 * std::sin(x * y / 90000.0) +
+                   double(seed >> 28);
         for (int c = 0; c < 3; c++) {
-          double s = v + (c - 1) * 20 * std::sin((x - y) / 700.0) + (c == 2 ? 8 * std::cos(y / 11.0) : 0);
+          double s =
+              v + (c - 1) * 20 * std::sin((x - y) / 700.0) + (c == 2 ? 8 * std::cos(y / 11.0) : 0);
           row[size_t(x) * 3 + c] = (unsigned char)std::clamp(int(s), 0, 255);
         }
       }
@@ -89,30 +88,32 @@ bool MakeInput(const std::string& dir, const std::string& jp2)
   }
   std::printf("encoding the %d x %d input...\n", kSide, kSide);
   std::fflush(stdout);
-  BenchMeasure m = BenchRun({"opj_compress", "-i", ppm, "-o", jp2, "-I", "-r", "4", "-n", "6", "-t", "1024,1024"}, {"OPJ_NUM_THREADS="});
+  BenchMeasure m = BenchRun(
+      {"opj_compress", "-i", ppm, "-o", jp2, "-I", "-r", "4", "-n", "6", "-t", "1024,1024"},
+      {"OPJ_NUM_THREADS="});
   std::remove(ppm.c_str());
   return m.status == 0;
 }
 
-BenchMeasure Median(std::vector<BenchMeasure> runs)
-{
-  std::sort(runs.begin(), runs.end(), [](const BenchMeasure& a, const BenchMeasure& b) { return a.seconds < b.seconds; });
+BenchMeasure Median(std::vector<BenchMeasure> runs) {
+  std::sort(runs.begin(), runs.end(),
+            [](const BenchMeasure& a, const BenchMeasure& b) { return a.seconds < b.seconds; });
   BenchMeasure m = runs[runs.size() / 2];
   for (const BenchMeasure& r : runs) m.peakKb = std::max(m.peakKb, r.peakKb);
   return m;
 }
 
 // The coding parameters that opj_dump shows for the first component.
-std::string Parameters(const std::string& file)
-{
+std::string Parameters(const std::string& file) {
   std::string dump = Capture({"opj_dump", "-i", file});
   size_t from = dump.find("Codestream info from main header");
   size_t to = dump.find("comp 1 {", from);
-  return from == std::string::npos ? dump : dump.substr(from, to == std::string::npos ? std::string::npos : to - from);
+  return from == std::string::npos
+             ? dump
+             : dump.substr(from, to == std::string::npos ? std::string::npos : to - from);
 }
 
-std::string ProgramFolder()
-{
+std::string ProgramFolder() {
   char buf[4096];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (n <= 0) return ".";
@@ -122,12 +123,11 @@ std::string ProgramFolder()
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
   std::string dir = argc > 1 ? argv[1] : "/tmp/velmor_bench_transcode";
   mkdir(dir.c_str(), 0755);
-  const std::string input = dir + "/input.jp2", ours = dir + "/ours.jp2", decoded = dir + "/decoded.ppm",
-                    theirs = dir + "/pipeline.jp2";
+  const std::string input = dir + "/input.jp2", ours = dir + "/ours.jp2",
+                    decoded = dir + "/decoded.ppm", theirs = dir + "/pipeline.jp2";
   if (!BenchFileExists(input) && !MakeInput(dir, input)) {
     std::fprintf(stderr, "cannot make the input in %s\n", dir.c_str());
     return 1;
@@ -146,35 +146,42 @@ int main(int argc, char** argv)
   std::vector<BenchMeasure> mine, pipeline;
   for (int run = 0; run < 3; run++) {
     BenchMeasure m = BenchRun({program, "-i", input, "-o", ours, "-rate", "2.4", "Clayers=20",
-                     "Cprecincts={256,256},{256,256},{128,128}", "Corder=RPCL", "ORGgen_plt=yes", "ORGtparts=R"}, {"OPJ_NUM_THREADS="});
+                               "Cprecincts={256,256},{256,256},{128,128}", "Corder=RPCL",
+                               "ORGgen_plt=yes", "ORGtparts=R"},
+                              {"OPJ_NUM_THREADS="});
     if (m.status != 0) {
       std::fprintf(stderr, "xuv_transcode failed (%d)\n", m.status);
       return 1;
     }
     mine.push_back(m);
     BenchMeasure d = BenchRun({"opj_decompress", "-i", input, "-o", decoded}, {"OPJ_NUM_THREADS="});
-    BenchMeasure e = BenchRun({"opj_compress", "-i", decoded, "-o", theirs, "-I", "-n", "6", "-t", "1024,1024", "-r", ratios, "-c",
-                     "[256,256],[256,256],[128,128],[128,128],[128,128],[128,128]", "-p", "RPCL", "-PLT", "-TP", "R"}, {"OPJ_NUM_THREADS="});
+    BenchMeasure e =
+        BenchRun({"opj_compress", "-i", decoded, "-o", theirs, "-I", "-n", "6", "-t", "1024,1024",
+                  "-r", ratios, "-c", "[256,256],[256,256],[128,128],[128,128],[128,128],[128,128]",
+                  "-p", "RPCL", "-PLT", "-TP", "R"},
+                 {"OPJ_NUM_THREADS="});
     std::remove(decoded.c_str());
     if (d.status != 0 || e.status != 0) {
       std::fprintf(stderr, "the pipeline failed (%d, %d)\n", d.status, e.status);
       return 1;
     }
     pipeline.push_back({0, d.seconds + e.seconds, std::max(d.peakKb, e.peakKb)});
-    std::printf("run %d: ours %.2f s, pipeline %.2f s\n", run + 1, m.seconds, d.seconds + e.seconds);
+    std::printf("run %d: ours %.2f s, pipeline %.2f s\n", run + 1, m.seconds,
+                d.seconds + e.seconds);
     std::fflush(stdout);
   }
   BenchMeasure a = Median(mine), b = Median(pipeline);
   struct stat so, st;
   stat(ours.c_str(), &so);
   stat(theirs.c_str(), &st);
-  std::printf("\nxuv_transcode : %8.2f s  peak %8.1f MB  output %lld bytes\n", a.seconds, a.peakKb / 1024.0,
-              (long long)so.st_size);
-  std::printf("pipeline      : %8.2f s  peak %8.1f MB  output %lld bytes\n", b.seconds, b.peakKb / 1024.0,
-              (long long)st.st_size);
+  std::printf("\nxuv_transcode : %8.2f s  peak %8.1f MB  output %lld bytes\n", a.seconds,
+              a.peakKb / 1024.0, (long long)so.st_size);
+  std::printf("pipeline      : %8.2f s  peak %8.1f MB  output %lld bytes\n", b.seconds,
+              b.peakKb / 1024.0, (long long)st.st_size);
   std::printf("time ratio (pipeline / ours, target >= 1): %.3f\n", b.seconds / a.seconds);
-  std::printf("memory ratio (ours / pipeline, target < 0.1): %.4f\n", double(a.peakKb) / double(b.peakKb));
-  std::printf("\nopj_dump of ours:\n%s\nopj_dump of the pipeline's:\n%s\n", Parameters(ours).c_str(),
-              Parameters(theirs).c_str());
+  std::printf("memory ratio (ours / pipeline, target < 0.1): %.4f\n",
+              double(a.peakKb) / double(b.peakKb));
+  std::printf("\nopj_dump of ours:\n%s\nopj_dump of the pipeline's:\n%s\n",
+              Parameters(ours).c_str(), Parameters(theirs).c_str());
   return 0;
 }

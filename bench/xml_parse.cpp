@@ -18,25 +18,24 @@
 
 namespace {
 
-double Now()
-{
+double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void WriteDocument(const std::string& path, int count)
-{
+void WriteDocument(const std::string& path, int count) {
   std::ofstream out(path, std::ios::binary);
   out << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
          "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n<name>bench</name>\n";
   char line[512];
   for (int i = 0; i < count; i++) {
     double x = 2.0 + (i % 1000) * 0.001, y = 48.0 + (i / 1000) * 0.001;
-    int n = std::snprintf(line, sizeof line,
-                          "<Placemark id=\"p%d\">\n  <name>Objet %d</name>\n"
-                          "  <description>Route d\xE9partementale, tron\xE7on %d</description>\n"
-                          "  <LineString><coordinates>%.6f,%.6f,0 %.6f,%.6f,0 %.6f,%.6f,0 "
-                          "%.6f,%.6f,0</coordinates></LineString>\n</Placemark>\n",
-                          i, i, i, x, y, x + 0.0001, y + 0.0002, x + 0.0003, y + 0.0001, x + 0.0004, y);
+    int n =
+        std::snprintf(line, sizeof line,
+                      "<Placemark id=\"p%d\">\n  <name>Objet %d</name>\n"
+                      "  <description>Route d\xE9partementale, tron\xE7on %d</description>\n"
+                      "  <LineString><coordinates>%.6f,%.6f,0 %.6f,%.6f,0 %.6f,%.6f,0 "
+                      "%.6f,%.6f,0</coordinates></LineString>\n</Placemark>\n",
+                      i, i, i, x, y, x + 0.0001, y + 0.0002, x + 0.0003, y + 0.0001, x + 0.0004, y);
     out.write(line, n);
   }
   out << "</Document>\n</kml>\n";
@@ -49,8 +48,7 @@ struct Measure {
 };
 
 // Our reader, in a forked child; the child sends its three times through a pipe.
-Measure RunOurs(const std::string& path, double times[3], size_t& placemarks, size_t& bytes)
-{
+Measure RunOurs(const std::string& path, double times[3], size_t& placemarks, size_t& bytes) {
   int fds[2];
   if (pipe(fds) != 0) std::exit(1);
   double start = Now();
@@ -65,7 +63,8 @@ Measure RunOurs(const std::string& path, double times[3], size_t& placemarks, si
     parser.FindAllSubParser("/kml/Document/Placemark", items);
     double t2 = Now();
     size_t total = 0;
-    for (XParserXML& item : items) total += item.ReadNode("/Placemark/LineString/coordinates").size();
+    for (XParserXML& item : items)
+      total += item.ReadNode("/Placemark/LineString/coordinates").size();
     double t3 = Now();
     double out[5] = {t1 - t0, t2 - t1, t3 - t2, double(items.size()), double(total)};
     if (write(fds[1], out, sizeof out) != sizeof out) _exit(2);
@@ -90,14 +89,14 @@ Measure RunOurs(const std::string& path, double times[3], size_t& placemarks, si
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
   std::string dir = argc > 1 ? argv[1] : "/tmp";
   std::string path = dir + "/velmor_bench_placemarks.kml";
   const int count = 200000;
   WriteDocument(path, count);
   std::ifstream size(path, std::ios::binary | std::ios::ate);
-  std::printf("document: %s, %.1f MB, %d placemarks\n", path.c_str(), double(size.tellg()) / 1e6, count);
+  std::printf("document: %s, %.1f MB, %d placemarks\n", path.c_str(), double(size.tellg()) / 1e6,
+              count);
 
   // Best of three for each side.
   Measure ours, lint;
@@ -115,15 +114,17 @@ int main(int argc, char** argv)
   }
   std::remove(path.c_str());
 
-  std::printf("velmor: parse %.3f s, placemarks %.3f s, coordinates %.3f s, total %.3f s, peak %.1f MB"
-              " (%zu placemarks, %zu coordinate bytes, status %d)\n",
-              best[0], best[1], best[2], ours.seconds, ours.maxRssKb / 1024., placemarks, bytes, ours.status);
+  std::printf(
+      "velmor: parse %.3f s, placemarks %.3f s, coordinates %.3f s, total %.3f s, peak %.1f MB"
+      " (%zu placemarks, %zu coordinate bytes, status %d)\n",
+      best[0], best[1], best[2], ours.seconds, ours.maxRssKb / 1024., placemarks, bytes,
+      ours.status);
   if (lint.status < 0) {
     std::printf("xmllint: not available\n");
     return 0;
   }
-  std::printf("xmllint --noout: %.3f s, peak %.1f MB (status %d)\n", lint.seconds, lint.maxRssKb / 1024.,
-              lint.status);
+  std::printf("xmllint --noout: %.3f s, peak %.1f MB (status %d)\n", lint.seconds,
+              lint.maxRssKb / 1024., lint.status);
   std::printf("time ratio xmllint/velmor: %.2f (>= 1 means velmor is at least as fast)\n",
               lint.seconds / ours.seconds);
   std::printf("memory ratio velmor/xmllint: %.2f\n", double(ours.maxRssKb) / double(lint.maxRssKb));

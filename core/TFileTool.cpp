@@ -1,5 +1,8 @@
 #include "TFileTool.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -10,10 +13,7 @@
 #include <QSettings>
 #include <QUrl>
 #include <cerrno>
-#include <fcntl.h>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 
 QString TFileTool::LastInputFolder;
 QString TFileTool::LastOutputFolder;
@@ -24,33 +24,33 @@ namespace {
 
 QDate Today() { return QDate::currentDate(); }
 
-QString ShowFolderDialog(const QString& caption, const QString& folder)
-{
+QString ShowFolderDialog(const QString& caption, const QString& folder) {
   return QFileDialog::getExistingDirectory(nullptr, caption, folder, QFileDialog::ShowDirsOnly);
 }
 
 // Folders made by CreateTempFolder during this run, the only ones RemoveFolder removes.
-std::set<QString>& CreatedFolders()
-{
+std::set<QString>& CreatedFolders() {
   static std::set<QString> folders;
   return folders;
 }
 
 std::string ToList(const QString& path) { return QFile::encodeName(path).toStdString(); }
-QString FromList(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+QString FromList(const std::string& path) {
+  return QFile::decodeName(QByteArray::fromStdString(path));
+}
 
 // Absolute path without "." and ".." steps, repeated or trailing separators.
-QString CleanAbsolute(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+QString CleanAbsolute(const QString& path) {
+  return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
 
 // The real place of a path: the canonical form when it exists, else the clean form.
-QString RealPath(const QString& path)
-{
+QString RealPath(const QString& path) {
   const QString canonical = QFileInfo(path).canonicalFilePath();
   return canonical.isEmpty() ? CleanAbsolute(path) : canonical;
 }
 
-bool IsInside(const QString& path, const QString& folder)
-{
+bool IsInside(const QString& path, const QString& folder) {
   const QString prefix = folder.endsWith('/') ? folder : folder + '/';
   return path.startsWith(prefix);
 }
@@ -58,8 +58,7 @@ bool IsInside(const QString& path, const QString& folder)
 bool FolderExists(const QString& folder) { return !folder.isEmpty() && QFileInfo(folder).isDir(); }
 
 // What lies at a path, links not followed: 1 an entry, 0 nothing, -1 cannot tell.
-int EntryState(const QString& path)
-{
+int EntryState(const QString& path) {
   struct stat st;
   if (::lstat(QFile::encodeName(path).constData(), &st) == 0) return 1;
   return errno == ENOENT ? 0 : -1;
@@ -73,8 +72,7 @@ class TreeWalk {
   TreeWalk(const QString& filter, const QString& excluded)
       : m_Filters(QDir::nameFiltersFromString(filter)), m_strExcluded(excluded) {}
 
-  int Count(const QString& folder, bool recursive)
-  {
+  int Count(const QString& folder, bool recursive) {
     if (!Enter(folder)) return 0;
     int count = static_cast<int>(Files(folder).size());
     if (recursive)
@@ -82,8 +80,7 @@ class TreeWalk {
     return count;
   }
 
-  void FindFiles(const QString& folder, std::vector<std::string>& list, bool recursive)
-  {
+  void FindFiles(const QString& folder, std::vector<std::string>& list, bool recursive) {
     if (!Enter(folder)) return;
     QDir dir(folder);
     for (const QString& name : Files(folder)) list.push_back(ToList(dir.absoluteFilePath(name)));
@@ -91,8 +88,7 @@ class TreeWalk {
       for (const QString& sub : SubFolders(folder)) FindFiles(sub, list, true);
   }
 
-  void ListFolders(const QString& folder, std::vector<std::string>& list)
-  {
+  void ListFolders(const QString& folder, std::vector<std::string>& list) {
     if (!Enter(folder)) return;
     for (const QString& sub : SubFolders(folder)) {
       list.push_back(ToList(sub));
@@ -101,16 +97,14 @@ class TreeWalk {
   }
 
  private:
-  bool Enter(const QString& folder)
-  {
+  bool Enter(const QString& folder) {
     const QString real = QFileInfo(folder).canonicalFilePath();
     if (real.isEmpty() || m_Visited.contains(real)) return false;
     m_Visited.insert(real);
     return true;
   }
 
-  QStringList Files(const QString& folder) const
-  {
+  QStringList Files(const QString& folder) const {
     QDir dir(folder);
     dir.setNameFilters(m_Filters);  // name filters ignore case without QDir::CaseSensitive
     dir.setFilter(QDir::Files | QDir::NoDotAndDotDot);
@@ -119,15 +113,15 @@ class TreeWalk {
   }
 
   // Absolute paths of the subfolders, the excluded one left out.
-  QStringList SubFolders(const QString& folder) const
-  {
+  QStringList SubFolders(const QString& folder) const {
     QDir dir(folder);
     dir.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
     dir.setSorting(QDir::Name | QDir::IgnoreCase);
     QStringList paths;
     for (const QString& name : dir.entryList()) {
       const QString path = dir.absoluteFilePath(name);
-      if (!m_strExcluded.isEmpty() && QFileInfo(path).canonicalFilePath() == m_strExcluded) continue;
+      if (!m_strExcluded.isEmpty() && QFileInfo(path).canonicalFilePath() == m_strExcluded)
+        continue;
       paths.append(path);
     }
     return paths;
@@ -143,22 +137,19 @@ class TreeWalk {
 QDate (*TFileTool::CurrentDate)() = Today;
 QString (*TFileTool::FolderDialog)(const QString&, const QString&) = ShowFolderDialog;
 
-void TFileTool::ReadFolders(const QSettings& settings)
-{
+void TFileTool::ReadFolders(const QSettings& settings) {
   LastInputFolder = settings.value(InputFolderKey).toString();
   LastOutputFolder = settings.value(OutputFolderKey).toString();
 }
 
-void TFileTool::WriteFolders(QSettings& settings)
-{
+void TFileTool::WriteFolders(QSettings& settings) {
   settings.setValue(InputFolderKey, LastInputFolder);
   settings.setValue(OutputFolderKey, LastOutputFolder);
 }
 
 QString TFileTool::AppDir() { return QCoreApplication::applicationDirPath(); }
 
-QString TFileTool::DataFile(const QString& name)
-{
+QString TFileTool::DataFile(const QString& name) {
   QString file = name;
   while (file.startsWith('/')) file.remove(0, 1);
   const QString beside = AppDir() + '/' + file;
@@ -170,8 +161,7 @@ QString TFileTool::DataFile(const QString& name)
 
 bool TFileTool::FileExists(const QString& path) { return QFile::exists(path); }
 
-bool TFileTool::CopyFile(const QString& source, const QString& target, bool keep)
-{
+bool TFileTool::CopyFile(const QString& source, const QString& target, bool keep) {
   if (source == target) return true;
   if (QFile::exists(target)) {
     if (keep) return false;
@@ -180,36 +170,32 @@ bool TFileTool::CopyFile(const QString& source, const QString& target, bool keep
   return QFile::copy(source, target);
 }
 
-int TFileTool::CountFiles(const QString& folder, const QString& filter)
-{
+int TFileTool::CountFiles(const QString& folder, const QString& filter) {
   if (!FolderExists(folder)) return 0;
   return TreeWalk(filter, QString()).Count(folder, false);
 }
 
-int TFileTool::CountFilesRecursive(const QString& folder, const QString& filter)
-{
+int TFileTool::CountFilesRecursive(const QString& folder, const QString& filter) {
   if (!FolderExists(folder)) return 0;
   return TreeWalk(filter, QString()).Count(folder, true);
 }
 
-bool TFileTool::FindFiles(const QString& folder, std::vector<std::string>& list, const QString& filter,
-                          bool recursive)
-{
+bool TFileTool::FindFiles(const QString& folder, std::vector<std::string>& list,
+                          const QString& filter, bool recursive) {
   if (!FolderExists(folder)) return false;
   TreeWalk(filter, QString()).FindFiles(folder, list, recursive);
   return true;
 }
 
-bool TFileTool::ListFolders(const QString& folder, std::vector<std::string>& list)
-{
+bool TFileTool::ListFolders(const QString& folder, std::vector<std::string>& list) {
   if (!FolderExists(folder)) return false;
   TreeWalk(QString(), QString()).ListFolders(folder, list);
   return true;
 }
 
-bool TFileTool::PrepareOutputTree(const QString& input, const QString& output, std::vector<std::string>& inputs,
-                                  std::vector<std::string>& outputs, const QString& filter)
-{
+bool TFileTool::PrepareOutputTree(const QString& input, const QString& output,
+                                  std::vector<std::string>& inputs,
+                                  std::vector<std::string>& outputs, const QString& filter) {
   if (!FolderExists(input) || output.isEmpty()) return false;
   const QString in = CleanAbsolute(input);
   const QString out = CleanAbsolute(output);
@@ -232,13 +218,13 @@ bool TFileTool::PrepareOutputTree(const QString& input, const QString& output, s
   inputs.insert(inputs.end(), files.begin(), files.end());
   for (const std::string& entry : inputs) {
     const QString path = CleanAbsolute(FromList(entry));
-    outputs.push_back(IsInside(path, in) ? ToList(out + '/' + inDir.relativeFilePath(path)) : std::string());
+    outputs.push_back(IsInside(path, in) ? ToList(out + '/' + inDir.relativeFilePath(path))
+                                         : std::string());
   }
   return true;
 }
 
-bool TFileTool::CopyFolder(const QString& input, const QString& output)
-{
+bool TFileTool::CopyFolder(const QString& input, const QString& output) {
   std::vector<std::string> inputs;
   std::vector<std::string> outputs;
   if (!PrepareOutputTree(input, output, inputs, outputs, "*.*")) return false;
@@ -247,26 +233,24 @@ bool TFileTool::CopyFolder(const QString& input, const QString& output)
   return true;
 }
 
-void TFileTool::RemoveFolder(const QString& folder)
-{
+void TFileTool::RemoveFolder(const QString& folder) {
   if (folder.isEmpty()) return;
   const QString path = CleanAbsolute(folder);
   auto made = CreatedFolders().find(path);
   if (made == CreatedFolders().end()) return;
   QDir dir(path);
   // Files and links only; subfolders stay, and the folder with them.
-  for (const QString& name : dir.entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
+  for (const QString& name :
+       dir.entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
     dir.remove(name);
   if (QDir().rmdir(path) || !QFileInfo::exists(path)) CreatedFolders().erase(made);
 }
 
-bool TFileTool::ShowInExplorer(const QString& path)
-{
+bool TFileTool::ShowInExplorer(const QString& path) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-QString TFileTool::ChooseFolder(const QString& caption, const QString& start, bool output)
-{
+QString TFileTool::ChooseFolder(const QString& caption, const QString& start, bool output) {
   const QString folder = !start.isEmpty() ? start : (output ? LastOutputFolder : LastInputFolder);
   const QString answer = FolderDialog(caption, folder);
   if (!answer.isEmpty()) (output ? LastOutputFolder : LastInputFolder) = answer;
@@ -275,8 +259,7 @@ QString TFileTool::ChooseFolder(const QString& caption, const QString& start, bo
 
 QString TFileTool::DateStem() { return CurrentDate().toString("'~'d'_'MM'_'yyyy'_'"); }
 
-QString TFileTool::PrivateTempFolder()
-{
+QString TFileTool::PrivateTempFolder() {
   const QString path = QDir::tempPath() + "/velmor-" + QString::number(::geteuid());
   const QByteArray name = QFile::encodeName(path);
   if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) return QString();
@@ -291,8 +274,7 @@ QString TFileTool::PrivateTempFolder()
   return ok ? path : QString();
 }
 
-QString TFileTool::TempFileName(const QString& suffix)
-{
+QString TFileTool::TempFileName(const QString& suffix) {
   const QString folder = PrivateTempFolder();
   if (folder.isEmpty()) return QString();
   const QString stem = folder + '/' + DateStem();
@@ -304,15 +286,15 @@ QString TFileTool::TempFileName(const QString& suffix)
   }
 }
 
-QString TFileTool::CreateTempFile(const QString& folder, const QString& suffix)
-{
+QString TFileTool::CreateTempFile(const QString& folder, const QString& suffix) {
   if (folder.isEmpty()) return QString();
   const QString stem = folder + '/' + DateStem();
   for (qint64 n = 0;; n++) {
     const QString candidate = stem + QString::number(n) + suffix;
     QFile file(candidate);
     // NewOnly creates exclusively: an existing file or link under the name fails.
-    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
       file.close();
       return candidate;
     }
@@ -320,8 +302,7 @@ QString TFileTool::CreateTempFile(const QString& folder, const QString& suffix)
   }
 }
 
-QString TFileTool::CreateTempFolder(const QString& prefix, const QString& parent)
-{
+QString TFileTool::CreateTempFolder(const QString& prefix, const QString& parent) {
   QString base = parent;
   if (base.isEmpty()) {
     base = PrivateTempFolder();

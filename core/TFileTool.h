@@ -72,8 +72,8 @@ class TFileTool {
   // that lies outside the input folder). An output folder equal to the input folder is
   // refused (false, nothing listed); one inside it is left out of the listing.
   static bool PrepareOutputTree(const QString& input, const QString& output,
-                                std::vector<std::string>& inputs,
-                                std::vector<std::string>& outputs, const QString& filter);
+                                std::vector<std::string>& inputs, std::vector<std::string>& outputs,
+                                const QString& filter);
   // Copies every file of the input tree to the same place in the output tree; false
   // when the tree cannot be mirrored, the results of single copies being ignored.
   static bool CopyFolder(const QString& input, const QString& output);

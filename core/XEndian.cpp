@@ -3,8 +3,7 @@
 #include <cstring>
 
 namespace {
-bool MachineIsLittleEndian()
-{
+bool MachineIsLittleEndian() {
   const uint16_t probe = 1;
   uint8_t first;
   std::memcpy(&first, &probe, 1);
@@ -12,16 +11,14 @@ bool MachineIsLittleEndian()
 }
 }  // namespace
 
-XEndian::XEndian() : m_bLittleEndian(MachineIsLittleEndian())
-{
+XEndian::XEndian() : m_bLittleEndian(MachineIsLittleEndian()) {
   std::memset(m_Buffer, 0, sizeof(m_Buffer));
   std::memset(m_Reversed, 0, sizeof(m_Reversed));
 }
 
 XEndian::~XEndian() = default;
 
-bool XEndian::Read(std::istream* in, bool littleEndianData, void* dest, int len)
-{
+bool XEndian::Read(std::istream* in, bool littleEndianData, void* dest, int len) {
   if (!in || !dest || !ValidLength(len)) return false;
   if (littleEndianData == m_bLittleEndian) {
     in->read(static_cast<char*>(dest), len);
@@ -39,8 +36,8 @@ bool XEndian::Read(std::istream* in, bool littleEndianData, void* dest, int len)
   return in->good();
 }
 
-bool XEndian::ReadArray(std::istream* in, bool littleEndianData, void* dest, int len, uint32_t count)
-{
+bool XEndian::ReadArray(std::istream* in, bool littleEndianData, void* dest, int len,
+                        uint32_t count) {
   if (!in || !dest || !ValidLength(len)) return false;
   if (littleEndianData == m_bLittleEndian) {
     in->read(static_cast<char*>(dest), std::streamsize(len) * std::streamsize(count));
@@ -52,8 +49,7 @@ bool XEndian::ReadArray(std::istream* in, bool littleEndianData, void* dest, int
   return in->good();
 }
 
-bool XEndian::Write(std::ostream* out, bool littleEndianData, const void* src, int len)
-{
+bool XEndian::Write(std::ostream* out, bool littleEndianData, const void* src, int len) {
   if (!out || !src || !ValidLength(len)) return false;
   std::memcpy(m_Buffer, src, size_t(len));
   if (littleEndianData != m_bLittleEndian) Swap(m_Buffer, len);
@@ -61,8 +57,7 @@ bool XEndian::Write(std::ostream* out, bool littleEndianData, const void* src, i
   return out->good();
 }
 
-void XEndian::Swap(void* bytes, int len)
-{
+void XEndian::Swap(void* bytes, int len) {
   if (!bytes || !ValidLength(len)) return;
   uint8_t* b = static_cast<uint8_t*>(bytes);
   for (int i = 0; i < len; i++) m_Reversed[i] = b[len - 1 - i];

@@ -31,18 +31,32 @@ XErrorXml::~XErrorXml() = default;
 std::string XErrorXml::CodeText(int code) {
   // Latin-1 bytes: 0xE9 is the letter e with an acute accent.
   switch (code) {
-    case XErrNone: return std::string();
-    case XErrAlloc: return "Erreur d'allocation";
-    case XErrRange: return "Erreur d'intervale";
-    case XErrOpen: return "Erreur d'ouverture de fichier";
-    case XErrSeek: return "Erreur de positionnement dans un fichier";
-    case XErrRead: return "Erreur de lecture dans un fichier";
-    case XErrWrite: return "Erreur d'\xE9" "criture dans un fichier";
-    case XErrFormat: return "Erreur de format de fichier";
-    case XErrUnsupported: return "Format de fichier non support\xE9";
-    case XErrIllegal: return "Action ill\xE9gale";
-    case XErrCoherence: return "Erreur de coh\xE9rence des donn\xE9" "es";
-    default: return "Erreur inconnue";
+    case XErrNone:
+      return std::string();
+    case XErrAlloc:
+      return "Erreur d'allocation";
+    case XErrRange:
+      return "Erreur d'intervale";
+    case XErrOpen:
+      return "Erreur d'ouverture de fichier";
+    case XErrSeek:
+      return "Erreur de positionnement dans un fichier";
+    case XErrRead:
+      return "Erreur de lecture dans un fichier";
+    case XErrWrite:
+      return "Erreur d'\xE9"
+             "criture dans un fichier";
+    case XErrFormat:
+      return "Erreur de format de fichier";
+    case XErrUnsupported:
+      return "Format de fichier non support\xE9";
+    case XErrIllegal:
+      return "Action ill\xE9gale";
+    case XErrCoherence:
+      return "Erreur de coh\xE9rence des donn\xE9"
+             "es";
+    default:
+      return "Erreur inconnue";
   }
 }
 

@@ -7,8 +7,7 @@ namespace {
 [[maybe_unused]] XFileManager& g_EarlyPool = XFileManager::Pool();
 
 // Closing marks a failure in the stream's fail state (the next open clears it).
-void CloseStream(std::ifstream* stream)
-{
+void CloseStream(std::ifstream* stream) {
   if (stream->is_open()) stream->close();
 }
 }  // namespace
@@ -17,39 +16,30 @@ void CloseStream(std::ifstream* stream)
 // XFile
 //-----------------------------------------------------------------------------
 XFile::XFile(const char* name, std::ios_base::openmode mode)
-    : m_strName(name ? name : ""), m_Mode(mode)
-{
-}
+    : m_strName(name ? name : ""), m_Mode(mode) {}
 
-XFile::~XFile()
-{
-  Close();
-}
+XFile::~XFile() { Close(); }
 
-bool XFile::Open(const char* name, std::ios_base::openmode mode)
-{
+bool XFile::Open(const char* name, std::ios_base::openmode mode) {
   std::lock_guard<std::recursive_mutex> lock(XFileManager::Pool().Mutex());
   m_strName = name ? name : "";
   m_Mode = mode;
   return XFileManager::Pool().Open(this);
 }
 
-std::istream* XFile::Stream()
-{
+std::istream* XFile::Stream() {
   std::lock_guard<std::recursive_mutex> lock(XFileManager::Pool().Mutex());
   if (m_Stream && m_Stream->good()) return m_Stream;
   if (XFileManager::Pool().Open(this)) return m_Stream;
   return nullptr;
 }
 
-bool XFile::Good()
-{
+bool XFile::Good() {
   std::lock_guard<std::recursive_mutex> lock(XFileManager::Pool().Mutex());
   return m_Stream && m_Stream->good();
 }
 
-bool XFile::Seek(uint64_t position)
-{
+bool XFile::Seek(uint64_t position) {
   std::lock_guard<std::recursive_mutex> lock(XFileManager::Pool().Mutex());
   std::istream* in = Stream();
   if (!in) return false;
@@ -62,8 +52,7 @@ bool XFile::Seek(uint64_t position)
   return in->good();
 }
 
-int XFile::Read(char* buffer, int n)
-{
+int XFile::Read(char* buffer, int n) {
   std::lock_guard<std::recursive_mutex> lock(XFileManager::Pool().Mutex());
   if (!buffer || n <= 0) return 0;
   std::istream* in = Stream();
@@ -72,31 +61,25 @@ int XFile::Read(char* buffer, int n)
   return int(in->gcount());
 }
 
-void XFile::Close()
-{
-  XFileManager::Pool().Close(this);
-}
+void XFile::Close() { XFileManager::Pool().Close(this); }
 
 //-----------------------------------------------------------------------------
 // XFileManager
 //-----------------------------------------------------------------------------
 XFileManager::XFileManager() = default;
 
-XFileManager::~XFileManager()
-{
+XFileManager::~XFileManager() {
   std::lock_guard<std::recursive_mutex> lock(m_Mutex);
   for (XFile* file : m_Files) file->m_Stream = nullptr;
   m_Files.clear();
 }
 
-XFileManager& XFileManager::Pool()
-{
+XFileManager& XFileManager::Pool() {
   static XFileManager pool;
   return pool;
 }
 
-bool XFileManager::Open(XFile* file)
-{
+bool XFileManager::Open(XFile* file) {
   if (!file) return false;
   std::lock_guard<std::recursive_mutex> lock(m_Mutex);
   if (file->m_Stream) {
@@ -124,8 +107,7 @@ bool XFileManager::Open(XFile* file)
   return stream->good();
 }
 
-void XFileManager::Close(XFile* file)
-{
+void XFileManager::Close(XFile* file) {
   if (!file) return;
   std::lock_guard<std::recursive_mutex> lock(m_Mutex);
   if (file->m_Stream) {
@@ -135,8 +117,7 @@ void XFileManager::Close(XFile* file)
   m_Files.remove(file);
 }
 
-std::ifstream* XFileManager::FreeStream()
-{
+std::ifstream* XFileManager::FreeStream() {
   std::lock_guard<std::recursive_mutex> lock(m_Mutex);
   if (m_Files.size() >= size_t(Capacity)) {
     // Evict by entries, from the oldest, up to the first one whose file still holds

@@ -182,8 +182,7 @@ XGeoMap* XGeoBase::FindMap(const std::string& name) const {
   return nullptr;
 }
 
-XGeoClass* XGeoBase::FindClass(const std::string& layerName,
-                               const std::string& className) const {
+XGeoClass* XGeoBase::FindClass(const std::string& layerName, const std::string& className) const {
   for (XGeoLayer* layer : Layers) {
     if (layer->LayerName != layerName) continue;
     for (XGeoClass* cls : layer->Classes)
@@ -382,9 +381,7 @@ XGeoVector* XGeoBase::FindObjectByAttribute(const std::string& className,
 double XGeoBase::Resolution() const {
   double res = 10.0;
   // Hidden layers and classes count for nothing; the objects' own state is not read.
-  auto skip = [](const XGeoObject* o) {
-    return o->ObjectType() != XGeoObjectVector && !Drawn(o);
-  };
+  auto skip = [](const XGeoObject* o) { return o->ObjectType() != XGeoObjectVector && !Drawn(o); };
   FindObject(Layers, skip, [&res](XGeoVector* obj) {
     res = std::min(res, obj->PixelSize());
     return false;

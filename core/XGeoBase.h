@@ -99,13 +99,13 @@ class XGeoBase : public XGeoObject {
   // Z of the nearest point of the clouds of the layer "LAS"; -1e38 when none.
   double ZLas(const XPt2D& p) const;
 
-  std::vector<XGeoMap*> Maps;              // the sources in order of addition; owned
-  std::vector<XGeoLayer*> Layers;          // the layers in creation order; owned
-  std::vector<XGeoVector*> Selection;      // objects chosen by SelectFrame; not owned
-  std::vector<XGeoClass*> SortedClasses;   // drawing order, lowest first; not owned
-  double MinZ;                             // smallest Z of the sources; -1e38 when none
-  double MaxZ;                             // largest Z of the sources; -1e38 when none
-  uint32_t UpdateCount = 0;                // refreshes made by the window showing it
+  std::vector<XGeoMap*> Maps;             // the sources in order of addition; owned
+  std::vector<XGeoLayer*> Layers;         // the layers in creation order; owned
+  std::vector<XGeoVector*> Selection;     // objects chosen by SelectFrame; not owned
+  std::vector<XGeoClass*> SortedClasses;  // drawing order, lowest first; not owned
+  double MinZ;                            // smallest Z of the sources; -1e38 when none
+  double MaxZ;                            // largest Z of the sources; -1e38 when none
+  uint32_t UpdateCount = 0;               // refreshes made by the window showing it
 
  private:
   // Widens the Z range by the source's range.

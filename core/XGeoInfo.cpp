@@ -24,16 +24,14 @@ namespace {
 
 // Entry n (counting from 1) of a column list, the default for 0 and beyond the list.
 template <typename T>
-T ColumnEntry(const std::vector<T>& list, uint16_t column, T fallback)
-{
+T ColumnEntry(const std::vector<T>& list, uint16_t column, T fallback) {
   if (column == 0 || column > list.size()) return fallback;
   return list[column - 1];
 }
 
 // A number read as "%lf" in the C locale; NaN counts as no number, so that the order
 // of number columns stays total.
-bool ReadNumber(const std::string& text, double& value)
-{
+bool ReadNumber(const std::string& text, double& value) {
   return XScanDouble(text, value) && !std::isnan(value);
 }
 
@@ -48,15 +46,13 @@ std::string XGeoInfo::Title(uint16_t) const { return "Title"; }
 std::string XGeoInfo::Data(uint16_t) const { return "Data"; }
 int XGeoInfo::DataType(uint16_t) const { return 0; }
 
-int XGeoInfo::Compare(const XGeoInfo* other, uint16_t column) const
-{
+int XGeoInfo::Compare(const XGeoInfo* other, uint16_t column) const {
   return CompareText(Data(column), other != nullptr ? other->Data(column) : std::string());
 }
 
 XPt2D XGeoInfo::Position() const { return XPt2D(XGEO_NO_DATA, XGEO_NO_DATA); }
 
-int XGeoInfo::CompareText(const std::string& a, const std::string& b)
-{
+int XGeoInfo::CompareText(const std::string& a, const std::string& b) {
   const size_t n = a.size() < b.size() ? a.size() : b.size();
   for (size_t i = 0; i < n; i++) {
     const int ca = static_cast<unsigned char>(a[i]);
@@ -70,8 +66,7 @@ int XGeoInfo::CompareText(const std::string& a, const std::string& b)
   return static_cast<int>(diff);
 }
 
-std::string XGeoInfo::ObjectName() const
-{
+std::string XGeoInfo::ObjectName() const {
   if (InfoObject == nullptr) return std::string();
   switch (InfoObject->ObjectType()) {
     case XGeoObjectVector: {
@@ -93,28 +88,34 @@ std::string XGeoInfo::ObjectName() const
 //-----------------------------------------------------------------------------
 XGeoInfoString::~XGeoInfoString() = default;
 
-std::string XGeoInfoString::Title(uint16_t column) const
-{
+std::string XGeoInfoString::Title(uint16_t column) const {
   switch (column) {
-    case 1: return StringTitle1;
-    case 2: return StringTitle2;
-    case 3: return InfoAttribute;
-    default: return std::string();
+    case 1:
+      return StringTitle1;
+    case 2:
+      return StringTitle2;
+    case 3:
+      return InfoAttribute;
+    default:
+      return std::string();
   }
 }
 
-std::string XGeoInfoString::Data(uint16_t column) const
-{
+std::string XGeoInfoString::Data(uint16_t column) const {
   switch (column) {
-    case 1: return ObjectName();
-    case 2: return Text;
+    case 1:
+      return ObjectName();
+    case 2:
+      return Text;
     case 3: {
-      if (InfoAttribute.empty() || InfoObject == nullptr || InfoObject->ObjectType() != XGeoObjectVector)
+      if (InfoAttribute.empty() || InfoObject == nullptr ||
+          InfoObject->ObjectType() != XGeoObjectVector)
         return std::string();
       const XGeoVector* vector = dynamic_cast<const XGeoVector*>(InfoObject);
       return vector != nullptr ? vector->FindAttribute(InfoAttribute, false) : std::string();
     }
-    default: return std::string();
+    default:
+      return std::string();
   }
 }
 
@@ -123,13 +124,16 @@ std::string XGeoInfoString::Data(uint16_t column) const
 //-----------------------------------------------------------------------------
 XGeoInfoDouble::~XGeoInfoDouble() = default;
 
-std::string XGeoInfoDouble::Title(uint16_t column) const { return column == 1 ? DoubleTitle1 : DoubleTitle2; }
+std::string XGeoInfoDouble::Title(uint16_t column) const {
+  return column == 1 ? DoubleTitle1 : DoubleTitle2;
+}
 
-std::string XGeoInfoDouble::Data(uint16_t column) const
-{
+std::string XGeoInfoDouble::Data(uint16_t column) const {
   switch (column) {
-    case 1: return ObjectName();
-    case 2: return Text;
+    case 1:
+      return ObjectName();
+    case 2:
+      return Text;
     case 3: {
       // "%.2lf" in the C locale, whatever the process locale.
       std::ostringstream out;
@@ -137,7 +141,8 @@ std::string XGeoInfoDouble::Data(uint16_t column) const
       out << std::fixed << std::setprecision(2) << Value;
       return out.str();
     }
-    default: return std::string();
+    default:
+      return std::string();
   }
 }
 
@@ -146,12 +151,17 @@ std::string XGeoInfoDouble::Data(uint16_t column) const
 //-----------------------------------------------------------------------------
 XGeoInfoData::~XGeoInfoData() = default;
 
-std::string XGeoInfoData::Title(uint16_t column) const { return ColumnEntry(ColumnTitles, column, std::string()); }
-std::string XGeoInfoData::Data(uint16_t column) const { return ColumnEntry(Values, column, std::string()); }
-int XGeoInfoData::DataType(uint16_t column) const { return ColumnEntry(ColumnKinds, column, int32_t(0)); }
+std::string XGeoInfoData::Title(uint16_t column) const {
+  return ColumnEntry(ColumnTitles, column, std::string());
+}
+std::string XGeoInfoData::Data(uint16_t column) const {
+  return ColumnEntry(Values, column, std::string());
+}
+int XGeoInfoData::DataType(uint16_t column) const {
+  return ColumnEntry(ColumnKinds, column, int32_t(0));
+}
 
-int XGeoInfoData::Compare(const XGeoInfo* other, uint16_t column) const
-{
+int XGeoInfoData::Compare(const XGeoInfo* other, uint16_t column) const {
   const std::string mine = Data(column);
   const std::string theirs = other != nullptr ? other->Data(column) : std::string();
   if (DataType(column) == 0) return CompareText(mine, theirs);
@@ -164,8 +174,7 @@ int XGeoInfoData::Compare(const XGeoInfo* other, uint16_t column) const
   return CompareText(mine, theirs);
 }
 
-void XGeoInfoData::AddColumn(const char* title, int32_t kind)
-{
+void XGeoInfoData::AddColumn(const char* title, int32_t kind) {
   ColumnTitles.push_back(title != nullptr ? title : "");
   ColumnKinds.push_back(kind);
 }
@@ -173,9 +182,8 @@ void XGeoInfoData::AddColumn(const char* title, int32_t kind)
 //-----------------------------------------------------------------------------
 // XGeoInfoDataXY
 //-----------------------------------------------------------------------------
-XGeoInfoDataXY::XGeoInfoDataXY(XGeoObject* object, const std::vector<std::string>& values, bool mark)
-    : XGeoInfoData(object, values, mark), Point(XGEO_NO_DATA, XGEO_NO_DATA)
-{
-}
+XGeoInfoDataXY::XGeoInfoDataXY(XGeoObject* object, const std::vector<std::string>& values,
+                               bool mark)
+    : XGeoInfoData(object, values, mark), Point(XGEO_NO_DATA, XGEO_NO_DATA) {}
 
 XGeoInfoDataXY::~XGeoInfoDataXY() = default;

@@ -15,7 +15,8 @@ class XGeoObject;
 
 class XGeoInfo {
  public:
-  explicit XGeoInfo(XGeoObject* object = nullptr, bool mark = false) : InfoObject(object), Mark(mark) {}
+  explicit XGeoInfo(XGeoObject* object = nullptr, bool mark = false)
+      : InfoObject(object), Mark(mark) {}
   virtual ~XGeoInfo();
 
   // Number of columns, column 0 included.
@@ -48,7 +49,8 @@ class XGeoInfo {
 // is set) the value of that attribute on the object.
 class XGeoInfoString : public XGeoInfo {
  public:
-  explicit XGeoInfoString(XGeoObject* object = nullptr, const std::string& text = std::string(), bool mark = false)
+  explicit XGeoInfoString(XGeoObject* object = nullptr, const std::string& text = std::string(),
+                          bool mark = false)
       : XGeoInfo(object, mark), Text(text) {}
   ~XGeoInfoString() override;
 
@@ -67,8 +69,8 @@ class XGeoInfoString : public XGeoInfo {
 // A row with a text and a number (written with two decimals, compared as text).
 class XGeoInfoDouble : public XGeoInfo {
  public:
-  explicit XGeoInfoDouble(XGeoObject* object = nullptr, const std::string& text = std::string(), double value = 0.0,
-                          bool mark = false)
+  explicit XGeoInfoDouble(XGeoObject* object = nullptr, const std::string& text = std::string(),
+                          double value = 0.0, bool mark = false)
       : XGeoInfo(object, mark), Text(text), Value(value) {}
   ~XGeoInfoDouble() override;
 
@@ -88,7 +90,8 @@ class XGeoInfoDouble : public XGeoInfo {
 // ColumnKinds. Number columns compare by value.
 class XGeoInfoData : public XGeoInfo {
  public:
-  explicit XGeoInfoData(XGeoObject* object = nullptr, const std::vector<std::string>& values = {}, bool mark = true)
+  explicit XGeoInfoData(XGeoObject* object = nullptr, const std::vector<std::string>& values = {},
+                        bool mark = true)
       : XGeoInfo(object, mark), Values(values) {}
   ~XGeoInfoData() override;
 

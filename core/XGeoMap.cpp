@@ -43,8 +43,7 @@ void CompactClass(XGeoClass* cls, const std::vector<XGeoVector*>& leaving) {
 
 }  // namespace
 
-XGeoMap::XGeoMap(const std::string& name)
-    : MapName(name), MinZ(XGEO_NO_DATA), MaxZ(XGEO_NO_DATA) {}
+XGeoMap::XGeoMap(const std::string& name) : MapName(name), MinZ(XGEO_NO_DATA), MaxZ(XGEO_NO_DATA) {}
 
 XGeoMap::~XGeoMap() {
   for (XGeoObject* child : Objects) delete child;

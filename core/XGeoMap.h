@@ -67,8 +67,8 @@ class XGeoMap : public XGeoObject {
 
   std::vector<XGeoObject*> Objects;  // sub-maps and vector objects, owned
   std::string MapName;
-  double MinZ;                       // smallest Z of the added objects; -1e38 when none
-  double MaxZ;                       // largest Z of the added objects; -1e38 when none
+  double MinZ;  // smallest Z of the added objects; -1e38 when none
+  double MaxZ;  // largest Z of the added objects; -1e38 when none
   // The attribute and name texts of the source's objects are UTF-8 (else 8-bit text).
   bool Utf8 = false;
 };

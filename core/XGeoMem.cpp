@@ -441,12 +441,23 @@ bool XGeoMemVector::CopyGeom(XGeoVector* source) {
     TypeCode = source->TypeVector();
   } else {
     switch (source->TypeVector()) {
-      case XGeoVectorMPoint2D: TypeCode = XGeoVectorMPoint3D; break;
-      case XGeoVectorLine2D: TypeCode = XGeoVectorLine3D; break;
-      case XGeoVectorMLine2D: TypeCode = XGeoVectorMLine3D; break;
-      case XGeoVectorPoly2D: TypeCode = XGeoVectorPoly3D; break;
-      case XGeoVectorMPoly2D: TypeCode = XGeoVectorMPoly3D; break;
-      default: TypeCode = XGeoVectorNull;
+      case XGeoVectorMPoint2D:
+        TypeCode = XGeoVectorMPoint3D;
+        break;
+      case XGeoVectorLine2D:
+        TypeCode = XGeoVectorLine3D;
+        break;
+      case XGeoVectorMLine2D:
+        TypeCode = XGeoVectorMLine3D;
+        break;
+      case XGeoVectorPoly2D:
+        TypeCode = XGeoVectorPoly3D;
+        break;
+      case XGeoVectorMPoly2D:
+        TypeCode = XGeoVectorMPoly3D;
+        break;
+      default:
+        TypeCode = XGeoVectorNull;
     }
   }
   return true;
@@ -523,7 +534,8 @@ bool XGeoMemVector::ReadElement(XParserXML& element) {
   list.FindAllSubParser("/attribut_list/attribut", attributes);
   for (XParserXML& attribute : attributes) {
     const bool hasName = attribute.FindNode("/attribut/name");
-    if (!hasName && !attribute.FindNode("/attribut/value")) break;  // an empty element ends the list
+    if (!hasName && !attribute.FindNode("/attribut/value"))
+      break;  // an empty element ends the list
     AttributList.push_back(XmlTextUnescape(attribute.ReadNode("/attribut/name")));
     AttributList.push_back(XmlTextUnescape(attribute.ReadNode("/attribut/value")));
   }

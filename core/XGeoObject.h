@@ -74,8 +74,8 @@ class XGeoObject {
   bool IsVisible() const { return (State & XGeoStateVisible) != 0; }
   bool IsSelected() const { return (State & XGeoStateSelected) != 0; }
 
-  XFrame Bounds;                       // bounding frame in data units
-  uint32_t State = XGeoStateInitial;   // state bits (XGeoStateBit)
+  XFrame Bounds;                      // bounding frame in data units
+  uint32_t State = XGeoStateInitial;  // state bits (XGeoStateBit)
 
  protected:
   XGeoObject() = default;

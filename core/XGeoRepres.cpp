@@ -85,11 +85,15 @@ bool XGeoRepres::XmlWrite(std::ostream& out) const {
   if (color != -1)
     WriteColor(out, "color", color);
   else
-    out << "\t\t<pen_transparent>" << "1" << "</pen_transparent>" << std::endl;
+    out << "\t\t<pen_transparent>"
+        << "1"
+        << "</pen_transparent>" << std::endl;
   if (fill_color != -1)
     WriteColor(out, "fill_color", fill_color);
   else
-    out << "\t\t<fill_transparent>" << "1" << " </fill_transparent>" << std::endl;
+    out << "\t\t<fill_transparent>"
+        << "1"
+        << " </fill_transparent>" << std::endl;
   out << "\t\t<symbol> " << symbol << " </symbol>" << std::endl;
   out << "\t\t<size> " << static_cast<unsigned>(size) << " </size>" << std::endl;
   out << "\t\t<font_size> " << static_cast<unsigned>(font_size) << " </font_size>" << std::endl;

@@ -34,18 +34,18 @@ class XGeoRepres {
   // Also the top byte of fill_color: 0 for a colour, 255 for no fill.
   void FillColor(uint8_t& r, uint8_t& g, uint8_t& b, uint8_t& a) const;
 
-  std::string name;          // name of the style, matched against class names
-  std::string font;          // font family of texts; empty for the default text font
-  int32_t color;             // pen colour 0xRRGGBB; -1 for no pen
-  int32_t fill_color;        // fill colour 0xRRGGBB; -1 for no fill
-  uint32_t symbol;           // label placement, line type, fill pattern, symbol character
-  uint32_t zorder;           // depth order, compared unsigned
-  uint8_t size;              // line width and point symbol size, in pixels
-  uint8_t font_size;         // text size in points
-  uint8_t transparency;      // percentage 0 (opaque) to 100 (invisible)
-  bool owned;                // the style belongs to the object that holds it
-  uint32_t min_scale;        // lower bound of the display scale denominator
-  uint32_t max_scale;        // upper bound of the display scale denominator (0: none)
+  std::string name;      // name of the style, matched against class names
+  std::string font;      // font family of texts; empty for the default text font
+  int32_t color;         // pen colour 0xRRGGBB; -1 for no pen
+  int32_t fill_color;    // fill colour 0xRRGGBB; -1 for no fill
+  uint32_t symbol;       // label placement, line type, fill pattern, symbol character
+  uint32_t zorder;       // depth order, compared unsigned
+  uint8_t size;          // line width and point symbol size, in pixels
+  uint8_t font_size;     // text size in points
+  uint8_t transparency;  // percentage 0 (opaque) to 100 (invisible)
+  bool owned;            // the style belongs to the object that holds it
+  uint32_t min_scale;    // lower bound of the display scale denominator
+  uint32_t max_scale;    // upper bound of the display scale denominator (0: none)
 
   // The template of every new representation, one object for the whole run (built on
   // first use, so constructing a representation during static start-up is safe too).

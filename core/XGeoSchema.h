@@ -45,12 +45,12 @@ class XGeoAttribut {
   // decimal when n is not 0.
   std::string ShortName(uint32_t n) const;
 
-  std::string name;         // attribute name as the source gives it
-  std::string short_name;   // short column name; empty when the source gives none
-  std::string description;  // free text
+  std::string name;                    // attribute name as the source gives it
+  std::string short_name;              // short column name; empty when the source gives none
+  std::string description;             // free text
   uint32_t type = XGeoAttributString;  // value type (XGeoAttributType)
-  uint32_t length = 0;      // field width in characters
-  uint8_t dec_count = 0;    // number of decimals
+  uint32_t length = 0;                 // field width in characters
+  uint8_t dec_count = 0;               // number of decimals
 };
 
 class XGeoSchema {

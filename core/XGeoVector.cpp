@@ -24,11 +24,20 @@ std::string HtmlEscape(const std::string& text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -41,13 +50,27 @@ std::string JsonEscape(const std::string& text) {
   for (char c : text) {
     unsigned char u = static_cast<unsigned char>(c);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (u < 0x20) {
           char buf[8];
@@ -70,18 +93,25 @@ std::string AsciiLower(std::string text) {
 const char* GeoJsonType(int type) {
   switch (type) {
     case XGeoVectorPoint2D:
-    case XGeoVectorPoint3D: return "Point";
+    case XGeoVectorPoint3D:
+      return "Point";
     case XGeoVectorMPoint2D:
-    case XGeoVectorMPoint3D: return "MultiPoint";
+    case XGeoVectorMPoint3D:
+      return "MultiPoint";
     case XGeoVectorLine2D:
-    case XGeoVectorLine3D: return "LineString";
+    case XGeoVectorLine3D:
+      return "LineString";
     case XGeoVectorMLine2D:
-    case XGeoVectorMLine3D: return "MultiLineString";
+    case XGeoVectorMLine3D:
+      return "MultiLineString";
     case XGeoVectorPoly2D:
-    case XGeoVectorPoly3D: return "Polygon";
+    case XGeoVectorPoly3D:
+      return "Polygon";
     case XGeoVectorMPoly2D:
-    case XGeoVectorMPoly3D: return "MultiPolygon";
-    default: return nullptr;
+    case XGeoVectorMPoly3D:
+      return "MultiPolygon";
+    default:
+      return nullptr;
   }
 }
 
@@ -160,22 +190,38 @@ void XGeoVector::PartRange(uint32_t p, uint32_t& first, uint32_t& end) const {
 
 std::string XGeoVector::TypeString() const {
   switch (TypeVector()) {
-    case XGeoVectorNull: return "Null";
-    case XGeoVectorPoint2D: return "Point 2D";
-    case XGeoVectorPoint3D: return "Point 3D";
-    case XGeoVectorMPoint2D: return "Multi-Point 2D";
-    case XGeoVectorMPoint3D: return "Multi-Point 3D";
-    case XGeoVectorLine2D: return "Ligne 2D";
-    case XGeoVectorLine3D: return "Ligne 3D";
-    case XGeoVectorMLine2D: return "Multi-Ligne 2D";
-    case XGeoVectorMLine3D: return "Multi-Ligne 3D";
-    case XGeoVectorPoly2D: return "Polygone 2D";
-    case XGeoVectorPoly3D: return "Polygone 3D";
-    case XGeoVectorMPoly2D: return "Multi-Polygone 2D";
-    case XGeoVectorMPoly3D: return "Multi-Polygone 3D";
-    case XGeoVectorRaster: return "Raster";
-    case XGeoVectorDtm: return "MNT";
-    default: return "Type inconnu";
+    case XGeoVectorNull:
+      return "Null";
+    case XGeoVectorPoint2D:
+      return "Point 2D";
+    case XGeoVectorPoint3D:
+      return "Point 3D";
+    case XGeoVectorMPoint2D:
+      return "Multi-Point 2D";
+    case XGeoVectorMPoint3D:
+      return "Multi-Point 3D";
+    case XGeoVectorLine2D:
+      return "Ligne 2D";
+    case XGeoVectorLine3D:
+      return "Ligne 3D";
+    case XGeoVectorMLine2D:
+      return "Multi-Ligne 2D";
+    case XGeoVectorMLine3D:
+      return "Multi-Ligne 3D";
+    case XGeoVectorPoly2D:
+      return "Polygone 2D";
+    case XGeoVectorPoly3D:
+      return "Polygone 3D";
+    case XGeoVectorMPoly2D:
+      return "Multi-Polygone 2D";
+    case XGeoVectorMPoly3D:
+      return "Multi-Polygone 3D";
+    case XGeoVectorRaster:
+      return "Raster";
+    case XGeoVectorDtm:
+      return "MNT";
+    default:
+      return "Type inconnu";
   }
 }
 
@@ -212,8 +258,8 @@ bool XGeoVector::UpdateAttribute(const std::string& name, const std::string& val
 bool XGeoVector::XmlWrite(std::ostream& out) const {
   XGeoClass* cls = ClassInLayer();
   out << "<xgeovector>" << std::endl;
-  out << "<layer> " << (cls ? XmlTextEscape(cls->OwnerLayer->Name()) : std::string())
-      << " </layer>" << std::endl;
+  out << "<layer> " << (cls ? XmlTextEscape(cls->OwnerLayer->Name()) : std::string()) << " </layer>"
+      << std::endl;
   out << "<class> " << (cls ? XmlTextEscape(cls->Name()) : std::string()) << " </class>"
       << std::endl;
   Frame().XmlWrite(out);
@@ -254,11 +300,13 @@ void XGeoVector::SetCoordFormat(std::ostream& out) const {
 }
 
 bool XGeoVector::WriteHtml(std::ostream& out) {
-  out << "<HTML>" << "<HEAD>";
+  out << "<HTML>"
+      << "<HEAD>";
   XGeoMap* map = Map();
   if (map != nullptr && map->Utf8)
     out << "<meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\" />";
-  out << "</HEAD>" << "<BODY>";
+  out << "</HEAD>"
+      << "<BODY>";
   SetCoordFormat(out);
 
   XGeoClass* cls = ClassInLayer();
@@ -282,7 +330,8 @@ bool XGeoVector::WriteHtml(std::ostream& out) {
 
   XGeoLoad load(this);
   if (!load.Ok()) {
-    out << "Impossible de charger l'objet !" << "</BODY> </HTML>";
+    out << "Impossible de charger l'objet !"
+        << "</BODY> </HTML>";
     return true;
   }
 
@@ -448,8 +497,10 @@ bool XGeoVector::WriteGeoJson(std::ostream& out, const std::vector<std::string>*
   XGeoLoad load(this);
   if (!load.Ok()) return false;
   SetCoordFormat(out);
-  out << "{\n \"type\": \"Feature\",\n" << " \"geometry\": {\n"
-      << "  \"type\": \"" << jsonType << "\",\n" << "  \"coordinates\": ";
+  out << "{\n \"type\": \"Feature\",\n"
+      << " \"geometry\": {\n"
+      << "  \"type\": \"" << jsonType << "\",\n"
+      << "  \"coordinates\": ";
   switch (type) {
     case XGeoVectorPoint2D:
     case XGeoVectorPoint3D:

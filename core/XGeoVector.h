@@ -214,8 +214,8 @@ bool CompareLengthDesc(XGeoVector* a, XGeoVector* b);
 // X then Y of each, allocated with new[] by the loaders and freed with delete[].
 class XGeoXYArray {
  public:
-  uint32_t PtCount = 0;        // number of vertices, valid while unloaded too
-  double* XYArray = nullptr;   // 2 x PtCount doubles; null while unloaded
+  uint32_t PtCount = 0;       // number of vertices, valid while unloaded too
+  double* XYArray = nullptr;  // 2 x PtCount doubles; null while unloaded
 
  protected:
   XGeoXYArray() = default;

@@ -166,8 +166,8 @@ bool XGeoVector::IntersectFrame(const XFrame& f) {
   const XFrame F = Frame();
   if (F.IsInside(f)) return true;
   int corners = 0;
-  for (const XPt2D& c : {XPt2D(F.Xmin, F.Ymin), XPt2D(F.Xmin, F.Ymax), XPt2D(F.Xmax, F.Ymax),
-                         XPt2D(F.Xmax, F.Ymin)})
+  for (const XPt2D& c :
+       {XPt2D(F.Xmin, F.Ymin), XPt2D(F.Xmin, F.Ymax), XPt2D(F.Xmax, F.Ymax), XPt2D(F.Xmax, F.Ymin)})
     if (f.IsIn(c)) ++corners;
   if (corners >= 2) return true;
 
@@ -473,10 +473,10 @@ XPt2D XGeoVector::InteriorPoint() {
   for (int k = 0; k < 10; ++k) {
     const double dx = 0.05 * k * F.Width();
     const double dy = 0.05 * k * F.Height();
-    const XPt2D ring[8] = {XPt2D(c.X - dx, c.Y),      XPt2D(c.X - dx, c.Y + dy),
-                           XPt2D(c.X, c.Y + dy),      XPt2D(c.X + dx, c.Y + dy),
-                           XPt2D(c.X + dx, c.Y),      XPt2D(c.X + dx, c.Y - dy),
-                           XPt2D(c.X, c.Y - dy),      XPt2D(c.X - dx, c.Y - dy)};
+    const XPt2D ring[8] = {XPt2D(c.X - dx, c.Y), XPt2D(c.X - dx, c.Y + dy),
+                           XPt2D(c.X, c.Y + dy), XPt2D(c.X + dx, c.Y + dy),
+                           XPt2D(c.X + dx, c.Y), XPt2D(c.X + dx, c.Y - dy),
+                           XPt2D(c.X, c.Y - dy), XPt2D(c.X - dx, c.Y - dy)};
     for (const XPt2D& q : ring)
       if (IsIn(q)) return q;
   }
@@ -664,8 +664,8 @@ bool XGeoVector::CrossingsAtY(std::vector<double>& out, double y, double tol) {
   return true;
 }
 
-bool XGeoVector::Rasterize(double res, double& x0, double& y0, uint32_t& width,
-                           uint32_t& height, uint8_t*& mask) {
+bool XGeoVector::Rasterize(double res, double& x0, double& y0, uint32_t& width, uint32_t& height,
+                           uint8_t*& mask) {
   if (!IsClosed() || !(res > 0.0) || !std::isfinite(res)) return false;
   XGeoLoad load(this, true);
   if (!load.Ok()) return false;

@@ -288,8 +288,7 @@ bool XGeoVector::SampleZ(std::vector<double>& out, double step) {
     for (uint32_t i = 1; i < n; ++i) {
       const XPt2D b = Pt(i);
       const double s1 = s0 + Dist(a, b);
-      for (double t = static_cast<double>(k) * step; t <= s1;
-           t = static_cast<double>(++k) * step) {
+      for (double t = static_cast<double>(k) * step; t <= s1; t = static_cast<double>(++k) * step) {
         if (t == s1)
           out.push_back(Z(i));
         else

@@ -18,18 +18,15 @@
 namespace {
 
 // The C locale's blank bytes, the ones the stream's whitespace skipping passes over.
-inline bool IsCBlank(unsigned char c)
-{
+inline bool IsCBlank(unsigned char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-inline bool EndsWith(const std::string& text, const char* tail, size_t n)
-{
+inline bool EndsWith(const std::string& text, const char* tail, size_t n) {
   return text.size() >= n && std::memcmp(text.data() + text.size() - n, tail, n) == 0;
 }
 
-inline bool StartsWith(const std::string& text, const char* head, size_t n)
-{
+inline bool StartsWith(const std::string& text, const char* head, size_t n) {
   return text.size() >= n && std::memcmp(text.data(), head, n) == 0;
 }
 
@@ -37,8 +34,7 @@ inline bool StartsWith(const std::string& text, const char* head, size_t n)
 // that collapse to one space inside a token.
 struct XTokenStops {
   bool stop[256] = {};
-  XTokenStops()
-  {
+  XTokenStops() {
     for (unsigned char c : {'<', '>', ' ', '\t', '\n', '\r'}) stop[c] = true;
   }
 };
@@ -53,8 +49,7 @@ class XXmlTokenizer {
 
   // Next token: a tag-like token from its "<" to the first ">", or a text token.
   // Runs of blanks collapse to one space; a "<" ends the token and starts the next one.
-  void ReadToken(std::string& token)
-  {
+  void ReadToken(std::string& token) {
     token.clear();
     while (m_p < m_end && IsCBlank(static_cast<unsigned char>(*m_p))) m_p++;
     if (m_p >= m_end) return;
@@ -80,8 +75,7 @@ class XXmlTokenizer {
   }
 
   // Plain word reading: blanks skipped, then every byte up to the next blank.
-  void ReadWord(std::string& word)
-  {
+  void ReadWord(std::string& word) {
     word.clear();
     while (m_p < m_end && IsCBlank(static_cast<unsigned char>(*m_p))) m_p++;
     const char* start = m_p;
@@ -90,13 +84,12 @@ class XXmlTokenizer {
   }
 
   // Appends raw bytes to the token until it ends with the given tail or the input ends.
-  void AppendUntil(std::string& token, const char* tail)
-  {
+  void AppendUntil(std::string& token, const char* tail) {
     size_t n = std::strlen(tail);
     while (!EndsWith(token, tail, n) && m_p < m_end) {
       // Jump to the next byte that can complete the tail.
-      const char* hit = static_cast<const char*>(
-          std::memchr(m_p, tail[n - 1], static_cast<size_t>(m_end - m_p)));
+      const char* hit =
+          static_cast<const char*>(std::memchr(m_p, tail[n - 1], static_cast<size_t>(m_end - m_p)));
       const char* stop = hit ? hit + 1 : m_end;
       token.append(m_p, static_cast<size_t>(stop - m_p));
       m_p = stop;
@@ -104,8 +97,7 @@ class XXmlTokenizer {
   }
 
   // Reads words until the token, then the last word, ends with the tail.
-  void SkipWordsUntil(const std::string& token, const char* tail)
-  {
+  void SkipWordsUntil(const std::string& token, const char* tail) {
     size_t n = std::strlen(tail);
     if (EndsWith(token, tail, n)) return;
     std::string word;
@@ -124,8 +116,7 @@ class XXmlTokenizer {
 // tag, and each end tag that does not close the element being read, opens a child; the
 // nesting is kept on an explicit stack limited to XMaxXmlDepth elements, so that a
 // hostile document cannot exhaust the stack.
-bool ReadElement(XXmlTokenizer& tk, XNodeXML* root, bool rootTop)
-{
+bool ReadElement(XXmlTokenizer& tk, XNodeXML* root, bool rootTop) {
   std::vector<XNodeXML*> stack;
   stack.reserve(64);
   stack.push_back(root);
@@ -237,8 +228,7 @@ bool ReadElement(XXmlTokenizer& tk, XNodeXML* root, bool rootTop)
 // A whole file for reading: mapped into memory when it can be, else read.
 class XMappedFile {
  public:
-  explicit XMappedFile(const std::string& filename)
-  {
+  explicit XMappedFile(const std::string& filename) {
     m_fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0) return;
     struct stat st;
@@ -254,10 +244,10 @@ class XMappedFile {
     // Not a mappable file (a pipe, an empty or special file): read it.
     char buffer[1 << 16];
     ssize_t n;
-    while ((n = ::read(m_fd, buffer, sizeof buffer)) > 0) m_Bytes.append(buffer, static_cast<size_t>(n));
+    while ((n = ::read(m_fd, buffer, sizeof buffer)) > 0)
+      m_Bytes.append(buffer, static_cast<size_t>(n));
   }
-  ~XMappedFile()
-  {
+  ~XMappedFile() {
     if (m_Map) ::munmap(const_cast<char*>(m_Map), m_Size);
     if (m_fd >= 0) ::close(m_fd);
   }
@@ -276,8 +266,7 @@ class XMappedFile {
 };
 
 // Splits the first name off a path: "/a/b/c" gives "a" and "/b/c".
-inline bool SplitPath(const std::string& path, std::string& first, std::string& rest)
-{
+inline bool SplitPath(const std::string& path, std::string& first, std::string& rest) {
   if (path.empty() || path[0] != '/') return false;
   size_t slash = path.find('/', 1);
   if (slash == std::string::npos) {
@@ -296,18 +285,15 @@ inline bool SplitPath(const std::string& path, std::string& first, std::string& 
 // XNodeXML
 //-----------------------------------------------------------------------------
 XNodeXML::XNodeXML(std::string name, std::string value)
-    : m_strName(std::move(name)), m_strValue(std::move(value))
-{
-}
+    : m_strName(std::move(name)), m_strValue(std::move(value)) {}
 
-XNodeXML::XNodeXML(const XNodeXML& other) : m_strName(other.m_strName), m_strValue(other.m_strValue)
-{
+XNodeXML::XNodeXML(const XNodeXML& other)
+    : m_strName(other.m_strName), m_strValue(other.m_strValue) {
   m_Children.reserve(other.m_Children.size());
   for (const XNodeXML* child : other.m_Children) m_Children.push_back(new XNodeXML(*child));
 }
 
-XNodeXML& XNodeXML::operator=(const XNodeXML& other)
-{
+XNodeXML& XNodeXML::operator=(const XNodeXML& other) {
   if (this == &other) return *this;
   // Copy first: other may lie inside this node's own subtree.
   std::vector<XNodeXML*> copies;
@@ -323,8 +309,7 @@ XNodeXML& XNodeXML::operator=(const XNodeXML& other)
 
 XNodeXML::~XNodeXML() { DeleteChildren(); }
 
-void XNodeXML::DeleteChildren()
-{
+void XNodeXML::DeleteChildren() {
   // Iterative, so that deleting never recurses whatever the depth of the tree.
   std::vector<XNodeXML*> pending;
   pending.swap(m_Children);
@@ -337,15 +322,13 @@ void XNodeXML::DeleteChildren()
   }
 }
 
-bool XNodeXML::Read(std::istream& in, bool top)
-{
+bool XNodeXML::Read(std::istream& in, bool top) {
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   XXmlTokenizer tk(bytes.data(), bytes.data() + bytes.size());
   return ReadElement(tk, this, top);
 }
 
-void XNodeXML::ParseAttributes()
-{
+void XNodeXML::ParseAttributes() {
   size_t space = m_strName.find(' ');
   if (space == std::string::npos) return;
   std::string text = m_strName;
@@ -364,8 +347,7 @@ void XNodeXML::ParseAttributes()
   }
 }
 
-XNodeXML* XNodeXML::Find(const std::string& path, int index)
-{
+XNodeXML* XNodeXML::Find(const std::string& path, int index) {
   std::string first, rest;
   if (!SplitPath(path, first, rest) || first != m_strName) return nullptr;
   if (rest.empty()) return this;
@@ -381,8 +363,7 @@ XNodeXML* XNodeXML::Find(const std::string& path, int index)
 
 bool XNodeXML::Exists(const std::string& path, int index) { return Find(path, index) != nullptr; }
 
-size_t XNodeXML::FindAll(const std::string& path, std::vector<XNodeXML*>& nodes)
-{
+size_t XNodeXML::FindAll(const std::string& path, std::vector<XNodeXML*>& nodes) {
   std::string first, rest;
   if (SplitPath(path, first, rest) && first == m_strName) {
     if (rest.empty())
@@ -393,16 +374,14 @@ size_t XNodeXML::FindAll(const std::string& path, std::vector<XNodeXML*>& nodes)
   return nodes.size();
 }
 
-size_t XNodeXML::FindArray(const std::string& path, std::vector<std::string>& values)
-{
+size_t XNodeXML::FindArray(const std::string& path, std::vector<std::string>& values) {
   std::vector<XNodeXML*> nodes;
   FindAll(path, nodes);
   for (const XNodeXML* node : nodes) values.push_back(node->m_strValue);
   return values.size();
 }
 
-std::string XNodeXML::ReadValue(const std::string& path, int index)
-{
+std::string XNodeXML::ReadValue(const std::string& path, int index) {
   std::string first, rest;
   if (!SplitPath(path, first, rest) || first != m_strName) return std::string();
   if (rest.empty()) return m_strValue;
@@ -416,8 +395,7 @@ std::string XNodeXML::ReadValue(const std::string& path, int index)
   return std::string();
 }
 
-void XNodeXML::Write(std::ostream& out, bool writeSelf) const
-{
+void XNodeXML::Write(std::ostream& out, bool writeSelf) const {
   if (writeSelf) {
     out << "<" << m_strName << ">";
     if (!m_strValue.empty())
@@ -435,12 +413,9 @@ void XNodeXML::Write(std::ostream& out, bool writeSelf) const
 XParserXML::XParserXML() = default;
 
 XParserXML::XParserXML(const XParserXML& other)
-    : m_Root(other.m_Root), m_Current(other.m_Current), m_strFileName(other.m_strFileName)
-{
-}
+    : m_Root(other.m_Root), m_Current(other.m_Current), m_strFileName(other.m_strFileName) {}
 
-XParserXML& XParserXML::operator=(const XParserXML& other)
-{
+XParserXML& XParserXML::operator=(const XParserXML& other) {
   if (this == &other) return *this;
   m_Root = other.m_Root;
   m_Current = other.m_Current;
@@ -450,8 +425,7 @@ XParserXML& XParserXML::operator=(const XParserXML& other)
 
 XParserXML::~XParserXML() = default;
 
-bool XParserXML::Parse(const std::string& filename)
-{
+bool XParserXML::Parse(const std::string& filename) {
   if (filename.empty()) return false;
   XMappedFile file(filename);
   if (!file.IsOpen()) return false;
@@ -462,20 +436,19 @@ bool XParserXML::Parse(const std::string& filename)
   // Anything before the first "<" is ignored.
   const char* begin = file.Data();
   const char* end = begin + file.Size();
-  const char* start = file.Size() ? static_cast<const char*>(std::memchr(begin, '<', file.Size())) : nullptr;
+  const char* start =
+      file.Size() ? static_cast<const char*>(std::memchr(begin, '<', file.Size())) : nullptr;
   if (start == nullptr) return false;
   XXmlTokenizer tk(start, end);
   return ReadElement(tk, &m_Root, true);
 }
 
-bool XParserXML::ParseStream(std::istream& in)
-{
+bool XParserXML::ParseStream(std::istream& in) {
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   return ParseBuffer(bytes);
 }
 
-bool XParserXML::ParseBuffer(const std::string& bytes)
-{
+bool XParserXML::ParseBuffer(const std::string& bytes) {
   m_Root = XNodeXML();
   m_Current = nullptr;
   m_strFileName.clear();
@@ -485,18 +458,18 @@ bool XParserXML::ParseBuffer(const std::string& bytes)
 
 bool XParserXML::IsEmpty() const { return StartNode()->IsEmpty(); }
 
-bool XParserXML::FindNode(const std::string& path, int index) { return StartNode()->Exists(path, index); }
+bool XParserXML::FindNode(const std::string& path, int index) {
+  return StartNode()->Exists(path, index);
+}
 
-XParserXML XParserXML::FindSubParser(const std::string& path, int index)
-{
+XParserXML XParserXML::FindSubParser(const std::string& path, int index) {
   XParserXML sub;
   sub.m_strFileName = m_strFileName;
   sub.m_Current = StartNode()->Find(path, index);
   return sub;
 }
 
-size_t XParserXML::FindAllSubParser(const std::string& path, std::vector<XParserXML>& parsers)
-{
+size_t XParserXML::FindAllSubParser(const std::string& path, std::vector<XParserXML>& parsers) {
   std::vector<XNodeXML*> nodes;
   StartNode()->FindAll(path, nodes);
   parsers.reserve(parsers.size() + nodes.size());
@@ -509,66 +482,61 @@ size_t XParserXML::FindAllSubParser(const std::string& path, std::vector<XParser
   return parsers.size();
 }
 
-std::string XParserXML::ReadNode(const std::string& path, int index) { return StartNode()->ReadValue(path, index); }
+std::string XParserXML::ReadNode(const std::string& path, int index) {
+  return StartNode()->ReadValue(path, index);
+}
 
-double XParserXML::ReadNodeAsDouble(const std::string& path, int index)
-{
+double XParserXML::ReadNodeAsDouble(const std::string& path, int index) {
   if (!FindNode(path, index)) return 0.;
   return XScanDouble(ReadNode(path, index));
 }
 
-uint32_t XParserXML::ReadNodeAsUInt32(const std::string& path, int index)
-{
+uint32_t XParserXML::ReadNodeAsUInt32(const std::string& path, int index) {
   if (!FindNode(path, index)) return 0;
   return XScanUInt32(ReadNode(path, index));
 }
 
-int XParserXML::ReadNodeAsInt(const std::string& path, int index)
-{
+int XParserXML::ReadNodeAsInt(const std::string& path, int index) {
   if (!FindNode(path, index)) return 0;
   return XScanInt32(ReadNode(path, index));
 }
 
-bool XParserXML::ReadNodeAsBool(const std::string& path, int index) { return ReadNodeAsInt(path, index) != 0; }
+bool XParserXML::ReadNodeAsBool(const std::string& path, int index) {
+  return ReadNodeAsInt(path, index) != 0;
+}
 
-size_t XParserXML::ReadArrayNode(const std::string& path, std::vector<std::string>& values)
-{
+size_t XParserXML::ReadArrayNode(const std::string& path, std::vector<std::string>& values) {
   return StartNode()->FindArray(path, values);
 }
 
-size_t XParserXML::ReadArrayNodeAsUInt32(const std::string& path, std::vector<uint32_t>& values)
-{
+size_t XParserXML::ReadArrayNodeAsUInt32(const std::string& path, std::vector<uint32_t>& values) {
   std::vector<std::string> texts;
   ReadArrayNode(path, texts);
   for (const std::string& text : texts) values.push_back(XScanUInt32(text));
   return values.size();
 }
 
-size_t XParserXML::ReadArrayNodeAsInt32(const std::string& path, std::vector<int32_t>& values)
-{
+size_t XParserXML::ReadArrayNodeAsInt32(const std::string& path, std::vector<int32_t>& values) {
   std::vector<std::string> texts;
   ReadArrayNode(path, texts);
   for (const std::string& text : texts) values.push_back(XScanInt32(text));
   return values.size();
 }
 
-size_t XParserXML::ReadArrayNodeAsDouble(const std::string& path, std::vector<double>& values)
-{
+size_t XParserXML::ReadArrayNodeAsDouble(const std::string& path, std::vector<double>& values) {
   std::vector<std::string> texts;
   ReadArrayNode(path, texts);
   for (const std::string& text : texts) values.push_back(XScanDouble(text));
   return values.size();
 }
 
-bool XParserXML::Write(std::ostream& out, const std::string& href)
-{
+bool XParserXML::Write(std::ostream& out, const std::string& href) {
   XmlWriteHeader(out, href);
   StartNode()->Write(out, true);
   return true;
 }
 
-bool XParserXML::WriteFile(const std::string& filename, const std::string& href)
-{
+bool XParserXML::WriteFile(const std::string& filename, const std::string& href) {
   std::ofstream out(filename, std::ios::out | std::ios::binary | std::ios::trunc);
   if (!out.is_open()) return false;
   return Write(out, href);
@@ -579,14 +547,12 @@ bool XParserXML::WriteFile(const std::string& filename, const std::string& href)
 //-----------------------------------------------------------------------------
 namespace {
 
-const char* SkipBlanks(const char* p, const char* end)
-{
+const char* SkipBlanks(const char* p, const char* end) {
   while (p < end && IsCBlank(static_cast<unsigned char>(*p))) p++;
   return p;
 }
 
-bool NoCaseStartsWith(const char* p, const char* end, const char* word)
-{
+bool NoCaseStartsWith(const char* p, const char* end, const char* word) {
   for (; *word; word++, p++) {
     if (p >= end) return false;
     char c = *p;
@@ -598,8 +564,7 @@ bool NoCaseStartsWith(const char* p, const char* end, const char* word)
 
 // Magnitude of a decimal integer with optional sign, saturated as strtoul/strtol do.
 // Returns false when no digit follows the optional sign.
-bool ScanInteger(const std::string& text, bool& negative, uint64_t& magnitude, bool& overflow)
-{
+bool ScanInteger(const std::string& text, bool& negative, uint64_t& magnitude, bool& overflow) {
   const char* p = SkipBlanks(text.data(), text.data() + text.size());
   const char* end = text.data() + text.size();
   negative = false;
@@ -621,8 +586,7 @@ bool ScanInteger(const std::string& text, bool& negative, uint64_t& magnitude, b
 
 }  // namespace
 
-bool XScanDouble(const std::string& text, double& value)
-{
+bool XScanDouble(const std::string& text, double& value) {
   value = 0.;
   const char* end = text.data() + text.size();
   const char* p = SkipBlanks(text.data(), end);
@@ -637,8 +601,10 @@ bool XScanDouble(const std::string& text, double& value)
   } else if (end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
     // Hexadecimal floating point, as "%lf" reads it; "0x" without digits reads as 0.
     auto r = std::from_chars(p + 2, end, v, std::chars_format::hex);
-    if (r.ec == std::errc::result_out_of_range) v = std::numeric_limits<double>::infinity();
-    else if (r.ec != std::errc()) v = 0.;
+    if (r.ec == std::errc::result_out_of_range)
+      v = std::numeric_limits<double>::infinity();
+    else if (r.ec != std::errc())
+      v = 0.;
   } else {
     auto r = std::from_chars(p, end, v, std::chars_format::general);
     if (r.ec == std::errc::invalid_argument) return false;
@@ -666,15 +632,13 @@ bool XScanDouble(const std::string& text, double& value)
   return true;
 }
 
-double XScanDouble(const std::string& text)
-{
+double XScanDouble(const std::string& text) {
   double value;
   XScanDouble(text, value);
   return value;
 }
 
-uint32_t XScanUInt32(const std::string& text)
-{
+uint32_t XScanUInt32(const std::string& text) {
   bool negative, overflow;
   uint64_t magnitude;
   if (!ScanInteger(text, negative, magnitude, overflow)) return 0;
@@ -683,8 +647,7 @@ uint32_t XScanUInt32(const std::string& text)
   return static_cast<uint32_t>(value);
 }
 
-bool XScanInt32(const std::string& text, int32_t& value)
-{
+bool XScanInt32(const std::string& text, int32_t& value) {
   value = 0;
   bool negative, overflow;
   uint64_t magnitude;
@@ -693,16 +656,16 @@ bool XScanInt32(const std::string& text, int32_t& value)
   int64_t wide;
   if (negative)
     wide = magnitude >= (uint64_t(1) << 63) ? std::numeric_limits<int64_t>::min()
-                                             : -static_cast<int64_t>(magnitude);
+                                            : -static_cast<int64_t>(magnitude);
   else
-    wide = magnitude > uint64_t(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
-                                                                     : static_cast<int64_t>(magnitude);
+    wide = magnitude > uint64_t(std::numeric_limits<int64_t>::max())
+               ? std::numeric_limits<int64_t>::max()
+               : static_cast<int64_t>(magnitude);
   value = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(wide)));
   return true;
 }
 
-int32_t XScanInt32(const std::string& text)
-{
+int32_t XScanInt32(const std::string& text) {
   int32_t value;
   XScanInt32(text, value);
   return value;
@@ -713,8 +676,7 @@ int32_t XScanInt32(const std::string& text)
 //-----------------------------------------------------------------------------
 namespace {
 
-void AppendReference(std::string& out, unsigned value)
-{
+void AppendReference(std::string& out, unsigned value) {
   char buf[16];
   int n = std::snprintf(buf, sizeof buf, "&#%u;", value);
   out.append(buf, static_cast<size_t>(n));
@@ -722,8 +684,7 @@ void AppendReference(std::string& out, unsigned value)
 
 }  // namespace
 
-std::string XmlEscape(const std::string& text)
-{
+std::string XmlEscape(const std::string& text) {
   std::string out;
   out.reserve(text.size());
   for (char ch : text) {
@@ -736,8 +697,7 @@ std::string XmlEscape(const std::string& text)
   return out;
 }
 
-std::string XmlUnescape(const std::string& text)
-{
+std::string XmlUnescape(const std::string& text) {
   std::string out;
   out.reserve(text.size());
   const size_t n = text.size();
@@ -772,8 +732,7 @@ std::string XmlUnescape(const std::string& text)
   return out;
 }
 
-std::string XmlTextEscape(const std::string& text)
-{
+std::string XmlTextEscape(const std::string& text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
@@ -785,8 +744,7 @@ std::string XmlTextEscape(const std::string& text)
   return out;
 }
 
-std::string XmlTextUnescape(const std::string& text)
-{
+std::string XmlTextUnescape(const std::string& text) {
   if (text.find('&') == std::string::npos) return text;
   std::string out;
   out.reserve(text.size());
@@ -796,7 +754,8 @@ std::string XmlTextUnescape(const std::string& text)
     if (text[i] == '&' && i + 3 < n && text[i + 1] == '#') {
       size_t j = i + 2;
       unsigned value = 0;
-      while (j < n && j < i + 6 && text[j] >= '0' && text[j] <= '9') value = value * 10 + unsigned(text[j++] - '0');
+      while (j < n && j < i + 6 && text[j] >= '0' && text[j] <= '9')
+        value = value * 10 + unsigned(text[j++] - '0');
       if (j > i + 2 && j < n && text[j] == ';' && value >= 1 && value <= 255) {
         out.push_back(static_cast<char>(static_cast<unsigned char>(value)));
         i = j + 1;
@@ -808,15 +767,14 @@ std::string XmlTextUnescape(const std::string& text)
   return out;
 }
 
-bool XmlWriteHeader(std::ostream& out, const std::string& href)
-{
+bool XmlWriteHeader(std::ostream& out, const std::string& href) {
   out << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
   out << "<?xml-stylesheet type=\"text/xsl\" href=\"" << href << "\"?>\n";
   return out.good();
 }
 
-std::string RemovePrefix(const std::string& prefix, const std::string& text)
-{
-  if (text.compare(0, prefix.size(), prefix) == 0 && text.size() >= prefix.size()) return text.substr(prefix.size());
+std::string RemovePrefix(const std::string& prefix, const std::string& text) {
+  if (text.compare(0, prefix.size(), prefix) == 0 && text.size() >= prefix.size())
+    return text.substr(prefix.size());
   return text;
 }

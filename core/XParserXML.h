@@ -26,8 +26,7 @@ class XNodeXML {
   void Name(const std::string& name) { m_strName = name; }
   void Value(const std::string& value) { m_strValue = value; }
   // Appends a text to the value, joined with one space when the value is not empty.
-  void AppendValue(const std::string& text)
-  {
+  void AppendValue(const std::string& text) {
     if (!m_strValue.empty()) m_strValue += ' ';
     m_strValue += text;
   }

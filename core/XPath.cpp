@@ -7,16 +7,12 @@ char XPathSeparator = '\\';
 
 namespace {
 
-std::string Text(const char* s)
-{
-  return s ? std::string(s) : std::string();
-}
+std::string Text(const char* s) { return s ? std::string(s) : std::string(); }
 
 // Position of the dot that starts the extension: the last "." of the last component,
 // npos when that component has none. Dots in the folders never count, so that side
 // files of "/data.old/ortho" are not made beside "/data".
-size_t ExtensionDot(const std::string& path, char sep)
-{
+size_t ExtensionDot(const std::string& path, char sep) {
   size_t dot = path.rfind('.');
   if (dot == std::string::npos) return dot;
   size_t slash = path.rfind(sep);
@@ -28,13 +24,13 @@ size_t ExtensionDot(const std::string& path, char sep)
 // becomes an empty first component ("/home/u" gives "", "home", "u"). Returns false
 // when any other component is empty (a doubled or trailing separator): such a path
 // cannot be compared component by component without losing part of it.
-bool SplitComponents(const std::string& path, char sep, std::vector<std::string>& parts)
-{
+bool SplitComponents(const std::string& path, char sep, std::vector<std::string>& parts) {
   parts.clear();
   size_t start = 0;
   while (true) {
     size_t next = path.find(sep, start);
-    std::string part = path.substr(start, next == std::string::npos ? std::string::npos : next - start);
+    std::string part =
+        path.substr(start, next == std::string::npos ? std::string::npos : next - start);
     if (part.empty() && !parts.empty()) return false;
     if (part.empty() && next == std::string::npos) return false;  // a lone separator or ""
     parts.push_back(part);
@@ -45,57 +41,49 @@ bool SplitComponents(const std::string& path, char sep, std::vector<std::string>
 
 // The text before the first separator: the drive of a Windows path, "" (the root) for a
 // path that begins with the separator.
-std::string FirstComponent(const std::string& path, char sep)
-{
+std::string FirstComponent(const std::string& path, char sep) {
   size_t pos = path.find(sep);
   return pos == std::string::npos ? path : path.substr(0, pos);
 }
 
 }  // namespace
 
-std::string XPath::Name(const char* path) const
-{
+std::string XPath::Name(const char* path) const {
   std::string p = Text(path);
   size_t pos = p.rfind(m_cSep);
   return pos == std::string::npos ? p : p.substr(pos + 1);
 }
 
-std::string XPath::Path(const char* path) const
-{
+std::string XPath::Path(const char* path) const {
   std::string p = Text(path);
   size_t pos = p.rfind(m_cSep);
   return pos == std::string::npos ? p : p.substr(0, pos);
 }
 
-std::string XPath::Extension(const char* path) const
-{
+std::string XPath::Extension(const char* path) const {
   std::string p = Text(path);
   size_t dot = ExtensionDot(p, m_cSep);
   return dot == std::string::npos ? std::string() : p.substr(dot);
 }
 
-std::string XPath::RemoveExtension(const char* path) const
-{
+std::string XPath::RemoveExtension(const char* path) const {
   std::string p = Text(path);
   size_t dot = ExtensionDot(p, m_cSep);
   return dot == std::string::npos ? p : p.substr(0, dot);
 }
 
-std::string XPath::BaseName(const char* path, bool keepExtension) const
-{
+std::string XPath::BaseName(const char* path, bool keepExtension) const {
   std::string name = Name(path);
   if (keepExtension) return name;
   size_t dot = name.rfind('.');
   return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-std::string XPath::FullName(const char* folder, const char* name) const
-{
+std::string XPath::FullName(const char* folder, const char* name) const {
   return Text(folder) + m_cSep + Text(name);
 }
 
-std::string XPath::AbsolutePath(const char* folder, const char* rel) const
-{
+std::string XPath::AbsolutePath(const char* folder, const char* rel) const {
   std::string f = Text(folder), r = Text(rel);
   const char S = m_cSep;
   if (r.size() < 2) return r;
@@ -120,8 +108,7 @@ std::string XPath::AbsolutePath(const char* folder, const char* rel) const
   return r;
 }
 
-std::string XPath::RelativePath(const char* folder, const char* path) const
-{
+std::string XPath::RelativePath(const char* folder, const char* path) const {
   std::string f = Text(folder), p = Text(path);
   const char S = m_cSep;
   if (p.empty()) return p;
@@ -153,8 +140,7 @@ std::string XPath::RelativePath(const char* folder, const char* path) const
   return result.empty() ? p : result;
 }
 
-std::string XPath::ReplaceInvalidChars(const char* name)
-{
+std::string XPath::ReplaceInvalidChars(const char* name) {
   std::string out = Text(name);
   for (char& c : out)
     if (c != '\0' && std::strchr("\\/:*?\"<>|", c)) c = '_';

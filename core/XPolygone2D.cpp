@@ -55,7 +55,8 @@ bool XPolygone2D::XmlWrite(std::ostream& out) const {
   out << "<polygon2d>" << std::endl;
   out << "<nb_pt> " << Points.size() << " </nb_pt>" << std::endl;
   for (const XPt2D& p : Points)
-    out << "<x> " << p.X << "</x> " << "<y> " << p.Y << "</y> " << std::endl;
+    out << "<x> " << p.X << "</x> "
+        << "<y> " << p.Y << "</y> " << std::endl;
   out << "</polygon2d>" << std::endl;
   out.precision(precision);
   out.flags(flags);

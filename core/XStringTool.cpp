@@ -14,21 +14,18 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-XStringTool::XStringTool(uint16_t length)
-{
+XStringTool::XStringTool(uint16_t length) {
   // Reserve counts the terminating zero on top of n.
   const uint32_t characters = length == 0 ? 80u : length;
   Reserve(characters - 1u);
 }
 
-XStringTool::~XStringTool()
-{
+XStringTool::~XStringTool() {
   delete[] Buffer;
   delete[] DistTable;
 }
 
-bool XStringTool::Reserve(uint32_t n)
-{
+bool XStringTool::Reserve(uint32_t n) {
   if (BufferSize > n) return true;
   delete[] Buffer;
   Buffer = nullptr;
@@ -40,8 +37,7 @@ bool XStringTool::Reserve(uint32_t n)
   return true;
 }
 
-bool XStringTool::PrepareBuffer(const std::string& text)
-{
+bool XStringTool::PrepareBuffer(const std::string& text) {
   if (text.empty()) return false;
   if (text.size() >= std::numeric_limits<uint32_t>::max()) return false;
   if (!Reserve(static_cast<uint32_t>(text.size()))) return false;
@@ -49,8 +45,7 @@ bool XStringTool::PrepareBuffer(const std::string& text)
   return true;
 }
 
-uint32_t XStringTool::FindInt(const std::string& text)
-{
+uint32_t XStringTool::FindInt(const std::string& text) {
   if (!PrepareBuffer(text)) return 0;
   size_t count = 0;
   for (char c : text) {
@@ -71,8 +66,7 @@ uint32_t XStringTool::FindInt(const std::string& text)
   return static_cast<uint32_t>(value);
 }
 
-double XStringTool::FindDouble(const std::string& text)
-{
+double XStringTool::FindDouble(const std::string& text) {
   if (!PrepareBuffer(text)) return 0.0;
   size_t count = 0;
   bool sign = false;
@@ -97,8 +91,7 @@ double XStringTool::FindDouble(const std::string& text)
   return XScanDouble(std::string(Buffer, count));
 }
 
-double XStringTool::EditDistance(const std::string& a, const std::string& b)
-{
+double XStringTool::EditDistance(const std::string& a, const std::string& b) {
   // The shorter text runs along the rows: two rows of it are all the table keeps.
   const std::string& row = a.size() <= b.size() ? a : b;
   const std::string& col = a.size() <= b.size() ? b : a;
@@ -130,8 +123,7 @@ double XStringTool::EditDistance(const std::string& a, const std::string& b)
   return static_cast<double>(prev[n]);
 }
 
-double XStringTool::Similarity(const std::string& a, const std::string& b)
-{
+double XStringTool::Similarity(const std::string& a, const std::string& b) {
   const size_t longest = std::max(a.size(), b.size());
   if (longest == 0) return 1.0;
   return 1.0 - EditDistance(a, b) / static_cast<double>(longest);

@@ -34,10 +34,10 @@ class XStringTool {
   // 1 - distance / longer length, from 0 to 1; 1 when both texts are empty.
   double Similarity(const std::string& a, const std::string& b);
 
-  char* Buffer = nullptr;          // scratch text of the number being collected
-  uint32_t BufferSize = 0;         // characters Buffer holds
-  uint32_t* DistTable = nullptr;   // two rows of the edit-distance table
-  uint32_t DistTableSize = 0;      // cells DistTable holds
+  char* Buffer = nullptr;         // scratch text of the number being collected
+  uint32_t BufferSize = 0;        // characters Buffer holds
+  uint32_t* DistTable = nullptr;  // two rows of the edit-distance table
+  uint32_t DistTableSize = 0;     // cells DistTable holds
 
  private:
   // Reserve for the text and clear the buffer; false for an empty or oversized text

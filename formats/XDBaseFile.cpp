@@ -20,13 +20,12 @@ struct TypeEntry {
 };
 
 constexpr TypeEntry kTypes[] = {
-    {'C', XDBaseChar, 0},   {'D', XDBaseDate, 8},     {'F', XDBaseFloat, 0},  {'N', XDBaseNumeric, 0},
-    {'L', XDBaseLogical, 1}, {'M', XDBaseMemo, 10},    {'V', XDBaseV, 10},     {'P', XDBaseP, 10},
-    {'B', XDBaseB, 10},      {'G', XDBaseG, 10},       {'2', XDBaseInt16, 2},  {'4', XDBaseInt32, 4},
+    {'C', XDBaseChar, 0},    {'D', XDBaseDate, 8},  {'F', XDBaseFloat, 0}, {'N', XDBaseNumeric, 0},
+    {'L', XDBaseLogical, 1}, {'M', XDBaseMemo, 10}, {'V', XDBaseV, 10},    {'P', XDBaseP, 10},
+    {'B', XDBaseB, 10},      {'G', XDBaseG, 10},    {'2', XDBaseInt16, 2}, {'4', XDBaseInt32, 4},
     {'8', XDBaseDouble, 8}};
 
-const TypeEntry* FindCode(uint8_t code)
-{
+const TypeEntry* FindCode(uint8_t code) {
   for (const TypeEntry& e : kTypes)
     if (e.code == code) return &e;
   return nullptr;
@@ -34,8 +33,7 @@ const TypeEntry* FindCode(uint8_t code)
 
 // Little-endian value of n bytes (n at most sizeof(T)), whatever the machine's order.
 template <class T>
-T LittleValue(const char* bytes)
-{
+T LittleValue(const char* bytes) {
   T value;
   char buf[sizeof(T)];
   std::memcpy(buf, bytes, sizeof(T));
@@ -45,16 +43,14 @@ T LittleValue(const char* bytes)
   return value;
 }
 
-std::string PrintInt(int32_t v)
-{
+std::string PrintInt(int32_t v) {
   char buf[16];
   auto r = std::to_chars(buf, buf + sizeof(buf), v);
   return std::string(buf, r.ptr);
 }
 
 // "%lf": fixed notation with six decimals, in the C locale.
-std::string PrintDouble(double v)
-{
+std::string PrintDouble(double v) {
   char buf[400];
   auto r = std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::fixed, 6);
   if (r.ec != std::errc()) return std::string();
@@ -62,8 +58,7 @@ std::string PrintDouble(double v)
 }
 
 // The value of one field of a row, converted by its type code.
-std::string FieldValue(const char* bytes, const XDBaseFieldDescriptor& field)
-{
+std::string FieldValue(const char* bytes, const XDBaseFieldDescriptor& field) {
   const size_t len = field.Length;
   switch (field.Type) {
     case XDBaseInt16:
@@ -88,34 +83,37 @@ std::string FieldValue(const char* bytes, const XDBaseFieldDescriptor& field)
   return std::string(bytes, end);
 }
 
-char LowerAscii(char c)
-{
-  return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 }  // namespace
 
 //-----------------------------------------------------------------------------
 // XDBaseFileHeader
 //-----------------------------------------------------------------------------
 XDBaseFileHeader::XDBaseFileHeader(uint32_t nbRecords, uint16_t recordLength, uint32_t nbFields)
-    : NbRecords(nbRecords), HeaderLength(uint16_t(32 * nbFields + 33)), RecordLength(recordLength)
-{
-}
+    : NbRecords(nbRecords),
+      HeaderLength(uint16_t(32 * nbFields + 33)),
+      RecordLength(recordLength) {}
 
 XDBaseFileHeader::~XDBaseFileHeader() = default;
 
-bool XDBaseFileHeader::VersionAccepted(uint8_t version)
-{
+bool XDBaseFileHeader::VersionAccepted(uint8_t version) {
   switch (version) {
-    case 3: case 4: case 5: case 0x43: case 0x83: case 0x8B: case 0x8E: case 0xB3: case 0xF5:
+    case 3:
+    case 4:
+    case 5:
+    case 0x43:
+    case 0x83:
+    case 0x8B:
+    case 0x8E:
+    case 0xB3:
+    case 0xF5:
       return true;
     default:
       return false;
   }
 }
 
-bool XDBaseFileHeader::Read(std::istream* in, XError* error)
-{
+bool XDBaseFileHeader::Read(std::istream* in, XError* error) {
   if (!in) return false;
   char bytes[Size];
   in->read(bytes, 1);
@@ -141,8 +139,7 @@ bool XDBaseFileHeader::Read(std::istream* in, XError* error)
   return true;
 }
 
-bool XDBaseFileHeader::Write(std::ostream* out) const
-{
+bool XDBaseFileHeader::Write(std::ostream* out) const {
   if (!out) return false;
   XEndian endian;
   const uint8_t start[4] = {Version, Year, Month, Day};
@@ -160,27 +157,23 @@ bool XDBaseFileHeader::Write(std::ostream* out) const
 //-----------------------------------------------------------------------------
 XDBaseFieldDescriptor::~XDBaseFieldDescriptor() = default;
 
-uint8_t XDBaseFieldDescriptor::TypeCode(char letter)
-{
+uint8_t XDBaseFieldDescriptor::TypeCode(char letter) {
   for (const TypeEntry& e : kTypes)
     if (e.letter == letter) return e.code;
   return XDBaseChar;
 }
 
-char XDBaseFieldDescriptor::TypeLetter(uint8_t code)
-{
+char XDBaseFieldDescriptor::TypeLetter(uint8_t code) {
   const TypeEntry* e = FindCode(code);
   return e ? e->letter : 'C';
 }
 
-uint8_t XDBaseFieldDescriptor::FixedLength(uint8_t code)
-{
+uint8_t XDBaseFieldDescriptor::FixedLength(uint8_t code) {
   const TypeEntry* e = FindCode(code);
   return e ? e->fixedLength : 0;
 }
 
-bool XDBaseFieldDescriptor::Read(std::istream* in)
-{
+bool XDBaseFieldDescriptor::Read(std::istream* in) {
   if (!in) return false;
   char bytes[Size];
   in->read(bytes, Size);
@@ -194,8 +187,7 @@ bool XDBaseFieldDescriptor::Read(std::istream* in)
   return true;
 }
 
-bool XDBaseFieldDescriptor::Write(std::ostream* out) const
-{
+bool XDBaseFieldDescriptor::Write(std::ostream* out) const {
   if (!out) return false;
   char bytes[Size] = {};
   std::memcpy(bytes, Name.data(), std::min<size_t>(Name.size(), 10));
@@ -211,24 +203,24 @@ bool XDBaseFieldDescriptor::Write(std::ostream* out) const
 //-----------------------------------------------------------------------------
 XDBaseFile::XDBaseFile() = default;
 
-XDBaseFile::~XDBaseFile()
-{
+XDBaseFile::~XDBaseFile() {
   if (m_Out.is_open()) m_Out.close();
   m_File.Close();
 }
 
-bool XDBaseFile::Read(const char* path, XError* error)
-{
+bool XDBaseFile::Read(const char* path, XError* error) {
   m_strPath = path ? path : "";
   XFileLock lock;
-  std::istream* in = m_File.Open(m_strPath.c_str(), std::ios::in | std::ios::binary) ? m_File.Stream() : nullptr;
+  std::istream* in =
+      m_File.Open(m_strPath.c_str(), std::ios::in | std::ios::binary) ? m_File.Stream() : nullptr;
   if (!in || !in->good()) return XErrorError(error, "XDBaseFile::Read", XErrOpen);
   in->seekg(0, std::ios::beg);
   if (!m_Header.Read(in, error)) {
     // A refused version byte leaves the stream good; a cut header does not.
     return XErrorError(error, "XDBaseFile::Read", in->good() ? XErrFormat : XErrRead);
   }
-  const uint32_t nbFields = m_Header.HeaderLength < 32 ? 0 : (uint32_t(m_Header.HeaderLength) - 32) / 32;
+  const uint32_t nbFields =
+      m_Header.HeaderLength < 32 ? 0 : (uint32_t(m_Header.HeaderLength) - 32) / 32;
   m_Fields.clear();
   m_RowBytes = 0;
   for (uint32_t i = 0; i < nbFields; i++) {
@@ -241,12 +233,12 @@ bool XDBaseFile::Read(const char* path, XError* error)
   return in->good();
 }
 
-bool XDBaseFile::ReadRecord(uint32_t row, std::vector<std::string>& list)
-{
+bool XDBaseFile::ReadRecord(uint32_t row, std::vector<std::string>& list) {
   list.clear();
   XFileLock lock;
   if (row >= m_Header.NbRecords) return false;
-  const uint64_t position = uint64_t(m_Header.HeaderLength) + uint64_t(row) * m_Header.RecordLength + 1;
+  const uint64_t position =
+      uint64_t(m_Header.HeaderLength) + uint64_t(row) * m_Header.RecordLength + 1;
   std::string bytes(size_t(m_RowBytes), '\0');
   if (!m_File.Seek(position)) return false;
   if (m_RowBytes > 0 && m_File.Read(&bytes[0], int(m_RowBytes)) != int(m_RowBytes)) return false;
@@ -260,8 +252,7 @@ bool XDBaseFile::ReadRecord(uint32_t row, std::vector<std::string>& list)
   return true;
 }
 
-int XDBaseFile::FindField(const std::string& name, bool noCase) const
-{
+int XDBaseFile::FindField(const std::string& name, bool noCase) const {
   for (size_t i = 0; i < m_Fields.size(); i++) {
     if (!noCase) {
       if (m_Fields[i].Name == name) return int(i);
@@ -275,8 +266,7 @@ int XDBaseFile::FindField(const std::string& name, bool noCase) const
 }
 
 bool XDBaseFile::FieldInfo(uint32_t index, std::string& name, uint8_t& type, uint16_t& length,
-                           uint8_t& decCount) const
-{
+                           uint8_t& decCount) const {
   if (index >= m_Fields.size()) return false;
   const XDBaseFieldDescriptor& field = m_Fields[index];
   name = field.Name;
@@ -286,8 +276,7 @@ bool XDBaseFile::FieldInfo(uint32_t index, std::string& name, uint8_t& type, uin
   return true;
 }
 
-void XDBaseFile::AddField(const char* name, char letter, uint8_t length, uint8_t decCount)
-{
+void XDBaseFile::AddField(const char* name, char letter, uint8_t length, uint8_t decCount) {
   XDBaseFieldDescriptor field;
   field.Name = name ? name : "";
   field.Type = XDBaseFieldDescriptor::TypeCode(letter);
@@ -298,15 +287,13 @@ void XDBaseFile::AddField(const char* name, char letter, uint8_t length, uint8_t
   m_Fields.push_back(field);
 }
 
-void XDBaseFile::UpdateHeader(uint32_t nbRecords)
-{
+void XDBaseFile::UpdateHeader(uint32_t nbRecords) {
   uint32_t length = 1;
   for (const XDBaseFieldDescriptor& field : m_Fields) length += field.Length;
   m_Header = XDBaseFileHeader(nbRecords, uint16_t(length), uint32_t(m_Fields.size()));
 }
 
-bool XDBaseFile::Create(const char* path)
-{
+bool XDBaseFile::Create(const char* path) {
   m_strPath = path ? path : "";
   if (m_Out.is_open()) m_Out.close();
   m_Out.clear();
@@ -318,8 +305,7 @@ bool XDBaseFile::Create(const char* path)
   return m_Out.good();
 }
 
-bool XDBaseFile::WriteFields(std::ostream& out, const std::vector<std::string>& list)
-{
+bool XDBaseFile::WriteFields(std::ostream& out, const std::vector<std::string>& list) {
   XEndian endian;
   for (size_t i = 0; i < m_Fields.size(); i++) {
     const XDBaseFieldDescriptor& field = m_Fields[i];
@@ -359,15 +345,13 @@ bool XDBaseFile::WriteFields(std::ostream& out, const std::vector<std::string>& 
   return out.good();
 }
 
-bool XDBaseFile::WriteRecord(const std::vector<std::string>& list)
-{
+bool XDBaseFile::WriteRecord(const std::vector<std::string>& list) {
   if (!m_Out.is_open()) return false;
   m_Out.put(' ');
   return WriteFields(m_Out, list);
 }
 
-bool XDBaseFile::OpenInPlace(const char* origin, XError* error)
-{
+bool XDBaseFile::OpenInPlace(const char* origin, XError* error) {
   if (!m_File.Stream()) return false;
   m_File.Close();
   if (m_Out.is_open()) m_Out.close();
@@ -380,25 +364,21 @@ bool XDBaseFile::OpenInPlace(const char* origin, XError* error)
   return true;
 }
 
-bool XDBaseFile::ReopenReader()
-{
+bool XDBaseFile::ReopenReader() {
   return m_File.Open(m_strPath.c_str(), std::ios::in | std::ios::binary);
 }
 
-bool XDBaseFile::FieldsFitRecord(const char* origin, XError* error) const
-{
+bool XDBaseFile::FieldsFitRecord(const char* origin, XError* error) const {
   // Fields longer than the table's records would spill into the next row.
   if (1 + m_RowBytes <= m_Header.RecordLength) return true;
   return XErrorError(error, origin, XErrCoherence);
 }
 
-void XDBaseFile::PadRecord(std::ostream& out) const
-{
+void XDBaseFile::PadRecord(std::ostream& out) const {
   for (uint64_t k = 1 + m_RowBytes; k < m_Header.RecordLength; k++) out.put(' ');
 }
 
-bool XDBaseFile::AddRecord(const std::vector<std::string>& list, XError* error)
-{
+bool XDBaseFile::AddRecord(const std::vector<std::string>& list, XError* error) {
   XFileLock lock;
   if (!FieldsFitRecord("XDBaseFile::AddRecord", error)) return false;
   if (!OpenInPlace("XDBaseFile::AddRecord", error)) return false;
@@ -409,8 +389,9 @@ bool XDBaseFile::AddRecord(const std::vector<std::string>& list, XError* error)
   XEndian endian;
   m_Out.seekp(4, std::ios::beg);
   endian.Write(&m_Out, kLittle, &newCount, 4);
-  m_Out.seekp(std::streamoff(uint64_t(m_Header.HeaderLength) + uint64_t(count) * m_Header.RecordLength),
-              std::ios::beg);
+  m_Out.seekp(
+      std::streamoff(uint64_t(m_Header.HeaderLength) + uint64_t(count) * m_Header.RecordLength),
+      std::ios::beg);
   m_Out.put(' ');
   bool written = WriteFields(m_Out, list);
   PadRecord(m_Out);
@@ -421,14 +402,14 @@ bool XDBaseFile::AddRecord(const std::vector<std::string>& list, XError* error)
   return ReopenReader() && written && closed && m_File.Good();
 }
 
-bool XDBaseFile::UpdateRecord(uint32_t row, const std::vector<std::string>& list, XError* error)
-{
+bool XDBaseFile::UpdateRecord(uint32_t row, const std::vector<std::string>& list, XError* error) {
   XFileLock lock;
   if (row >= m_Header.NbRecords) return XErrorError(error, "XDBaseFile::UpdateRecord", XErrRange);
   if (!FieldsFitRecord("XDBaseFile::UpdateRecord", error)) return false;
   if (!OpenInPlace("XDBaseFile::UpdateRecord", error)) return false;
-  m_Out.seekp(std::streamoff(uint64_t(m_Header.HeaderLength) + uint64_t(row) * m_Header.RecordLength + 1),
-              std::ios::beg);
+  m_Out.seekp(
+      std::streamoff(uint64_t(m_Header.HeaderLength) + uint64_t(row) * m_Header.RecordLength + 1),
+      std::ios::beg);
   const bool written = WriteFields(m_Out, list);
   m_Out.close();
   const bool closed = !m_Out.fail();

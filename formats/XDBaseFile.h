@@ -102,7 +102,8 @@ class XDBaseFile {
   // The 0-based index of the field, or -1. With noCase the field names are lowered
   // (the given name is not).
   int FindField(const std::string& name, bool noCase) const;
-  bool FieldInfo(uint32_t index, std::string& name, uint8_t& type, uint16_t& length, uint8_t& decCount) const;
+  bool FieldInfo(uint32_t index, std::string& name, uint8_t& type, uint16_t& length,
+                 uint8_t& decCount) const;
 
   // Writing a new table: AddField for each field, UpdateHeader, Create, then one
   // WriteRecord per record.

@@ -28,15 +28,15 @@ class XForwardReader {
   static constexpr uint64_t BufferSize = 1 << 20;
 
   XForwardReader(XFile& file, uint64_t fileSize)
-      : m_File(file), m_FileSize(fileSize), m_Buffer(size_t(std::min<uint64_t>(BufferSize, fileSize)))
-  {
-  }
+      : m_File(file),
+        m_FileSize(fileSize),
+        m_Buffer(size_t(std::min<uint64_t>(BufferSize, fileSize))) {}
 
   // n bytes at the absolute position, or null when the file does not hold them.
-  const uint8_t* At(uint64_t position, uint64_t n)
-  {
+  const uint8_t* At(uint64_t position, uint64_t n) {
     if (position + n > m_FileSize) return nullptr;
-    if (position >= m_Start && position + n <= m_Start + m_Length) return m_Buffer.data() + (position - m_Start);
+    if (position >= m_Start && position + n <= m_Start + m_Length)
+      return m_Buffer.data() + (position - m_Start);
     const uint64_t want = std::min<uint64_t>(m_Buffer.size(), m_FileSize - position);
     XFileLock lock;
     m_Start = position;
@@ -56,18 +56,17 @@ class XForwardReader {
   uint64_t m_Length = 0;
 };
 
-int32_t BigInt32(const uint8_t* p)
-{
-  return int32_t((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]));
+int32_t BigInt32(const uint8_t* p) {
+  return int32_t((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) |
+                 uint32_t(p[3]));
 }
 
-int32_t LittleInt32(const uint8_t* p)
-{
-  return int32_t((uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | uint32_t(p[0]));
+int32_t LittleInt32(const uint8_t* p) {
+  return int32_t((uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) |
+                 uint32_t(p[0]));
 }
 
-double LittleDouble(const uint8_t* p)
-{
+double LittleDouble(const uint8_t* p) {
   uint64_t u = 0;
   for (int i = 7; i >= 0; i--) u = (u << 8) | p[i];
   double v;
@@ -78,18 +77,30 @@ double LittleDouble(const uint8_t* p)
 // The kind of object a file shape type gives.
 enum class Kind { None, Point2D, Point3D, MPoint2D, MPoint3D, Line2D, Line3D, Poly2D, Poly3D };
 
-Kind KindOf(int32_t fileType)
-{
+Kind KindOf(int32_t fileType) {
   switch (fileType) {
-    case XShapePoint: case XShapePointM: return Kind::Point2D;
-    case XShapePointZ: return Kind::Point3D;
-    case XShapeMultiPoint: case XShapeMultiPointM: return Kind::MPoint2D;
-    case XShapeMultiPointZ: return Kind::MPoint3D;
-    case XShapePolyLine: case XShapePolyLineM: return Kind::Line2D;
-    case XShapePolyLineZ: return Kind::Line3D;
-    case XShapePolygon: case XShapePolygonM: return Kind::Poly2D;
-    case XShapePolygonZ: return Kind::Poly3D;
-    default: return Kind::None;
+    case XShapePoint:
+    case XShapePointM:
+      return Kind::Point2D;
+    case XShapePointZ:
+      return Kind::Point3D;
+    case XShapeMultiPoint:
+    case XShapeMultiPointM:
+      return Kind::MPoint2D;
+    case XShapeMultiPointZ:
+      return Kind::MPoint3D;
+    case XShapePolyLine:
+    case XShapePolyLineM:
+      return Kind::Line2D;
+    case XShapePolyLineZ:
+      return Kind::Line3D;
+    case XShapePolygon:
+    case XShapePolygonM:
+      return Kind::Poly2D;
+    case XShapePolygonZ:
+      return Kind::Poly3D;
+    default:
+      return Kind::None;
   }
 }
 
@@ -103,8 +114,7 @@ struct Placement {
 };
 
 template <class T>
-T* NewPlaced(const Placement& at)
-{
+T* NewPlaced(const Placement& at) {
   T* o = new T;
   o->m_Owner = at.owner;
   o->m_Row = at.row;
@@ -112,8 +122,7 @@ T* NewPlaced(const Placement& at)
 }
 
 template <class T>
-XGeoVector* NewWithPoints(const Placement& at)
-{
+XGeoVector* NewWithPoints(const Placement& at) {
   T* o = NewPlaced<T>(at);
   o->PtCount = uint32_t(at.points);
   o->m_GeomOffset = at.offset;
@@ -123,8 +132,7 @@ XGeoVector* NewWithPoints(const Placement& at)
 // A record of exactly one part is held by the single-part class, any other part count
 // (0 included) by the multi-part one.
 template <class Single, class Multi>
-XGeoVector* NewLine(const Placement& at)
-{
+XGeoVector* NewLine(const Placement& at) {
   if (at.parts == 1) return NewWithPoints<Single>(at);
   Multi* o = NewPlaced<Multi>(at);
   o->PtCount = uint32_t(at.points);
@@ -133,14 +141,12 @@ XGeoVector* NewLine(const Placement& at)
   return o;
 }
 
-bool FileExists(const std::string& path)
-{
+bool FileExists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool SameNoCase(const std::string& a, const std::string& b)
-{
+bool SameNoCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); i++) {
     char x = a[i], y = b[i];
@@ -152,24 +158,29 @@ bool SameNoCase(const std::string& a, const std::string& b)
 }
 
 // The attribute type of a field type code.
-uint32_t AttributeType(uint8_t code)
-{
+uint32_t AttributeType(uint8_t code) {
   switch (code) {
-    case XDBaseFloat: return XGeoAttributNumericF;
-    case XDBaseNumeric: return XGeoAttributNumericN;
-    case XDBaseInt16: return XGeoAttributInt16;
-    case XDBaseInt32: return XGeoAttributInt32;
-    case XDBaseDouble: return XGeoAttributDouble;
-    default: return XGeoAttributString;
+    case XDBaseFloat:
+      return XGeoAttributNumericF;
+    case XDBaseNumeric:
+      return XGeoAttributNumericN;
+    case XDBaseInt16:
+      return XGeoAttributInt16;
+    case XDBaseInt32:
+      return XGeoAttributInt32;
+    case XDBaseDouble:
+      return XGeoAttributDouble;
+    default:
+      return XGeoAttributString;
   }
 }
 }  // namespace
 
-std::string XShapefileSideFile(const std::string& path)
-{
+std::string XShapefileSideFile(const std::string& path) {
   if (FileExists(path)) return path;
   const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string folder =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   std::error_code ec;
   std::filesystem::directory_iterator it(folder, ec), end;
@@ -186,27 +197,23 @@ std::string XShapefileSideFile(const std::string& path)
 //-----------------------------------------------------------------------------
 XShapefile::XShapefile() = default;
 
-XShapefile::~XShapefile()
-{
+XShapefile::~XShapefile() {
   delete m_DBase;
   m_DBase = nullptr;
   m_File.Close();
 }
 
-XShapefileRecord* XShapefile::NewRecord()
-{
-  return new XShapefileRecord;
-}
+XShapefileRecord* XShapefile::NewRecord() { return new XShapefileRecord; }
 
-bool XShapefile::Read(const char* path, XError* error)
-{
+bool XShapefile::Read(const char* path, XError* error) {
   m_strPath = path ? path : "";
   MapName = XPath().Name(m_strPath.c_str());
 
   uint64_t fileSize = 0;
   {
     XFileLock lock;
-    std::istream* in = m_File.Open(m_strPath.c_str(), std::ios::in | std::ios::binary) ? m_File.Stream() : nullptr;
+    std::istream* in =
+        m_File.Open(m_strPath.c_str(), std::ios::in | std::ios::binary) ? m_File.Stream() : nullptr;
     if (!in || !in->good()) return XErrorError(error, "XShapefile::Read", XErrOpen);
     in->seekg(0, std::ios::beg);
     if (!m_Header.Read(in)) return XErrorError(error, "XShapefile::Read (m_Header)", XErrRead);
@@ -253,7 +260,8 @@ bool XShapefile::Read(const char* path, XError* error)
         at.parts = multiPoint ? 0 : LittleInt32(c + 36);
         at.points = LittleInt32(multiPoint ? c + 36 : c + 40);
         fits = at.parts >= 0 && at.points >= 0 &&
-               XShapeContentBytes(m_Header.ShapeType, at.parts, at.points, false) <= int64_t(contentBytes);
+               XShapeContentBytes(m_Header.ShapeType, at.parts, at.points, false) <=
+                   int64_t(contentBytes);
       }
       if (!fits) {
         if (error) error->Alert("XShapefile::Read", XErrFormat);
@@ -271,16 +279,30 @@ bool XShapefile::Read(const char* path, XError* error)
         object = p;
       } else {
         switch (kind) {
-          case Kind::MPoint2D: object = NewWithPoints<XShapefileMPoint2D>(at); break;
-          case Kind::MPoint3D: object = NewWithPoints<XShapefileMPoint3D>(at); break;
-          case Kind::Line2D: object = NewLine<XShapefileLine2D, XShapefileMLine2D>(at); break;
-          case Kind::Line3D: object = NewLine<XShapefileLine3D, XShapefileMLine3D>(at); break;
-          case Kind::Poly2D: object = NewLine<XShapefilePoly2D, XShapefileMPoly2D>(at); break;
-          case Kind::Poly3D: object = NewLine<XShapefilePoly3D, XShapefileMPoly3D>(at); break;
-          default: break;
+          case Kind::MPoint2D:
+            object = NewWithPoints<XShapefileMPoint2D>(at);
+            break;
+          case Kind::MPoint3D:
+            object = NewWithPoints<XShapefileMPoint3D>(at);
+            break;
+          case Kind::Line2D:
+            object = NewLine<XShapefileLine2D, XShapefileMLine2D>(at);
+            break;
+          case Kind::Line3D:
+            object = NewLine<XShapefileLine3D, XShapefileMLine3D>(at);
+            break;
+          case Kind::Poly2D:
+            object = NewLine<XShapefilePoly2D, XShapefileMPoly2D>(at);
+            break;
+          case Kind::Poly3D:
+            object = NewLine<XShapefilePoly3D, XShapefileMPoly3D>(at);
+            break;
+          default:
+            break;
         }
         if (object)
-          object->Bounds = XFrame(LittleDouble(c + 4), LittleDouble(c + 12), LittleDouble(c + 20), LittleDouble(c + 28));
+          object->Bounds = XFrame(LittleDouble(c + 4), LittleDouble(c + 12), LittleDouble(c + 20),
+                                  LittleDouble(c + 28));
       }
     }
     if (object) Objects.push_back(object);
@@ -290,8 +312,7 @@ bool XShapefile::Read(const char* path, XError* error)
   return true;
 }
 
-bool XShapefile::OpenDBase()
-{
+bool XShapefile::OpenDBase() {
   XFileLock lock;  // two threads asking first open the table once
   if (m_DBase) return true;
   XPath path;
@@ -305,21 +326,18 @@ bool XShapefile::OpenDBase()
   return true;
 }
 
-bool XShapefile::ReadAttributes(uint32_t row, std::vector<std::string>& list)
-{
+bool XShapefile::ReadAttributes(uint32_t row, std::vector<std::string>& list) {
   list.clear();
   if (!OpenDBase()) return false;
   return m_DBase->ReadRecord(row, list);
 }
 
-int XShapefile::FindField(const std::string& name, bool noCase)
-{
+int XShapefile::FindField(const std::string& name, bool noCase) {
   if (!OpenDBase()) return 0;
   return m_DBase->FindField(name, noCase);
 }
 
-void XShapefile::SetClass(XGeoClass* cls)
-{
+void XShapefile::SetClass(XGeoClass* cls) {
   if (!cls) return;
   cls->Objects.reserve(cls->Objects.size() + Objects.size());
   for (XGeoObject* o : Objects) {
@@ -340,8 +358,7 @@ void XShapefile::SetClass(XGeoClass* cls)
   cls->Schema.Attributes = schema.Attributes;
 }
 
-XGeoClass* ImportShapefile(XGeoBase* base, const std::string& path, XGeoMap* parent)
-{
+XGeoClass* ImportShapefile(XGeoBase* base, const std::string& path, XGeoMap* parent) {
   if (!base) return nullptr;
   std::unique_ptr<XShapefile> source(new XShapefile);
   if (!source->Read(path.c_str(), nullptr)) return nullptr;
@@ -352,8 +369,10 @@ XGeoClass* ImportShapefile(XGeoBase* base, const std::string& path, XGeoMap* par
   if (!cls) return nullptr;
   source->SetClass(cls);
   XShapefile* added = source.release();
-  if (parent) parent->AddObject(added);
-  else base->AddMap(added);
+  if (parent)
+    parent->AddObject(added);
+  else
+    base->AddMap(added);
   base->SortClass();
   return cls;
 }

@@ -16,14 +16,12 @@ constexpr bool kLittle = true;  // little-endian data
 // are allocated, so that a forged count cannot make a large allocation.
 constexpr int64_t kCheckedContent = int64_t(1) << 20;
 
-void Alert(XError* error, const char* origin, int code)
-{
+void Alert(XError* error, const char* origin, int code) {
   if (error) error->Alert(origin, code);
 }
 
 // Bytes left in the stream from its current position; -1 when unknown.
-int64_t StreamRemaining(std::istream* in)
-{
+int64_t StreamRemaining(std::istream* in) {
   std::streamoff here = in->tellg();
   if (here < 0) return -1;
   in->seekg(0, std::ios::end);
@@ -34,35 +32,42 @@ int64_t StreamRemaining(std::istream* in)
 }
 
 template <class T>
-T* NewArray(int64_t n)
-{
+T* NewArray(int64_t n) {
   return new (std::nothrow) T[size_t(n > 0 ? n : 1)];
 }
 
-bool IsPolyType(int32_t t)
-{
+bool IsPolyType(int32_t t) {
   return t == XShapePolyLine || t == XShapePolygon || t == XShapePolyLineZ || t == XShapePolygonZ ||
          t == XShapePolyLineM || t == XShapePolygonM;
 }
 
-bool HasZPart(int32_t t)
-{
-  return t == XShapePolyLineZ || t == XShapePolygonZ || t == XShapeMultiPointZ || t == XShapeMultiPatch;
+bool HasZPart(int32_t t) {
+  return t == XShapePolyLineZ || t == XShapePolygonZ || t == XShapeMultiPointZ ||
+         t == XShapeMultiPatch;
 }
 
-bool MayCarryMeasures(int32_t t)
-{
-  return t == XShapePolyLineZ || t == XShapePolygonZ || t == XShapeMultiPointZ || t == XShapePointM ||
-         t == XShapePolyLineM || t == XShapePolygonM || t == XShapeMultiPointM || t == XShapeMultiPatch;
+bool MayCarryMeasures(int32_t t) {
+  return t == XShapePolyLineZ || t == XShapePolygonZ || t == XShapeMultiPointZ ||
+         t == XShapePointM || t == XShapePolyLineM || t == XShapePolygonM ||
+         t == XShapeMultiPointM || t == XShapeMultiPatch;
 }
 }  // namespace
 
-bool XShapeTypeKnown(int32_t type)
-{
+bool XShapeTypeKnown(int32_t type) {
   switch (type) {
-    case XShapeNull: case XShapePoint: case XShapePolyLine: case XShapePolygon: case XShapeMultiPoint:
-    case XShapePointZ: case XShapePolyLineZ: case XShapePolygonZ: case XShapeMultiPointZ:
-    case XShapePointM: case XShapePolyLineM: case XShapePolygonM: case XShapeMultiPointM:
+    case XShapeNull:
+    case XShapePoint:
+    case XShapePolyLine:
+    case XShapePolygon:
+    case XShapeMultiPoint:
+    case XShapePointZ:
+    case XShapePolyLineZ:
+    case XShapePolygonZ:
+    case XShapeMultiPointZ:
+    case XShapePointM:
+    case XShapePolyLineM:
+    case XShapePolygonM:
+    case XShapeMultiPointM:
     case XShapeMultiPatch:
       return true;
     default:
@@ -70,21 +75,35 @@ bool XShapeTypeKnown(int32_t type)
   }
 }
 
-int64_t XShapeContentBytes(int32_t type, int64_t p, int64_t n, bool m)
-{
+int64_t XShapeContentBytes(int32_t type, int64_t p, int64_t n, bool m) {
   switch (type) {
-    case XShapeNull: return 4;
-    case XShapePoint: return 20;
-    case XShapePointZ: return m ? 36 : 28;
-    case XShapePointM: return m ? 28 : 20;
-    case XShapePolyLine: case XShapePolygon: return 44 + 4 * p + 16 * n;
-    case XShapeMultiPoint: return 40 + 16 * n;
-    case XShapePolyLineZ: case XShapePolygonZ: return m ? 76 + 4 * p + 32 * n : 60 + 4 * p + 24 * n;
-    case XShapeMultiPointZ: return m ? 72 + 32 * n : 56 + 24 * n;
-    case XShapePolyLineM: case XShapePolygonM: return m ? 60 + 4 * p + 24 * n : 44 + 4 * p + 16 * n;
-    case XShapeMultiPointM: return m ? 56 + 24 * n : 40 + 16 * n;
-    case XShapeMultiPatch: return m ? 76 + 8 * p + 32 * n : 60 + 8 * p + 24 * n;
-    default: return 0;
+    case XShapeNull:
+      return 4;
+    case XShapePoint:
+      return 20;
+    case XShapePointZ:
+      return m ? 36 : 28;
+    case XShapePointM:
+      return m ? 28 : 20;
+    case XShapePolyLine:
+    case XShapePolygon:
+      return 44 + 4 * p + 16 * n;
+    case XShapeMultiPoint:
+      return 40 + 16 * n;
+    case XShapePolyLineZ:
+    case XShapePolygonZ:
+      return m ? 76 + 4 * p + 32 * n : 60 + 4 * p + 24 * n;
+    case XShapeMultiPointZ:
+      return m ? 72 + 32 * n : 56 + 24 * n;
+    case XShapePolyLineM:
+    case XShapePolygonM:
+      return m ? 60 + 4 * p + 24 * n : 44 + 4 * p + 16 * n;
+    case XShapeMultiPointM:
+      return m ? 56 + 24 * n : 40 + 16 * n;
+    case XShapeMultiPatch:
+      return m ? 76 + 8 * p + 32 * n : 60 + 8 * p + 24 * n;
+    default:
+      return 0;
   }
 }
 
@@ -94,8 +113,7 @@ int64_t XShapeContentBytes(int32_t type, int64_t p, int64_t n, bool m)
 XShapefileHeader::XShapefileHeader() = default;
 XShapefileHeader::~XShapefileHeader() = default;
 
-bool XShapefileHeader::Read(std::istream* in)
-{
+bool XShapefileHeader::Read(std::istream* in) {
   if (!in) return false;
   XEndian endian;
   if (!endian.Read(in, kBig, &FileCode, 4) || FileCode != Code) return false;
@@ -109,8 +127,7 @@ bool XShapefileHeader::Read(std::istream* in)
   return in->good();
 }
 
-bool XShapefileHeader::Write(std::ostream* out) const
-{
+bool XShapefileHeader::Write(std::ostream* out) const {
   if (!out) return false;
   XEndian endian;
   endian.Write(out, kBig, &FileCode, 4);
@@ -126,8 +143,7 @@ bool XShapefileHeader::Write(std::ostream* out) const
 //-----------------------------------------------------------------------------
 // XShapefileRecordHeader
 //-----------------------------------------------------------------------------
-bool XShapefileRecordHeader::Read(std::istream* in)
-{
+bool XShapefileRecordHeader::Read(std::istream* in) {
   if (!in) return false;
   XEndian endian;
   endian.Read(in, kBig, &Number, 4);
@@ -135,8 +151,7 @@ bool XShapefileRecordHeader::Read(std::istream* in)
   return in->good();
 }
 
-bool XShapefileRecordHeader::Write(std::ostream* out) const
-{
+bool XShapefileRecordHeader::Write(std::ostream* out) const {
   if (!out) return false;
   XEndian endian;
   endian.Write(out, kBig, &Number, 4);
@@ -149,13 +164,9 @@ bool XShapefileRecordHeader::Write(std::ostream* out) const
 //-----------------------------------------------------------------------------
 XShapefileRecord::XShapefileRecord() = default;
 
-XShapefileRecord::~XShapefileRecord()
-{
-  Unload();
-}
+XShapefileRecord::~XShapefileRecord() { Unload(); }
 
-void XShapefileRecord::Unload()
-{
+void XShapefileRecord::Unload() {
   delete[] m_Pt;
   delete[] m_Z;
   delete[] m_ZRange;
@@ -167,36 +178,26 @@ void XShapefileRecord::Unload()
   m_Parts = m_PartTypes = nullptr;
 }
 
-uint32_t XShapefileRecord::NbPt() const
-{
-  return m_NbPoints > 0 ? uint32_t(m_NbPoints) : 0;
-}
+uint32_t XShapefileRecord::NbPt() const { return m_NbPoints > 0 ? uint32_t(m_NbPoints) : 0; }
 
-XPt2D XShapefileRecord::Pt(uint32_t i) const
-{
+XPt2D XShapefileRecord::Pt(uint32_t i) const {
   if (!m_Pt || i >= NbPt()) return XPt2D(XGEO_NO_DATA, XGEO_NO_DATA);
   return XPt2D(m_Pt[2 * size_t(i)], m_Pt[2 * size_t(i) + 1]);
 }
 
-double XShapefileRecord::Z(uint32_t i) const
-{
+double XShapefileRecord::Z(uint32_t i) const {
   if (!m_Z || i >= NbPt()) return XGEO_NO_DATA;
   return m_Z[i];
 }
 
-uint32_t XShapefileRecord::NbPart() const
-{
-  return m_NbParts > 0 ? uint32_t(m_NbParts) : 0;
-}
+uint32_t XShapefileRecord::NbPart() const { return m_NbParts > 0 ? uint32_t(m_NbParts) : 0; }
 
-int XShapefileRecord::Part(int i) const
-{
+int XShapefileRecord::Part(int i) const {
   if (!m_Parts || i < 0 || i >= m_NbParts) return 0;
   return m_Parts[i];
 }
 
-bool XShapefileRecord::AllocRange(double*& range, const char* origin, bool unload, XError* error)
-{
+bool XShapefileRecord::AllocRange(double*& range, const char* origin, bool unload, XError* error) {
   delete[] range;
   range = NewArray<double>(2);
   if (range) return true;
@@ -205,8 +206,7 @@ bool XShapefileRecord::AllocRange(double*& range, const char* origin, bool unloa
   return false;
 }
 
-bool XShapefileRecord::ReadPoints(std::istream* in)
-{
+bool XShapefileRecord::ReadPoints(std::istream* in) {
   delete[] m_Pt;
   m_Pt = NewArray<double>(2 * int64_t(m_NbPoints));
   if (!m_Pt) return false;
@@ -215,8 +215,7 @@ bool XShapefileRecord::ReadPoints(std::istream* in)
   return endian.ReadArray(in, kLittle, m_Pt, 8, 2 * uint32_t(m_NbPoints));
 }
 
-bool XShapefileRecord::ReadParts(std::istream* in)
-{
+bool XShapefileRecord::ReadParts(std::istream* in) {
   delete[] m_Parts;
   m_Parts = NewArray<int32_t>(m_NbParts);
   if (!m_Parts) return false;
@@ -226,8 +225,7 @@ bool XShapefileRecord::ReadParts(std::istream* in)
 }
 
 // The Z part: the range always, the values when there is at least one point.
-bool XShapefileRecord::ReadZ(std::istream* in)
-{
+bool XShapefileRecord::ReadZ(std::istream* in) {
   XEndian endian;
   if (!AllocRange(m_ZRange, "XShapefileRecord::ReadZGeom (m_ZRange)", true, nullptr)) return false;
   endian.ReadArray(in, kLittle, m_ZRange, 8, 2);
@@ -239,8 +237,8 @@ bool XShapefileRecord::ReadZ(std::istream* in)
   return in->good();
 }
 
-bool XShapefileRecord::Read(std::istream* in, int32_t number, int32_t contentLength, XError* error)
-{
+bool XShapefileRecord::Read(std::istream* in, int32_t number, int32_t contentLength,
+                            XError* error) {
   Unload();
   m_NbPoints = m_NbParts = 0;
   m_GeomOffset = 0;
@@ -265,8 +263,7 @@ bool XShapefileRecord::Read(std::istream* in, int32_t number, int32_t contentLen
   return ok;
 }
 
-bool XShapefileRecord::ReadContent(std::istream* in, int64_t bytes, XError* error)
-{
+bool XShapefileRecord::ReadContent(std::istream* in, int64_t bytes, XError* error) {
   XEndian endian;
   const std::streamoff start = in->tellg();
   if (!endian.Read(in, kLittle, &m_ShapeType, 4)) return false;
@@ -298,7 +295,8 @@ bool XShapefileRecord::ReadContent(std::istream* in, int64_t bytes, XError* erro
     if (!endian.Read(in, kLittle, &m_NbParts, 4)) return false;
   }
   if (!endian.Read(in, kLittle, &m_NbPoints, 4)) return false;
-  if (m_NbParts < 0 || m_NbPoints < 0 || XShapeContentBytes(type, m_NbParts, m_NbPoints, false) > bytes) {
+  if (m_NbParts < 0 || m_NbPoints < 0 ||
+      XShapeContentBytes(type, m_NbParts, m_NbPoints, false) > bytes) {
     // Counts that the content cannot hold: nothing is allocated.
     m_NbParts = m_NbPoints = 0;
     return false;
@@ -325,7 +323,8 @@ bool XShapefileRecord::ReadContent(std::istream* in, int64_t bytes, XError* erro
       return false;
     }
     if (multiPatch) {
-      if (m_NbParts > 0 && !endian.ReadArray(in, kLittle, m_PartTypes, 4, uint32_t(m_NbParts))) return false;
+      if (m_NbParts > 0 && !endian.ReadArray(in, kLittle, m_PartTypes, 4, uint32_t(m_NbParts)))
+        return false;
       m_GeomOffset = uint64_t(in->tellg());
     }
   }
@@ -340,7 +339,8 @@ bool XShapefileRecord::ReadContent(std::istream* in, int64_t bytes, XError* erro
     if (!ReadZ(in)) {
       if (!m_ZRange || (m_NbPoints >= 1 && !m_Z)) {
         if (error)
-          error->Error(m_ZRange ? "XShapefileRecord::ReadZGeom (m_Z)" : "XShapefileRecord::ReadZGeom (m_ZRange)",
+          error->Error(m_ZRange ? "XShapefileRecord::ReadZGeom (m_Z)"
+                                : "XShapefileRecord::ReadZGeom (m_ZRange)",
                        XErrAlloc);
         Unload();
       }
@@ -353,8 +353,7 @@ bool XShapefileRecord::ReadContent(std::istream* in, int64_t bytes, XError* erro
 
 // The optional M part, read when the content goes on after what was read; a part that
 // the rest of the content cannot hold whole is not read.
-bool XShapefileRecord::ReadMeasures(std::istream* in, int64_t remaining, XError* error)
-{
+bool XShapefileRecord::ReadMeasures(std::istream* in, int64_t remaining, XError* error) {
   if (remaining <= 0) return true;
   XEndian endian;
   const int32_t type = m_ShapeType;
@@ -362,15 +361,18 @@ bool XShapefileRecord::ReadMeasures(std::istream* in, int64_t remaining, XError*
     if (remaining < 8) return false;
     double m = XGEO_NO_DATA;
     if (!endian.Read(in, kLittle, &m, 8)) return false;
-    const char* origin = type == XShapePointM ? "XShapefileRecord::ReadPoint2DM" : "XShapefileRecord::ReadPoint3D";
+    const char* origin =
+        type == XShapePointM ? "XShapefileRecord::ReadPoint2DM" : "XShapefileRecord::ReadPoint3D";
     if (!AllocRange(m_MRange, origin, false, error)) return false;
     m_MRange[0] = m_MRange[1] = m;
     return true;
   }
   if (remaining < 16 + 8 * int64_t(m_NbPoints)) return false;
   const bool keepOnFailure = type == XShapePolyLineM || type == XShapePolygonM;
-  const char* rangeOrigin = keepOnFailure ? "XShapefileRecord::ReadPolyLine2DM" : "XShapefileRecord::ReadMGeom (m_MRange)";
-  const char* valuesOrigin = keepOnFailure ? "XShapefileRecord::ReadPolyLine2DM" : "XShapefileRecord::ReadMGeom (m_M)";
+  const char* rangeOrigin = keepOnFailure ? "XShapefileRecord::ReadPolyLine2DM"
+                                          : "XShapefileRecord::ReadMGeom (m_MRange)";
+  const char* valuesOrigin =
+      keepOnFailure ? "XShapefileRecord::ReadPolyLine2DM" : "XShapefileRecord::ReadMGeom (m_M)";
   if (!AllocRange(m_MRange, rangeOrigin, !keepOnFailure, error)) return false;
   if (!endian.ReadArray(in, kLittle, m_MRange, 8, 2)) return false;
   m_M = NewArray<double>(m_NbPoints);
@@ -383,15 +385,13 @@ bool XShapefileRecord::ReadMeasures(std::istream* in, int64_t remaining, XError*
   return endian.ReadArray(in, kLittle, m_M, 8, uint32_t(m_NbPoints));
 }
 
-int64_t XShapefileRecord::ContentLength() const
-{
+int64_t XShapefileRecord::ContentLength() const {
   const bool fixedM = m_ShapeType == XShapePointZ || m_ShapeType == XShapePointM;
   return XShapeContentBytes(m_ShapeType, NbPart(), NbPt(), fixedM || m_M != nullptr);
 }
 
 // Every array that the counts call for is present.
-bool XShapefileRecord::Coherent() const
-{
+bool XShapefileRecord::Coherent() const {
   const int32_t t = m_ShapeType;
   if (t == XShapeNull || t == XShapePoint || t == XShapePointZ || t == XShapePointM) return true;
   if (m_NbPoints < 0 || m_NbParts < 0) return false;
@@ -402,8 +402,7 @@ bool XShapefileRecord::Coherent() const
   return true;
 }
 
-bool XShapefileRecord::Write(std::ostream* out, XError* error)
-{
+bool XShapefileRecord::Write(std::ostream* out, XError* error) {
   if (!out) return false;
   XEndian endian;
   const int32_t type = m_ShapeType;
@@ -423,13 +422,15 @@ bool XShapefileRecord::Write(std::ostream* out, XError* error)
   // Arrays go out in one block when the machine's order is the file's.
   auto writeDoubles = [&](const double* v, int64_t n) {
     if (n <= 0) return;
-    if (endian.LittleEndian()) out->write(reinterpret_cast<const char*>(v), std::streamsize(8 * n));
+    if (endian.LittleEndian())
+      out->write(reinterpret_cast<const char*>(v), std::streamsize(8 * n));
     else
       for (int64_t i = 0; i < n; i++) endian.Write(out, kLittle, &v[i], 8);
   };
   auto writeInts = [&](const int32_t* v, int64_t n) {
     if (n <= 0) return;
-    if (endian.LittleEndian()) out->write(reinterpret_cast<const char*>(v), std::streamsize(4 * n));
+    if (endian.LittleEndian())
+      out->write(reinterpret_cast<const char*>(v), std::streamsize(4 * n));
     else
       for (int64_t i = 0; i < n; i++) endian.Write(out, kLittle, &v[i], 4);
   };
@@ -470,8 +471,7 @@ bool XShapefileRecord::Write(std::ostream* out, XError* error)
   return out->good();
 }
 
-bool XShapefileRecord::CopyFrom(XGeoVector* object, bool withZ, bool withParts)
-{
+bool XShapefileRecord::CopyFrom(XGeoVector* object, bool withZ, bool withParts) {
   const uint32_t n = object->NbPt();
   if (n > uint32_t(INT32_MAX / 2)) return false;
   m_NbPoints = int32_t(n);
@@ -505,8 +505,7 @@ bool XShapefileRecord::CopyFrom(XGeoVector* object, bool withZ, bool withParts)
   return true;
 }
 
-bool XShapefileRecord::SetObject(XGeoVector* object)
-{
+bool XShapefileRecord::SetObject(XGeoVector* object) {
   Unload();
   m_NbPoints = m_NbParts = 0;
   m_GeomOffset = 0;
@@ -568,7 +567,8 @@ bool XShapefileRecord::SetObject(XGeoVector* object)
       ok = m_Pt && m_Parts;
       if (ok) {
         const XFrame& f = Bounds;
-        const double ring[10] = {f.Xmin, f.Ymax, f.Xmax, f.Ymax, f.Xmax, f.Ymin, f.Xmin, f.Ymin, f.Xmin, f.Ymax};
+        const double ring[10] = {f.Xmin, f.Ymax, f.Xmax, f.Ymax, f.Xmax,
+                                 f.Ymin, f.Xmin, f.Ymin, f.Xmin, f.Ymax};
         std::memcpy(m_Pt, ring, sizeof(ring));
         m_Parts[0] = 0;
       }

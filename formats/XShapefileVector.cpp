@@ -11,19 +11,14 @@
 //-----------------------------------------------------------------------------
 // XShapefileVector
 //-----------------------------------------------------------------------------
-XGeoMap* XShapefileVector::OwnerMap() const
-{
-  return m_Owner;
-}
+XGeoMap* XShapefileVector::OwnerMap() const { return m_Owner; }
 
-bool XShapefileVector::OwnerAttributes(std::vector<std::string>& list) const
-{
+bool XShapefileVector::OwnerAttributes(std::vector<std::string>& list) const {
   if (!m_Owner) return false;
   return m_Owner->ReadAttributes(m_Row, list);
 }
 
-std::string XShapefileVector::OwnerAttribute(const std::string& name, bool noCase) const
-{
+std::string XShapefileVector::OwnerAttribute(const std::string& name, bool noCase) const {
   if (!m_Owner) return std::string();
   const int column = m_Owner->FindField(name, noCase);
   if (column < 0) return std::string();
@@ -38,13 +33,11 @@ std::string XShapefileVector::OwnerAttribute(const std::string& name, bool noCas
 //-----------------------------------------------------------------------------
 namespace {
 template <class T>
-T* NewArray(uint64_t n)
-{
+T* NewArray(uint64_t n) {
   return new (std::nothrow) T[size_t(n > 0 ? n : 1)];
 }
 
-bool ReadLittle(std::istream* in, void* dest, int size, uint64_t count)
-{
+bool ReadLittle(std::istream* in, void* dest, int size, uint64_t count) {
   if (count == 0) return true;
   XEndian endian;
   return endian.ReadArray(in, true, dest, size, uint32_t(count));
@@ -52,8 +45,7 @@ bool ReadLittle(std::istream* in, void* dest, int size, uint64_t count)
 }  // namespace
 
 template <class Base, XShapeLayout Layout>
-bool XShapefileArrays<Base, Layout>::Load(bool withZ)
-{
+bool XShapefileArrays<Base, Layout>::Load(bool withZ) {
   constexpr bool kHasZ = std::is_base_of<XGeoZArrays, Base>::value;
   XShapefile* owner = this->m_Owner;
   if (!owner) return false;
@@ -67,7 +59,8 @@ bool XShapefileArrays<Base, Layout>::Load(bool withZ)
   const uint64_t n = this->PtCount;
   uint64_t partBytes = 0;
   if constexpr (Layout == XShapeLayout::SinglePart) partBytes = 4;
-  if constexpr (Layout == XShapeLayout::MultiPart) partBytes = 4 * uint64_t(this->PartCount > 0 ? this->PartCount : 0);
+  if constexpr (Layout == XShapeLayout::MultiPart)
+    partBytes = 4 * uint64_t(this->PartCount > 0 ? this->PartCount : 0);
   const bool xyHere = this->XYArray == nullptr;
 
   if (xyHere) {
@@ -111,11 +104,13 @@ bool XShapefileArrays<Base, Layout>::Load(bool withZ)
     std::istream* in = file.Stream();
     this->ZRangeArray = NewArray<double>(2);
     this->ZArray = NewArray<double>(n);
-    const bool ok = in && this->ZRangeArray && this->ZArray && ReadLittle(in, this->ZRangeArray, 8, 2) &&
-                    ReadLittle(in, this->ZArray, 8, n);
+    const bool ok = in && this->ZRangeArray && this->ZArray &&
+                    ReadLittle(in, this->ZRangeArray, 8, 2) && ReadLittle(in, this->ZArray, 8, n);
     if (!ok) {
-      if (xyHere) this->Unload();
-      else this->FreeZ();
+      if (xyHere)
+        this->Unload();
+      else
+        this->FreeZ();
       return false;
     }
   }

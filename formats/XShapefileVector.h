@@ -33,9 +33,10 @@ template <class Base>
 class XShapefileGeom : public Base, public XShapefileVector {
  public:
   XGeoMap* Map() const override { return OwnerMap(); }
-  bool ReadAttributes(std::vector<std::string>& list) const override { return OwnerAttributes(list); }
-  std::string FindAttribute(const std::string& name, bool noCase) const override
-  {
+  bool ReadAttributes(std::vector<std::string>& list) const override {
+    return OwnerAttributes(list);
+  }
+  std::string FindAttribute(const std::string& name, bool noCase) const override {
     return OwnerAttribute(name, noCase);
   }
 };

@@ -15,8 +15,7 @@ constexpr size_t kMoreEdges = 100;   // and its growth
 constexpr double kNoCircle = -1.;    // squared radius left by a triangle without circle
 
 template <class T>
-std::unique_ptr<T[]> Allocate(size_t count)
-{
+std::unique_ptr<T[]> Allocate(size_t count) {
   return std::unique_ptr<T[]>(new (std::nothrow) T[count]);
 }
 
@@ -24,15 +23,13 @@ std::unique_ptr<T[]> Allocate(size_t count)
 
 XDelaunay::~XDelaunay() = default;
 
-void XDelaunay::Clear()
-{
+void XDelaunay::Clear() {
   m_WorkPoints.reset();
   m_Triangles.reset();
   m_nTriangleCount = 0;
 }
 
-bool XDelaunay::AddPoint(XGeoVector* point)
-{
+bool XDelaunay::AddPoint(XGeoVector* point) {
   Clear();
   if (!point) return false;
   const XFrame f = point->Frame();
@@ -44,8 +41,7 @@ bool XDelaunay::AddPoint(XGeoVector* point)
   return true;
 }
 
-bool XDelaunay::Prepare()
-{
+bool XDelaunay::Prepare() {
   Clear();
   const size_t n = m_Points.size();
   m_WorkPoints = Allocate<double>(2 * (n + 3));
@@ -74,9 +70,8 @@ bool XDelaunay::Prepare()
   return true;
 }
 
-bool XDelaunay::CircumCircle(const double* p, const double* a, const double* b, const double* c, double* centre,
-                             double* r2)
-{
+bool XDelaunay::CircumCircle(const double* p, const double* a, const double* b, const double* c,
+                             double* centre, double* r2) {
   const double x1 = a[0], y1 = a[1], x2 = b[0], y2 = b[1], x3 = c[0], y3 = c[1];
   const double dy12 = std::fabs(y1 - y2), dy23 = std::fabs(y2 - y3);
   if (dy12 < kEpsilon && dy23 < kEpsilon) return false;
@@ -106,8 +101,7 @@ bool XDelaunay::CircumCircle(const double* p, const double* a, const double* b, 
   return drsqr <= rsqr;
 }
 
-bool XDelaunay::Triangulate()
-{
+bool XDelaunay::Triangulate() {
   const size_t n = m_Points.size();
   if (n == 0 || !Prepare()) return false;
   const size_t maxTriangles = 3 * n;
@@ -150,7 +144,8 @@ bool XDelaunay::Triangulate()
       if (complete[j]) continue;
       int32_t* t = tri + 3 * j;
       double centre[2] = {0., 0.}, r2 = kNoCircle;
-      const bool inside = CircumCircle(p, pts + 2 * t[0], pts + 2 * t[1], pts + 2 * t[2], centre, &r2);
+      const bool inside =
+          CircumCircle(p, pts + 2 * t[0], pts + 2 * t[1], pts + 2 * t[2], centre, &r2);
       // A triangle whose three vertices share one ordinate has no circle: it holds no
       // point and is left as it is.
       if (r2 == kNoCircle) continue;
@@ -201,7 +196,8 @@ bool XDelaunay::Triangulate()
   // Drop the triangles that use a vertex of the super triangle.
   for (int32_t j = 0; j < m_nTriangleCount; j++) {
     const int32_t* t = tri + 3 * j;
-    if (static_cast<uint32_t>(t[0]) >= n || static_cast<uint32_t>(t[1]) >= n || static_cast<uint32_t>(t[2]) >= n) {
+    if (static_cast<uint32_t>(t[0]) >= n || static_cast<uint32_t>(t[1]) >= n ||
+        static_cast<uint32_t>(t[2]) >= n) {
       m_nTriangleCount--;
       std::memcpy(tri + 3 * j, tri + 3 * m_nTriangleCount, 3 * sizeof(int32_t));
       j--;
@@ -210,8 +206,7 @@ bool XDelaunay::Triangulate()
   return true;
 }
 
-bool XDelaunay::Triangle(int i, XGeoVector** a, XGeoVector** b, XGeoVector** c) const
-{
+bool XDelaunay::Triangle(int i, XGeoVector** a, XGeoVector** b, XGeoVector** c) const {
   if (i < 0 || i >= m_nTriangleCount || !m_Triangles) return false;
   const int32_t* t = m_Triangles.get() + 3 * i;
   *a = m_Points[static_cast<size_t>(t[0])];
@@ -220,8 +215,7 @@ bool XDelaunay::Triangle(int i, XGeoVector** a, XGeoVector** b, XGeoVector** c) 
   return true;
 }
 
-bool XDelaunay::TriangleCoords(int i, double* a, double* b, double* c) const
-{
+bool XDelaunay::TriangleCoords(int i, double* a, double* b, double* c) const {
   if (i < 0 || i >= m_nTriangleCount || !m_Triangles) return false;
   const int32_t* t = m_Triangles.get() + 3 * i;
   double* out[3] = {a, b, c};
@@ -232,8 +226,7 @@ bool XDelaunay::TriangleCoords(int i, double* a, double* b, double* c) const
   return true;
 }
 
-int XDelaunay::FindTriangle(double x, double y) const
-{
+int XDelaunay::FindTriangle(double x, double y) const {
   if (!m_Triangles) return -1;
   const double* pts = m_WorkPoints.get();
   for (int32_t i = 0; i < m_nTriangleCount; i++) {

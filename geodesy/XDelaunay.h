@@ -38,8 +38,8 @@ class XDelaunay {
   // True when p lies inside the circumcircle of the vertices a, b, c, or on it; gives its
   // centre and squared radius. False, outputs untouched, when the three vertices share
   // one ordinate.
-  static bool CircumCircle(const double* p, const double* a, const double* b, const double* c, double* centre,
-                           double* r2);
+  static bool CircumCircle(const double* p, const double* a, const double* b, const double* c,
+                           double* centre, double* r2);
   // Frees the working coordinates and the triangles.
   void Clear();
 
@@ -52,7 +52,8 @@ class XDelaunay {
   bool Prepare();
 
   std::vector<XGeoVector*> m_Points;
-  std::unique_ptr<double[]> m_WorkPoints;  // n + 3 (x, y) pairs: the points, then the super triangle
+  std::unique_ptr<double[]>
+      m_WorkPoints;  // n + 3 (x, y) pairs: the points, then the super triangle
   std::unique_ptr<int32_t[]> m_Triangles;  // up to 3n triangles of three indices
   int32_t m_nTriangleCount = 0;
 };

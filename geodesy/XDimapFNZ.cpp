@@ -19,18 +19,18 @@ namespace {
 const char* const kReadOrigin = "XDimapFNZ::Read";
 
 // Fixed notation with two decimals, in the C locale.
-std::string Fixed2(double value)
-{
+std::string Fixed2(double value) {
   std::ostringstream out;
   out.imbue(std::locale::classic());
   out << std::fixed << std::setprecision(2) << value;
   return out.str();
 }
 
-std::string ReadText(XParserXML& parser, const std::string& path) { return XmlUnescape(parser.ReadNode(path)); }
+std::string ReadText(XParserXML& parser, const std::string& path) {
+  return XmlUnescape(parser.ReadNode(path));
+}
 
-std::string AsciiLower(std::string text)
-{
+std::string AsciiLower(std::string text) {
   for (char& c : text)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return text;
@@ -38,8 +38,8 @@ std::string AsciiLower(std::string text)
 
 // The affinity of a triangle of tie points: from data positions to positions when
 // fromData, else from positions to data positions.
-bool TriangleAffinity(const XDelaunay& triangulation, int triangle, bool fromData, XAffinity2D& affinity)
-{
+bool TriangleAffinity(const XDelaunay& triangulation, int triangle, bool fromData,
+                      XAffinity2D& affinity) {
   XGeoVector* corners[3] = {nullptr, nullptr, nullptr};
   if (!triangulation.Triangle(triangle, &corners[0], &corners[1], &corners[2])) return false;
   std::vector<XPt2D> sources;
@@ -55,8 +55,7 @@ bool TriangleAffinity(const XDelaunay& triangulation, int triangle, bool fromDat
 
 // A triangulation of the points with at least one triangle; false otherwise, the
 // triangulation then being left empty by the caller.
-bool BuildTriangulation(XDelaunay& triangulation, const std::vector<XDimapFNZTiePt*>& points)
-{
+bool BuildTriangulation(XDelaunay& triangulation, const std::vector<XDimapFNZTiePt*>& points) {
   for (XDimapFNZTiePt* point : points) triangulation.AddPoint(point);
   if (triangulation.Points().size() < 3) return false;
   return triangulation.Triangulate() && triangulation.TriangleCount() > 0;
@@ -73,8 +72,7 @@ XDimapFNZTiePt::~XDimapFNZTiePt() = default;
 
 XGeoMap* XDimapFNZTiePt::Map() const { return Owner; }
 
-bool XDimapFNZTiePt::ReadAttributes(std::vector<std::string>& list) const
-{
+bool XDimapFNZTiePt::ReadAttributes(std::vector<std::string>& list) const {
   list.clear();
   const XPt2D position = Position();
   const std::string pairs[][2] = {
@@ -96,8 +94,7 @@ bool XDimapFNZTiePt::ReadAttributes(std::vector<std::string>& list) const
   return true;
 }
 
-bool XDimapFNZTiePt::XmlReadTiePoint(XParserXML* parser, int index)
-{
+bool XDimapFNZTiePt::XmlReadTiePoint(XParserXML* parser, int index) {
   if (parser == nullptr) return false;
   XParserXML tie = parser->FindSubParser("/Tie_Point", index);
   if (tie.IsEmpty()) return false;
@@ -106,12 +103,12 @@ bool XDimapFNZTiePt::XmlReadTiePoint(XParserXML* parser, int index)
   Enabled = ReadText(tie, "/Tie_Point/enabled");
   DataX = tie.ReadNodeAsDouble("/Tie_Point/TIE_POINT_DATA_X");
   DataY = tie.ReadNodeAsDouble("/Tie_Point/TIE_POINT_DATA_Y");
-  SetPosition(tie.ReadNodeAsDouble("/Tie_Point/TIE_POINT_CRS_X"), tie.ReadNodeAsDouble("/Tie_Point/TIE_POINT_CRS_Y"));
+  SetPosition(tie.ReadNodeAsDouble("/Tie_Point/TIE_POINT_CRS_X"),
+              tie.ReadNodeAsDouble("/Tie_Point/TIE_POINT_CRS_Y"));
   return true;
 }
 
-void XDimapFNZTiePt::ApplyHelmert(double x0, double y0, double theta, double k)
-{
+void XDimapFNZTiePt::ApplyHelmert(double x0, double y0, double theta, double k) {
   const double x = DataX;
   const double y = DataY;
   const double c = std::cos(theta);
@@ -120,8 +117,7 @@ void XDimapFNZTiePt::ApplyHelmert(double x0, double y0, double theta, double k)
   DataY = y0 - k * (x * s + y * c);
 }
 
-bool XDimapFNZTiePt::Convert(XGeodConverter* converter)
-{
+bool XDimapFNZTiePt::Convert(XGeodConverter* converter) {
   if (converter == nullptr) return false;
   double dataX = 0.0, dataY = 0.0, x = 0.0, y = 0.0;
   const XPt2D position = Position();
@@ -140,8 +136,7 @@ XDimapFNZ::XDimapFNZ() : Triangulation(std::make_unique<XDelaunay>()) {}
 
 XDimapFNZ::~XDimapFNZ() = default;
 
-std::vector<XDimapFNZTiePt*> XDimapFNZ::TiePoints() const
-{
+std::vector<XDimapFNZTiePt*> XDimapFNZ::TiePoints() const {
   std::vector<XDimapFNZTiePt*> points;
   for (XGeoObject* object : Objects) {
     if (object == nullptr || object->ObjectType() != XGeoObjectVector) continue;
@@ -150,17 +145,18 @@ std::vector<XDimapFNZTiePt*> XDimapFNZ::TiePoints() const
   return points;
 }
 
-bool XDimapFNZ::Read(const char* path, XError* error)
-{
+bool XDimapFNZ::Read(const char* path, XError* error) {
   XParserXML parser;
-  if (path == nullptr || !parser.Parse(path)) return XErrorError(error, kReadOrigin, XErrFormat) != 0;
+  if (path == nullptr || !parser.Parse(path))
+    return XErrorError(error, kReadOrigin, XErrFormat) != 0;
   XParserXML doc = parser.FindSubParser("/Dimap_Document");
   if (doc.IsEmpty()) return XErrorError(error, kReadOrigin, XErrFormat) != 0;
 
   Insee = ReadText(doc, "/Dimap_Document/Dataset_Id/PCI/INSEE");
   Section = ReadText(doc, "/Dimap_Document/Dataset_Id/PCI/SECTION");
   NumFeuille = ReadText(doc, "/Dimap_Document/Dataset_Id/PCI/NUM_FEUILLE");
-  HorizontalCsCode = ReadText(doc, "/Dimap_Document/Coordinate_Reference_System/Horizontal_CS/HORIZONTAL_CS_CODE");
+  HorizontalCsCode =
+      ReadText(doc, "/Dimap_Document/Coordinate_Reference_System/Horizontal_CS/HORIZONTAL_CS_CODE");
   UlxMap = doc.ReadNodeAsDouble("/Dimap_Document/Geoposition/Geoposition_Insert/ULXMAP");
   UlyMap = doc.ReadNodeAsDouble("/Dimap_Document/Geoposition/Geoposition_Insert/ULYMAP");
   XDim = doc.ReadNodeAsDouble("/Dimap_Document/Geoposition/Geoposition_Insert/XDIM");
@@ -193,14 +189,13 @@ bool XDimapFNZ::Read(const char* path, XError* error)
   return true;
 }
 
-bool XDimapFNZ::ApplyHelmert()
-{
-  for (XDimapFNZTiePt* point : TiePoints()) point->ApplyHelmert(HelmertX0, HelmertY0, HelmertTheta, HelmertK);
+bool XDimapFNZ::ApplyHelmert() {
+  for (XDimapFNZTiePt* point : TiePoints())
+    point->ApplyHelmert(HelmertX0, HelmertY0, HelmertTheta, HelmertK);
   return true;
 }
 
-bool XDimapFNZ::ConvertTiePoints()
-{
+bool XDimapFNZ::ConvertTiePoints() {
   const std::string code = AsciiLower(HorizontalCsCode);
   // Lambert II extended already: nothing to convert.
   if (code == "epsg:27572") return true;
@@ -224,8 +219,7 @@ bool XDimapFNZ::ConvertTiePoints()
   return ok;
 }
 
-int XDimapFNZ::SetClass(XGeoClass* cls)
-{
+int XDimapFNZ::SetClass(XGeoClass* cls) {
   if (cls != nullptr) {
     for (XGeoObject* object : Objects) {
       XGeoVector* vector = dynamic_cast<XGeoVector*>(object);
@@ -237,8 +231,7 @@ int XDimapFNZ::SetClass(XGeoClass* cls)
   return static_cast<int>(Objects.size());
 }
 
-bool XDimapFNZ::Triangulate()
-{
+bool XDimapFNZ::Triangulate() {
   // A fresh triangulation, so that positions changed since the last one count.
   Triangulation = std::make_unique<XDelaunay>();
   if (BuildTriangulation(*Triangulation, TiePoints())) return true;
@@ -246,19 +239,19 @@ bool XDimapFNZ::Triangulate()
   return false;
 }
 
-bool XDimapFNZ::ComputeDisplacements(XGeoMap* target, XGeoClass* cls, XGeoVector* polygon, double step)
-{
+bool XDimapFNZ::ComputeDisplacements(XGeoMap* target, XGeoClass* cls, XGeoVector* polygon,
+                                     double step) {
   if (polygon == nullptr) return false;
   return Displacements(target, cls, polygon, polygon->Frame(), step);
 }
 
-bool XDimapFNZ::ComputeDisplacementsInFrame(XGeoMap* target, XGeoClass* cls, const XFrame& frame, double step)
-{
+bool XDimapFNZ::ComputeDisplacementsInFrame(XGeoMap* target, XGeoClass* cls, const XFrame& frame,
+                                            double step) {
   return Displacements(target, cls, nullptr, frame, step);
 }
 
-bool XDimapFNZ::Displacements(XGeoMap* target, XGeoClass* cls, XGeoVector* polygon, const XFrame& frame, double step)
-{
+bool XDimapFNZ::Displacements(XGeoMap* target, XGeoClass* cls, XGeoVector* polygon,
+                              const XFrame& frame, double step) {
   if (Triangulation->TriangleCount() <= 0) return false;
   // A step of 0 or less (or not a number) would never end the sampling.
   if (!(step > 0.0) || target == nullptr) return false;
@@ -285,7 +278,8 @@ bool XDimapFNZ::Displacements(XGeoMap* target, XGeoClass* cls, XGeoVector* polyg
       const int triangle = Triangulation->FindTriangle(x, y);
       if (triangle < 0 || triangle >= triangles) continue;
       if (known[triangle] == 0)
-        known[triangle] = TriangleAffinity(*Triangulation, triangle, false, affinities[triangle]) ? 1 : -1;
+        known[triangle] =
+            TriangleAffinity(*Triangulation, triangle, false, affinities[triangle]) ? 1 : -1;
       if (known[triangle] < 0) continue;
       const XPt2D moved = affinities[triangle].Direct(sample);
 
@@ -304,8 +298,7 @@ bool XDimapFNZ::Displacements(XGeoMap* target, XGeoClass* cls, XGeoVector* polyg
   return true;
 }
 
-bool XDimapFNZ::CheckTiePoints(std::vector<XPt2D>& locations, std::vector<XPt2D>& residuals)
-{
+bool XDimapFNZ::CheckTiePoints(std::vector<XPt2D>& locations, std::vector<XPt2D>& residuals) {
   std::vector<XDimapFNZTiePt*> checked;
   for (XDimapFNZTiePt* point : TiePoints())
     if (point->IsEnabled() && point->Type() != "GCP") checked.push_back(point);

@@ -61,11 +61,11 @@ class XDimapFNZTiePt : public XGeoPoint2D {
 
   XDimapFNZ* Owner = nullptr;  // the map that read the point, not owned
   std::string Id;
-  std::string PointType;       // as written, such as "GCP"
-  std::string Enabled;         // "YES" when the point is in use
-  double DataX = 0.0;          // position in the sheet's data
+  std::string PointType;  // as written, such as "GCP"
+  std::string Enabled;    // "YES" when the point is in use
+  double DataX = 0.0;     // position in the sheet's data
   double DataY = 0.0;
-  XPt3D Residual;              // displacement found by CheckTiePoints
+  XPt3D Residual;  // displacement found by CheckTiePoints
 };
 
 class XDimapFNZ : public XGeoMap {
@@ -95,7 +95,8 @@ class XDimapFNZ : public XGeoMap {
   // False without a triangulation, for a step not above 0 or without a target.
   bool ComputeDisplacements(XGeoMap* target, XGeoClass* cls, XGeoVector* polygon, double step);
   // The same over a frame, without the inside test.
-  bool ComputeDisplacementsInFrame(XGeoMap* target, XGeoClass* cls, const XFrame& frame, double step);
+  bool ComputeDisplacementsInFrame(XGeoMap* target, XGeoClass* cls, const XFrame& frame,
+                                   double step);
   // Leave-one-out check of the enabled points that are not "GCP": each one's data
   // position goes through the affinity, from data positions to positions, of the
   // triangle of the others that holds it; the difference to its position is its
@@ -109,18 +110,19 @@ class XDimapFNZ : public XGeoMap {
   XLambert Converter;            // used by ConvertTiePoints
   double UlxMap = 0.0;           // ground position of the sheet image's upper-left corner
   double UlyMap = 0.0;
-  double XDim = 0.0;             // ground size of one pixel of the sheet image
+  double XDim = 0.0;  // ground size of one pixel of the sheet image
   double HelmertX0 = 0.0;
   double HelmertY0 = 0.0;
   double HelmertK = 1.0;
-  double HelmertTheta = 0.0;     // radians
-  std::string Insee;             // municipality code
-  std::string Section;           // cadastral section
-  std::string NumFeuille;        // sheet number
+  double HelmertTheta = 0.0;  // radians
+  std::string Insee;          // municipality code
+  std::string Section;        // cadastral section
+  std::string NumFeuille;     // sheet number
   // Triangulation of the tie points' positions (never null).
   std::unique_ptr<XDelaunay> Triangulation;
 
  private:
   // The sampling of both displacement functions; polygon may be null.
-  bool Displacements(XGeoMap* target, XGeoClass* cls, XGeoVector* polygon, const XFrame& frame, double step);
+  bool Displacements(XGeoMap* target, XGeoClass* cls, XGeoVector* polygon, const XFrame& frame,
+                     double step);
 };

@@ -56,65 +56,99 @@ constexpr Published kNone = {0, 0, 0, 0, 0, 0, 0};
 // RGAF09; set 7 (RRAF to RGAF09) holds the second row of its latitude table.
 const ParameterSet kSets[13] = {
     // 1 Fort Desaix
-    {kIntl, Utm(kZone20), Utm(kZone20),
-     {126.926, 547.939, 130.409, 1.382265e-05, -2.7867, 5.16124, -0.85844}, kNone},
+    {kIntl,
+     Utm(kZone20),
+     Utm(kZone20),
+     {126.926, 547.939, 130.409, 1.382265e-05, -2.7867, 5.16124, -0.85844},
+     kNone},
     // 2 Fort Desaix
-    {kIntl, Utm(kZone20), Utm(kZone20),
-     {127.744, 547.069, 118.359, 1.41012e-05, -3.1116, 4.9509, -0.8837}, kNone},
+    {kIntl,
+     Utm(kZone20),
+     Utm(kZone20),
+     {127.744, 547.069, 118.359, 1.41012e-05, -3.1116, 4.9509, -0.8837},
+     kNone},
     // 3 Sainte Anne
-    {kIntl, Utm(kZone20), Utm(kZone20),
-     {-472.29, -5.63, -304.12, 1.8984e-06, 0.4362, -0.8374, 0.2563}, kNone},
+    {kIntl,
+     Utm(kZone20),
+     Utm(kZone20),
+     {-472.29, -5.63, -304.12, 1.8984e-06, 0.4362, -0.8374, 0.2563},
+     kNone},
     // 4 Sainte Anne
-    {kIntl, Utm(kZone20), Utm(kZone20),
-     {-471.06, -3.212, -305.843, 2.1353e-06, 0.4752, -0.9978, 0.2068}, kNone},
+    {kIntl,
+     Utm(kZone20),
+     Utm(kZone20),
+     {-471.06, -3.212, -305.843, 2.1353e-06, 0.4752, -0.9978, 0.2068},
+     kNone},
     // 5 Fort Marigot
     {kIntl, Utm(kZone20), Utm(kZone20), {136.596, 248.148, -429.789, 0, 0, 0, 0}, kNone},
     // 6 Fort Marigot
-    {kIntl, Utm(kZone20), Utm(kZone20),
-     {151.613, 253.832, -429.084, -3.971e-07, -0.0506, 0.0958, -0.5974}, kNone},
+    {kIntl,
+     Utm(kZone20),
+     Utm(kZone20),
+     {151.613, 253.832, -429.084, -3.971e-07, -0.0506, 0.0958, -0.5974},
+     kNone},
     // 7 RRAF to RGAF09
-    {kGrs80, Utm(kZone20), Utm(kZone20),
-     {1.2239, 2.4156, -1.7598, 2.387e-07, 0.038, -0.16101, -0.04925}, kNone},
+    {kGrs80,
+     Utm(kZone20),
+     Utm(kZone20),
+     {1.2239, 2.4156, -1.7598, 2.387e-07, 0.038, -0.16101, -0.04925},
+     kNone},
     // 8 CSG1967 UTM 22
-    {kIntl, Utm(kZone22), Utm(kZone22),
-     {-193.066, 236.993, 105.447, 1.5649e-06, 0.4814, -0.8074, 0.1276}, kNone},
+    {kIntl,
+     Utm(kZone22),
+     Utm(kZone22),
+     {-193.066, 236.993, 105.447, 1.5649e-06, 0.4814, -0.8074, 0.1276},
+     kNone},
     // 9 CSG1967 UTM 21 to RGFG95 UTM 22
-    {kIntl, Utm(kZone21), Utm(kZone22),
-     {-193.066, 236.993, 105.447, 1.5649e-06, 0.4814, -0.8074, 0.1276}, kNone},
+    {kIntl,
+     Utm(kZone21),
+     Utm(kZone22),
+     {-193.066, 236.993, 105.447, 1.5649e-06, 0.4814, -0.8074, 0.1276},
+     kNone},
     // 10 Piton des Neiges, with its own reverse similarity
-    {kIntl, kReunionGaussLaborde, Utm(kZone40, true),
+    {kIntl,
+     kReunionGaussLaborde,
+     Utm(kZone40, true),
      {789.524, -626.486, -89.904, -3.23241e-05, 0.6006, 76.7946, -10.5788},
      {-789.99, 627.333, 89.685, 3.22083e-05, -0.6072, -76.8019, 10.568}},
     // 11 Saint Pierre et Miquelon 1950
-    {kClarke1866, Utm(kZone21), Utm(kZone21),
-     {-95.593, 573.763, 173.442, 4.26265e-05, -0.9602, 1.251, -1.3918}, kNone},
+    {kClarke1866,
+     Utm(kZone21),
+     Utm(kZone21),
+     {-95.593, 573.763, 173.442, 4.26265e-05, -0.9602, 1.251, -1.3918},
+     kNone},
     // 12 Combani 1950
-    {kIntl, Utm(kZone38, true), Utm(kZone38, true),
-     {-599.928, -275.552, -195.665, 4.92814e-05, -0.0835, -0.4715, 0.0602}, kNone},
+    {kIntl,
+     Utm(kZone38, true),
+     Utm(kZone38, true),
+     {-599.928, -275.552, -195.665, 4.92814e-05, -0.0835, -0.4715, 0.0602},
+     kNone},
     // 13 Cadastre 1997
-    {kIntl, Utm(kZone38, true), Utm(kZone38, true), {-381.788, -57.501, -256.673, 0, 0, 0, 0},
+    {kIntl,
+     Utm(kZone38, true),
+     Utm(kZone38, true),
+     {-381.788, -57.501, -256.673, 0, 0, 0, 0},
      kNone}};
 
 // The three RRAF to RGAF09 similarities of set 7, chosen by latitude.
-const Published kSet7Rows[3] = {
-    {0.7696, -0.8692, -12.0631, 2.529e-07, -0.32511, -0.21041, -0.0239},
-    {1.2239, 2.4156, -1.7598, 2.387e-07, 0.038, -0.16101, -0.04925},
-    {14.6642, 5.2493, 0.1981, -4.067e-07, -0.06838, 0.09141, -0.58131}};
+const Published kSet7Rows[3] = {{0.7696, -0.8692, -12.0631, 2.529e-07, -0.32511, -0.21041, -0.0239},
+                                {1.2239, 2.4156, -1.7598, 2.387e-07, 0.038, -0.16101, -0.04925},
+                                {14.6642, 5.2493, 0.1981, -4.067e-07, -0.06838, 0.09141, -0.58131}};
 
 // Accepted pairs and their sets.
 struct Pair {
   int from, to, set;
 };
 const Pair kPairs[] = {
-    {0, 51, 1},   {0, 54, 1},   {0, 55, 1},   {0, 52, 3},   {0, 53, 5},   {0, 61, 9},
-    {0, 62, 8},   {0, 63, 8},   {0, 71, 10},  {0, 72, 10},  {0, 81, 11},  {0, 82, 11},
-    {0, 91, 12},  {0, 93, 12},  {0, 92, 13},  {51, 0, 1},   {51, 54, 1},  {51, 55, 2},
-    {52, 0, 3},   {52, 54, 3},  {52, 55, 4},  {53, 0, 5},   {53, 54, 5},  {53, 55, 6},
-    {54, 0, 1},   {54, 51, 1},  {54, 52, 3},  {54, 53, 5},  {54, 55, 7},  {55, 0, 2},
-    {55, 51, 2},  {55, 52, 4},  {55, 53, 6},  {55, 54, 7},  {61, 0, 9},   {61, 63, 9},
-    {62, 0, 8},   {62, 63, 8},  {63, 0, 8},   {63, 62, 8},  {63, 61, 9},  {71, 0, 10},
-    {71, 72, 10}, {72, 0, 10},  {72, 71, 10}, {81, 0, 11},  {81, 82, 11}, {82, 0, 11},
-    {82, 81, 11}, {91, 0, 12},  {91, 93, 12}, {92, 0, 13},  {92, 93, 13}, {93, 0, 12},
+    {0, 51, 1},   {0, 54, 1},  {0, 55, 1},   {0, 52, 3},  {0, 53, 5},   {0, 61, 9},
+    {0, 62, 8},   {0, 63, 8},  {0, 71, 10},  {0, 72, 10}, {0, 81, 11},  {0, 82, 11},
+    {0, 91, 12},  {0, 93, 12}, {0, 92, 13},  {51, 0, 1},  {51, 54, 1},  {51, 55, 2},
+    {52, 0, 3},   {52, 54, 3}, {52, 55, 4},  {53, 0, 5},  {53, 54, 5},  {53, 55, 6},
+    {54, 0, 1},   {54, 51, 1}, {54, 52, 3},  {54, 53, 5}, {54, 55, 7},  {55, 0, 2},
+    {55, 51, 2},  {55, 52, 4}, {55, 53, 6},  {55, 54, 7}, {61, 0, 9},   {61, 63, 9},
+    {62, 0, 8},   {62, 63, 8}, {63, 0, 8},   {63, 62, 8}, {63, 61, 9},  {71, 0, 10},
+    {71, 72, 10}, {72, 0, 10}, {72, 71, 10}, {81, 0, 11}, {81, 82, 11}, {82, 0, 11},
+    {82, 81, 11}, {91, 0, 12}, {91, 93, 12}, {92, 0, 13}, {92, 93, 13}, {93, 0, 12},
     {93, 91, 12}, {93, 92, 13}};
 
 bool IsOld(int code) {
@@ -229,8 +263,8 @@ XDomGeod::Geo XDomGeod::GaussLabordeToGeo(double x, double y) const {
 void XDomGeod::Shift(const Side& from, const Side& to, const XGeodSimilarity& sim, bool inverse,
                      const Geo& g, double h, double* lambdaOut, double* phiOut) const {
   double X, Y, Z, Xs, Ys, Zs, tanPhi;
-  GeographicToCartesianSinCos(from.A, from.E2, g.SinLambda, g.CosLambda, g.SinPhi, g.CosPhi, h,
-                              &X, &Y, &Z);
+  GeographicToCartesianSinCos(from.A, from.E2, g.SinLambda, g.CosLambda, g.SinPhi, g.CosPhi, h, &X,
+                              &Y, &Z);
   if (inverse)
     Helmert7Inverse(sim.Tx, sim.Ty, sim.Tz, sim.D, sim.Rx, sim.Ry, sim.Rz, X, Y, Z, &Xs, &Ys, &Zs);
   else

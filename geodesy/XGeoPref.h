@@ -88,8 +88,7 @@ class XGeoPref {
   // no-data value -1e38.
   bool Convert(int from, int to, double x, double y, double* xOut, double* yOut, double z = 0.0);
   // Same with geographic coordinates in radians.
-  bool ConvertRad(int from, int to, double x, double y, double* xOut, double* yOut,
-                  double z = 0.0);
+  bool ConvertRad(int from, int to, double x, double y, double* xOut, double* yOut, double z = 0.0);
   // Linear alteration of projection `code` at the projected point (x, y), in
   // centimetres per kilometre; 0 where none is computed.
   double ScaleError(int code, double x, double y);

@@ -20,8 +20,7 @@ bool XGeodConverter::ConvertRad(double x, double y, double* xOut, double* yOut, 
 
 double XGeodConverter::ScaleError(int, double, double) { return 0.0; }
 
-bool XGeodConverter::ConvertRadInDegrees(double x, double y, double* xOut, double* yOut,
-                                         double z) {
+bool XGeodConverter::ConvertRadInDegrees(double x, double y, double* xOut, double* yOut, double z) {
   if (ProjIn == 0) {
     x *= 0.017453292519943295;
     y *= 0.017453292519943295;

@@ -7,34 +7,30 @@
 namespace {
 
 // Series tables: five coefficients, each a polynomial of degree 4 in e2 (e2^0 first).
-const double kMeridianArc[5][5] = {
-    {1.0, -1.0 / 4.0, -3.0 / 64.0, -5.0 / 256.0, -175.0 / 16384.0},
-    {0.0, -3.0 / 8.0, -3.0 / 32.0, -45.0 / 1024.0, -105.0 / 4096.0},
-    {0.0, 0.0, 15.0 / 256.0, 45.0 / 1024.0, 525.0 / 16384.0},
-    {0.0, 0.0, 0.0, -35.0 / 3072.0, -175.0 / 12288.0},
-    {0.0, 0.0, 0.0, 0.0, 315.0 / 131072.0}};
+const double kMeridianArc[5][5] = {{1.0, -1.0 / 4.0, -3.0 / 64.0, -5.0 / 256.0, -175.0 / 16384.0},
+                                   {0.0, -3.0 / 8.0, -3.0 / 32.0, -45.0 / 1024.0, -105.0 / 4096.0},
+                                   {0.0, 0.0, 15.0 / 256.0, 45.0 / 1024.0, 525.0 / 16384.0},
+                                   {0.0, 0.0, 0.0, -35.0 / 3072.0, -175.0 / 12288.0},
+                                   {0.0, 0.0, 0.0, 0.0, 315.0 / 131072.0}};
 
-const double kTmForward[5][5] = {
-    {1.0, -1.0 / 4.0, -3.0 / 64.0, -5.0 / 256.0, -175.0 / 16384.0},
-    {0.0, 1.0 / 8.0, -1.0 / 96.0, -9.0 / 1024.0, -901.0 / 184320.0},
-    {0.0, 0.0, 13.0 / 768.0, 17.0 / 5120.0, -311.0 / 737280.0},
-    {0.0, 0.0, 0.0, 61.0 / 15360.0, 899.0 / 430080.0},
-    {0.0, 0.0, 0.0, 0.0, 49561.0 / 41287680.0}};
+const double kTmForward[5][5] = {{1.0, -1.0 / 4.0, -3.0 / 64.0, -5.0 / 256.0, -175.0 / 16384.0},
+                                 {0.0, 1.0 / 8.0, -1.0 / 96.0, -9.0 / 1024.0, -901.0 / 184320.0},
+                                 {0.0, 0.0, 13.0 / 768.0, 17.0 / 5120.0, -311.0 / 737280.0},
+                                 {0.0, 0.0, 0.0, 61.0 / 15360.0, 899.0 / 430080.0},
+                                 {0.0, 0.0, 0.0, 0.0, 49561.0 / 41287680.0}};
 
-const double kTmInverse[5][5] = {
-    {1.0, -1.0 / 4.0, -3.0 / 64.0, -5.0 / 256.0, -175.0 / 16384.0},
-    {0.0, 1.0 / 8.0, 1.0 / 48.0, 7.0 / 2048.0, 1.0 / 61440.0},
-    {0.0, 0.0, 1.0 / 768.0, 3.0 / 1280.0, 559.0 / 368640.0},
-    {0.0, 0.0, 0.0, 17.0 / 30720.0, 283.0 / 430080.0},
-    {0.0, 0.0, 0.0, 0.0, 4397.0 / 41287680.0}};
+const double kTmInverse[5][5] = {{1.0, -1.0 / 4.0, -3.0 / 64.0, -5.0 / 256.0, -175.0 / 16384.0},
+                                 {0.0, 1.0 / 8.0, 1.0 / 48.0, 7.0 / 2048.0, 1.0 / 61440.0},
+                                 {0.0, 0.0, 1.0 / 768.0, 3.0 / 1280.0, 559.0 / 368640.0},
+                                 {0.0, 0.0, 0.0, 17.0 / 30720.0, 283.0 / 430080.0},
+                                 {0.0, 0.0, 0.0, 0.0, 4397.0 / 41287680.0}};
 
 // Published constants of the NTF Lambert zones: n, C, Xs, Ys.
-const double kNtfZones[5][4] = {
-    {0.7604059656, 11603796.98, 600000.0, 5657616.674},
-    {0.7289686274, 11745793.39, 600000.0, 6199695.768},
-    {0.6959127966, 11947992.52, 600000.0, 6791905.085},
-    {0.6712679322, 12136281.99, 234.358, 7239161.542},
-    {0.7289686274, 11745793.39, 600000.0, 8199695.768}};
+const double kNtfZones[5][4] = {{0.7604059656, 11603796.98, 600000.0, 5657616.674},
+                                {0.7289686274, 11745793.39, 600000.0, 6199695.768},
+                                {0.6959127966, 11947992.52, 600000.0, 6791905.085},
+                                {0.6712679322, 12136281.99, 234.358, 7239161.542},
+                                {0.7289686274, 11745793.39, 600000.0, 8199695.768}};
 
 void FillCoef(const double table[5][5], double e2, double* c) {
   for (int k = 0; k < 5; ++k) c[k] = PolyEval(e2, 4, table[k]);
@@ -56,8 +52,8 @@ T SineSeries(const double* c, T z) {
 // Estrin's scheme; the first omitted term is below 1e-16 of the sum. Callers multiply
 // it by an eccentricity or more, so the result is exact to the last bit.
 double AtanhSmall(double x) {
-  constexpr double k3 = 1.0 / 3.0, k5 = 1.0 / 5.0, k7 = 1.0 / 7.0, k9 = 1.0 / 9.0,
-                   k11 = 1.0 / 11.0, k13 = 1.0 / 13.0;
+  constexpr double k3 = 1.0 / 3.0, k5 = 1.0 / 5.0, k7 = 1.0 / 7.0, k9 = 1.0 / 9.0, k11 = 1.0 / 11.0,
+                   k13 = 1.0 / 13.0;
   const double x2 = x * x, x4 = x2 * x2;
   const double a = 1.0 + x2 * k3, b = k5 + x2 * k7, c = k9 + x2 * k11;
   return x * (a + x4 * (b + x4 * (c + x4 * k13)));
@@ -72,12 +68,8 @@ double EccentricityTerm(double e, double es) {
 
 // tan and sin of a tolerance; the series are exact in double for the small values
 // callers pass.
-double TanSmall(double t) {
-  return std::fabs(t) < 1e-4 ? t + t * t * t / 3.0 : std::tan(t);
-}
-double SinSmall(double t) {
-  return std::fabs(t) < 1e-4 ? t - t * t * t / 6.0 : std::sin(t);
-}
+double TanSmall(double t) { return std::fabs(t) < 1e-4 ? t + t * t * t / 3.0 : std::tan(t); }
+double SinSmall(double t) { return std::fabs(t) < 1e-4 ? t - t * t * t / 6.0 : std::sin(t); }
 
 // exp t for |t| < 0.01 as its series to t^7 / 7!, in Estrin's scheme; the first omitted
 // term is below 1e-20 of the sum.
@@ -158,8 +150,8 @@ inline double SphereIsometricOfSine(double s) { return 0.5 * std::log((1.0 + s) 
 
 }  // namespace
 
-void Helmert7(double Tx, double Ty, double Tz, double D, double Rx, double Ry, double Rz,
-              double X, double Y, double Z, double* Xo, double* Yo, double* Zo) {
+void Helmert7(double Tx, double Ty, double Tz, double D, double Rx, double Ry, double Rz, double X,
+              double Y, double Z, double* Xo, double* Yo, double* Zo) {
   *Xo = X * (1.0 + D) + Tx + Z * Ry - Y * Rz;
   *Yo = Y * (1.0 + D) + Ty + X * Rz - Z * Rx;
   *Zo = Z * (1.0 + D) + Tz + Y * Rx - X * Ry;
@@ -297,8 +289,7 @@ double IsometricLatitude(double phi, double e2) {
   return IsometricLatitudeSinCos(std::sin(phi), std::cos(phi), e2);
 }
 
-void LatitudeFromIsometricSinCos(double L, double e2, double tol, double* sinPhi,
-                                 double* cosPhi) {
+void LatitudeFromIsometricSinCos(double L, double e2, double tol, double* sinPhi, double* cosPhi) {
   // Each step is phi = 2 atan(q) - pi/2 with q = ((1 + e sin phi) / (1 - e sin phi))^(e/2)
   // exp L, that is sin phi = (q^2 - 1) / (q^2 + 1) and cos phi = 2q / (q^2 + 1). The
   // steps are carried on the sine and cosine, and two successive latitudes differ by
@@ -337,12 +328,14 @@ void ConformalLatitudeCoef(double e2, double* d) {
   // the first omitted terms are of n^7.
   const double b = std::sqrt(1.0 - e2);
   const double n = e2 / ((1.0 + b) * (1.0 + b));
-  d[0] = n * (2.0 + n * (-2.0 / 3.0 + n * (-2.0 + n * (116.0 / 45.0 + n * (26.0 / 45.0 +
-                                                                         n * (-2854.0 / 675.0))))));
-  d[1] = n * n * (7.0 / 3.0 + n * (-8.0 / 5.0 + n * (-227.0 / 45.0 + n * (2704.0 / 315.0 +
-                                                                       n * (2323.0 / 945.0)))));
-  d[2] = n * n * n * (56.0 / 15.0 + n * (-136.0 / 35.0 + n * (-1262.0 / 105.0 +
-                                                             n * (73814.0 / 2835.0))));
+  d[0] =
+      n * (2.0 + n * (-2.0 / 3.0 +
+                      n * (-2.0 + n * (116.0 / 45.0 + n * (26.0 / 45.0 + n * (-2854.0 / 675.0))))));
+  d[1] = n * n *
+         (7.0 / 3.0 +
+          n * (-8.0 / 5.0 + n * (-227.0 / 45.0 + n * (2704.0 / 315.0 + n * (2323.0 / 945.0)))));
+  d[2] = n * n * n *
+         (56.0 / 15.0 + n * (-136.0 / 35.0 + n * (-1262.0 / 105.0 + n * (73814.0 / 2835.0))));
   d[3] = n * n * n * n * (4279.0 / 630.0 + n * (-332.0 / 35.0 + n * (-399572.0 / 14175.0)));
   d[4] = n * n * n * n * n * (4174.0 / 315.0 + n * (-144838.0 / 6237.0));
   d[5] = n * n * n * n * n * n * (601676.0 / 22275.0);
@@ -366,9 +359,9 @@ void LatitudeFromConformalSinCos(const double* d, double sinChi, double cosChi, 
   *cosPhi = cosChi * cd - sinChi * sd;
 }
 
-void LambertTangentConstants(double a, double e2, double lambda0, double phi0, double k0,
-                             double X0, double Y0, double* lambdaC, double* n, double* C,
-                             double* Xs, double* Ys) {
+void LambertTangentConstants(double a, double e2, double lambda0, double phi0, double k0, double X0,
+                             double Y0, double* lambdaC, double* n, double* C, double* Xs,
+                             double* Ys) {
   *lambdaC = lambda0;
   *n = std::sin(phi0);
   const double R0 = k0 * NormalRadius(phi0, a, e2) / std::tan(phi0);
@@ -415,8 +408,8 @@ void LambertInverseSinCos(double e2, double n, double C, double lambdaC, double 
   LatitudeFromIsometricSinCos(-std::log(std::fabs(R / C)) / n, e2, tol, sinPhi, cosPhi);
 }
 
-void LambertInverse(double e2, double n, double C, double lambdaC, double tol, double Xs,
-                    double Ys, double* lambda, double* phi, double X, double Y) {
+void LambertInverse(double e2, double n, double C, double lambdaC, double tol, double Xs, double Ys,
+                    double* lambda, double* phi, double X, double Y) {
   double s, c;
   LambertInverseSinCos(e2, n, C, lambdaC, tol, Xs, Ys, lambda, &s, &c, X, Y);
   *phi = std::atan2(s, c);
@@ -442,8 +435,8 @@ bool NtfZoneConstants(int zone, double* n, double* C, double* Xs, double* Ys) {
   return true;
 }
 
-void TmConstants(double a, double e2, double lambda0, double phi0, double k0, double X0,
-                 double Y0, double* lambdaC, double* n, double* Xs, double* Ys) {
+void TmConstants(double a, double e2, double lambda0, double phi0, double k0, double X0, double Y0,
+                 double* lambdaC, double* n, double* Xs, double* Ys) {
   *lambdaC = lambda0;
   *n = k0 * a;
   *Xs = X0;
@@ -465,8 +458,8 @@ void TmForwardWithCoef(const double* c, double lambdaC, double n, double Xs, dou
   *Y = Ys + n * (c[0] * Lambda + S.re);
 }
 
-void TmForward(double lambdaC, double n, double Xs, double Ys, double e2, double lambda,
-               double phi, double* X, double* Y) {
+void TmForward(double lambdaC, double n, double Xs, double Ys, double e2, double lambda, double phi,
+               double* X, double* Y) {
   double c[5];
   TmForwardCoef(e2, c);
   TmForwardWithCoef(c, lambdaC, n, Xs, Ys, e2, lambda, phi, X, Y);
@@ -494,9 +487,9 @@ void TmInverseSinCosWithCoef(const double* c, double lambdaC, double n, double X
   LatitudeFromIsometricSinCos(SphereIsometricOfSine(std::sin(P) / chL), e2, tol, sinPhi, cosPhi);
 }
 
-void TmInverseSinCosAllWithCoef(const double* c, const double* d, double n, double Xs,
-                                double Ys, double e2, double* sinDl, double* cosDl,
-                                double* sinPhi, double* cosPhi, double X, double Y, double tol) {
+void TmInverseSinCosAllWithCoef(const double* c, const double* d, double n, double Xs, double Ys,
+                                double e2, double* sinDl, double* cosDl, double* sinPhi,
+                                double* cosPhi, double X, double Y, double tol) {
   const double scale = 1.0 / (n * c[0]);
   const Cplx zp = {(Y - Ys) * scale, (X - Xs) * scale};
   // The sine and cosine of Re z' and the exponential of Im z' give those of 2z' for the
@@ -638,8 +631,8 @@ void LaeaConstants(double a, double e2, double phi0, double* qp, double* beta1, 
 }
 
 void LaeaForward(double a, double e2, double lambda0, double phi0, double qp, double Rq,
-                 double beta1, double D, double X0, double Y0, double lambda, double phi,
-                 double* X, double* Y) {
+                 double beta1, double D, double X0, double Y0, double lambda, double phi, double* X,
+                 double* Y) {
   const double dl = lambda - lambda0;
   const double q = AuthalicQ(e2, phi);
   if (phi0 == XGeodHalfPi) {
@@ -678,9 +671,9 @@ void LaeaInverse(double a, double e2, double lambda0, double phi0, double qp, do
     if (std::fabs(q) == std::fabs(qp))
       *lambda = lambda0;  // a pole: the formulas give no longitude
     else
-      *lambda = lambda0 + std::atan2(x * std::sin(ce), D * rho * std::cos(beta1) * std::cos(ce) -
-                                                           D * D * y * std::sin(beta1) *
-                                                               std::sin(ce));
+      *lambda =
+          lambda0 + std::atan2(x * std::sin(ce), D * rho * std::cos(beta1) * std::cos(ce) -
+                                                     D * D * y * std::sin(beta1) * std::sin(ce));
   } else {
     const double rho = std::sqrt(x * x + y * y);
     if (phi0 == XGeodHalfPi) {
@@ -753,13 +746,13 @@ double UnitScaleParallel(double a, double e2, double n, double C, double phi, do
 
 }  // namespace
 
-void TmConstantsB(double a, double e2, double lambda0, double phi0, double k0, double X0,
-                  double Y0, double* n, double* lambdaC, double* Xs, double* Ys) {
+void TmConstantsB(double a, double e2, double lambda0, double phi0, double k0, double X0, double Y0,
+                  double* n, double* lambdaC, double* Xs, double* Ys) {
   TmConstants(a, e2, lambda0, phi0, k0, X0, Y0, lambdaC, n, Xs, Ys);
 }
 
-void CartesianToGeographicClosed(double X, double Y, double Z, double a, double e2,
-                                 double* lambda, double* phi, double* h) {
+void CartesianToGeographicClosed(double X, double Y, double Z, double a, double e2, double* lambda,
+                                 double* phi, double* h) {
   const double Rp = std::sqrt(X * X + Y * Y);
   const double R = std::sqrt(X * X + Y * Y + Z * Z);
   const double b = std::sqrt(1.0 - e2);  // b / a
@@ -770,8 +763,8 @@ void CartesianToGeographicClosed(double X, double Y, double Z, double a, double 
   *h = Rp * std::cos(*phi) + Z * std::sin(*phi) - a * W(e2, *phi);
 }
 
-void CartesianToTopocentric(double X0, double Y0, double Z0, double X, double Y, double Z,
-                            double a, double e2, double* E, double* N, double* U) {
+void CartesianToTopocentric(double X0, double Y0, double Z0, double X, double Y, double Z, double a,
+                            double e2, double* E, double* N, double* U) {
   double lambda0, phi0, h0;
   CartesianToGeographicClosed(X0, Y0, Z0, a, e2, &lambda0, &phi0, &h0);
   const double dX = X - X0, dY = Y - Y0, dZ = Z - Z0;
@@ -792,9 +785,9 @@ void CartesianIteration(double Rp, double Z, double a, double e2, double tol, do
   if (std::fabs(phi) > tol) {
     for (int step = 0; step < XGeodMaxIterations; ++step) {
       const double w = W(e2, phi);
-      const double next =
-          closeForm ? std::atan(Z / Rp + a * e2 * std::sin(phi) / (Rp * w))
-                    : std::atan((Z / Rp) / (1.0 - a * e2 * std::cos(phi) / (Rp * w)));
+      const double next = closeForm
+                              ? std::atan(Z / Rp + a * e2 * std::sin(phi) / (Rp * w))
+                              : std::atan((Z / Rp) / (1.0 - a * e2 * std::cos(phi) / (Rp * w)));
       const bool done = !(std::fabs(next - phi) > tol);
       phi = next;
       if (done) break;
@@ -942,8 +935,8 @@ void PolyconicInverse(double a, double X0, double Y1, double e2, double lambda0,
   *lambda = lambda0 + std::atan(w / A) / std::sin(p);
 }
 
-void LambertSecantToTangent(double a, double e2, double phi1, double phi2, double* phi0,
-                            double* k0, double* n, double* C) {
+void LambertSecantToTangent(double a, double e2, double phi1, double phi2, double* phi0, double* k0,
+                            double* n, double* C) {
   double lambdaC, Xs, Ys;
   LambertSecantConstants(a, e2, 0.0, phi1, phi1, phi2, 0.0, 0.0, &lambdaC, n, C, &Xs, &Ys);
   *phi0 = std::asin(*n);
@@ -988,8 +981,8 @@ void GaussLabordeBitangent(double a, double e2, double lambdaCIn, double phiC, d
 
 void GaussLabordeConstants4(int type, double alpha, double a, double e2, double lambdaC,
                             double phiC, double k0, double X0, double Y0, double* lambdaCOut,
-                            double* phi0, double* C, double tol, double* c, double* Rs,
-                            double* Xs, double* Ys) {
+                            double* phi0, double* C, double tol, double* c, double* Rs, double* Xs,
+                            double* Ys) {
   if (type == 4) {
     const double sC = std::sin(phiC), cC = std::cos(phiC);
     const double cs = std::sqrt(1.0 + e2 * cC * cC * cC * cC / (1.0 - e2));
@@ -1074,8 +1067,8 @@ void ObliqueStereoInverse(double c, double R, double X0, double Y0, double e2, d
 }
 
 void ObliqueStereoScaleConvergence(double a, double lambda, double phi, double e2, double C,
-                                   double c, double R, double lambda0, double phi0,
-                                   double* gamma, double* k, double* alteration, double tol) {
+                                   double c, double R, double lambda0, double phi0, double* gamma,
+                                   double* k, double* alteration, double tol) {
   const double chi = LatitudeFromIsometric(C + c * IsometricLatitude(phi, e2), 0.0, tol);
   const double l = c * (lambda - lambda0);
   // The point and the northward direction of its meridian, on the rotated sphere.
@@ -1157,8 +1150,7 @@ void LabordeInverse(double alpha, double c, double R, double X0, double Y0, doub
     H = (Z + 2.0 * G * H * H * H) / (1.0 + 3.0 * G * H * H);
   }
   double v[3];
-  SphericalToUnitVector(-H.real(), LatitudeFromIsometric(H.imag(), 0.0, tol), &v[0], &v[1],
-                        &v[2]);
+  SphericalToUnitVector(-H.real(), LatitudeFromIsometric(H.imag(), 0.0, tol), &v[0], &v[1], &v[2]);
   Rotate('x', XGeodHalfPi, v);
   Rotate('y', phi0, v);
   FromConformalSphere(v, C, c, e2, lambda0, tol, lambda, phi);

@@ -18,8 +18,8 @@ constexpr double XGeodAlterationFactor = 100000.0;
 
 // Seven-parameter similarity in its small-rotation form (scale factor 1 + D, rotations
 // in radians), and its exact inverse.
-void Helmert7(double Tx, double Ty, double Tz, double D, double Rx, double Ry, double Rz,
-              double X, double Y, double Z, double* Xo, double* Yo, double* Zo);
+void Helmert7(double Tx, double Ty, double Tz, double D, double Rx, double Ry, double Rz, double X,
+              double Y, double Z, double* Xo, double* Yo, double* Zo);
 void Helmert7Inverse(double Tx, double Ty, double Tz, double D, double Rx, double Ry, double Rz,
                      double Xp, double Yp, double Zp, double* X, double* Y, double* Z);
 
@@ -48,16 +48,16 @@ double IsometricLatitude(double phi, double e2);
 double LatitudeFromIsometric(double L, double e2, double tol);
 
 // Lambert conformal conic, radius of a parallel R = C exp(-n L(phi)).
-void LambertTangentConstants(double a, double e2, double lambda0, double phi0, double k0,
-                             double X0, double Y0, double* lambdaC, double* n, double* C,
-                             double* Xs, double* Ys);
+void LambertTangentConstants(double a, double e2, double lambda0, double phi0, double k0, double X0,
+                             double Y0, double* lambdaC, double* n, double* C, double* Xs,
+                             double* Ys);
 void LambertSecantConstants(double a, double e2, double lambda0, double phi0, double phi1,
                             double phi2, double X0, double Y0, double* lambdaC, double* n,
                             double* C, double* Xs, double* Ys);
 void LambertForward(double e2, double n, double C, double lambdaC, double Xs, double Ys,
                     double lambda, double phi, double* X, double* Y);
-void LambertInverse(double e2, double n, double C, double lambdaC, double tol, double Xs,
-                    double Ys, double* lambda, double* phi, double X, double Y);
+void LambertInverse(double e2, double n, double C, double lambdaC, double tol, double Xs, double Ys,
+                    double* lambda, double* phi, double X, double Y);
 void LambertScaleConvergence(double lambdaC, double phi, double a, double e2, double n, double C,
                              double lambda, double* gamma, double* k, double* q,
                              double* alteration);
@@ -66,10 +66,10 @@ void LambertScaleConvergence(double lambdaC, double phi, double a, double e2, do
 bool NtfZoneConstants(int zone, double* n, double* C, double* Xs, double* Ys);
 
 // Transverse Mercator in the complex series form.
-void TmConstants(double a, double e2, double lambda0, double phi0, double k0, double X0,
-                 double Y0, double* lambdaC, double* n, double* Xs, double* Ys);
-void TmForward(double lambdaC, double n, double Xs, double Ys, double e2, double lambda,
-               double phi, double* X, double* Y);
+void TmConstants(double a, double e2, double lambda0, double phi0, double k0, double X0, double Y0,
+                 double* lambdaC, double* n, double* Xs, double* Ys);
+void TmForward(double lambdaC, double n, double Xs, double Ys, double e2, double lambda, double phi,
+               double* X, double* Y);
 void TmInverse(double lambdaC, double n, double Xs, double Ys, double e2, double* lambda,
                double* phi, double X, double Y, double tol);
 void TmScaleConvergence(double lambda0, double phi, double e2, double k0, double lambda,
@@ -90,8 +90,8 @@ void GaussLabordeInverse(double C, double c, double Rs, double Xs, double Ys, do
 void LaeaConstants(double a, double e2, double phi0, double* qp, double* beta1, double* Rq,
                    double* D);
 void LaeaForward(double a, double e2, double lambda0, double phi0, double qp, double Rq,
-                 double beta1, double D, double X0, double Y0, double lambda, double phi,
-                 double* X, double* Y);
+                 double beta1, double D, double X0, double Y0, double lambda, double phi, double* X,
+                 double* Y);
 void LaeaInverse(double a, double e2, double lambda0, double phi0, double qp, double Rq,
                  double beta1, double D, double X0, double Y0, double* lambda, double* phi,
                  double X, double Y);
@@ -110,8 +110,7 @@ void CartesianToGeographicTan(double X, double Y, double Z, double a, double e2,
                               double* lambda, double* tanPhi);
 double IsometricLatitudeSinCos(double sinPhi, double cosPhi, double e2);
 double IsometricLatitudeTan(double tanPhi, double e2);
-void LatitudeFromIsometricSinCos(double L, double e2, double tol, double* sinPhi,
-                                 double* cosPhi);
+void LatitudeFromIsometricSinCos(double L, double e2, double tol, double* sinPhi, double* cosPhi);
 // Coefficients d1..d6 (in d[0..5]) of the series chi + d1 sin 2chi + ... + d6 sin 12chi
 // that gives the latitude of the ellipsoid e2 from its conformal latitude chi (the
 // latitude of the conformal sphere, whose isometric latitude on the sphere equals that
@@ -136,9 +135,9 @@ void TmInverseSinCosWithCoef(const double* c, double lambdaC, double n, double X
 // The same giving the sine and cosine of lambda - lambdaC in place of lambda; for e2
 // below 0.01 the latitude comes from LatitudeFromConformalSinCos on d
 // (ConformalLatitudeCoef of the same e2), else from the iteration.
-void TmInverseSinCosAllWithCoef(const double* c, const double* d, double n, double Xs,
-                                double Ys, double e2, double* sinDl, double* cosDl,
-                                double* sinPhi, double* cosPhi, double X, double Y, double tol);
+void TmInverseSinCosAllWithCoef(const double* c, const double* d, double n, double Xs, double Ys,
+                                double e2, double* sinDl, double* cosDl, double* sinPhi,
+                                double* cosPhi, double X, double Y, double tol);
 void LambertInverseSinCos(double e2, double n, double C, double lambdaC, double tol, double Xs,
                           double Ys, double* lambda, double* sinPhi, double* cosPhi, double X,
                           double Y);
@@ -149,16 +148,16 @@ void LambertInverseSinCos(double e2, double n, double C, double lambdaC, double 
 //----------------------------------------------------------------------------------
 
 // TmConstants with n written first.
-void TmConstantsB(double a, double e2, double lambda0, double phi0, double k0, double X0,
-                  double Y0, double* n, double* lambdaC, double* Xs, double* Ys);
+void TmConstantsB(double a, double e2, double lambda0, double phi0, double k0, double X0, double Y0,
+                  double* n, double* lambdaC, double* Xs, double* Ys);
 
 // Geocentric to geographic in closed form (no iteration); the longitude lies in
 // (-pi, pi].
-void CartesianToGeographicClosed(double X, double Y, double Z, double a, double e2,
-                                 double* lambda, double* phi, double* h);
+void CartesianToGeographicClosed(double X, double Y, double Z, double a, double e2, double* lambda,
+                                 double* phi, double* h);
 // East, north and up components of (X, Y, Z) - (X0, Y0, Z0) at the reference point.
-void CartesianToTopocentric(double X0, double Y0, double Z0, double X, double Y, double Z,
-                            double a, double e2, double* E, double* N, double* U);
+void CartesianToTopocentric(double X0, double Y0, double Z0, double X, double Y, double Z, double a,
+                            double e2, double* E, double* N, double* U);
 // CartesianToGeographic started at atan(Z / (R' (1 - e2))).
 void CartesianToGeographicB(double X, double Y, double Z, double a, double e2, double tol,
                             double* lambda, double* phi, double* h);
@@ -199,8 +198,8 @@ void PolyconicInverse(double a, double X0, double Y1, double e2, double lambda0,
 
 // Lambert conformal conic: the tangent form of a secant cone, and the parallels of
 // scale 1 of a tangent cone (Newton steps started 0.1 rad on each side of phi0).
-void LambertSecantToTangent(double a, double e2, double phi1, double phi2, double* phi0,
-                            double* k0, double* n, double* C);
+void LambertSecantToTangent(double a, double e2, double phi1, double phi2, double* phi0, double* k0,
+                            double* n, double* C);
 void LambertUnitScaleParallels(double a, double e2, double phi0, double k0, double* phiS,
                                double* phiN, double* n, double* C, double tol);
 // The same from the constants of a cone: its origin latitude from Ys - Y0 (pi/2 when
@@ -218,8 +217,8 @@ void GaussLabordeBitangent(double a, double e2, double lambdaCIn, double phiC, d
                            double* phi0, double* C, double* c, double* Rs, double* P, double* Q);
 void GaussLabordeConstants4(int type, double alpha, double a, double e2, double lambdaC,
                             double phiC, double k0, double X0, double Y0, double* lambdaCOut,
-                            double* phi0, double* C, double tol, double* c, double* Rs,
-                            double* Xs, double* Ys);
+                            double* phi0, double* C, double tol, double* c, double* Rs, double* Xs,
+                            double* Ys);
 void GaussLabordeConstants5(int type, double a, double e2, double lambdaC, double phiC, double k0,
                             double X0, double Y0, double* lambdaCOut, double* phi0, double* C,
                             double* c, double* Rs, double* Xs, double* Ys, double tol);
@@ -243,8 +242,8 @@ void ObliqueStereoInverse(double c, double R, double X0, double Y0, double e2, d
 // Meridian convergence gamma (the angle from the projected meridian to grid north,
 // positive east as in TmScaleConvergence), scale factor k and alteration.
 void ObliqueStereoScaleConvergence(double a, double lambda, double phi, double e2, double C,
-                                   double c, double R, double lambda0, double phi0,
-                                   double* gamma, double* k, double* alteration, double tol);
+                                   double c, double R, double lambda0, double phi0, double* gamma,
+                                   double* k, double* alteration, double tol);
 void ObliqueMercatorForward(double alpha, double C, double c, double R, double X0, double Y0,
                             double e2, double lambda0, double phi0, double lambda, double phi,
                             double* X, double* Y, double tol);

@@ -14,16 +14,14 @@ namespace {
 // Most decimals a georeference value is ever written with.
 constexpr int kMaxDecimals = 30;
 
-std::string Fixed(double value, int decimals)
-{
+std::string Fixed(double value, int decimals) {
   char buffer[400];  // the largest double has 309 digits before the point
   auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
   return r.ec == std::errc() ? std::string(buffer, r.ptr) : std::string();
 }
 
 // Creates or truncates the file and writes the text; true when all of it was written.
-bool WriteText(const std::string& path, const std::string& text)
-{
+bool WriteText(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::out | std::ios::binary | std::ios::trunc);
   if (!out.is_open()) return false;
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -33,8 +31,7 @@ bool WriteText(const std::string& path, const std::string& text)
 
 }  // namespace
 
-std::string XGeorefNumber(double value, int decimals, double pixelSize)
-{
+std::string XGeorefNumber(double value, int decimals, double pixelSize) {
   std::string text = Fixed(value, decimals);
   if (!std::isfinite(value) || !std::isfinite(pixelSize) || !(pixelSize > 0.)) return text;
   const double tolerance = 1e-6 * pixelSize;
@@ -47,8 +44,7 @@ std::string XGeorefNumber(double value, int decimals, double pixelSize)
   return text;
 }
 
-size_t XGeorefReadNumbers(std::istream& in, size_t count, double* values)
-{
+size_t XGeorefReadNumbers(std::istream& in, size_t count, double* values) {
   in.imbue(std::locale::classic());
   size_t read = 0;
   std::string word;
@@ -59,8 +55,7 @@ size_t XGeorefReadNumbers(std::istream& in, size_t count, double* values)
   return read;
 }
 
-bool XGeorefReadWorldFile(const char* path, double terms[6])
-{
+bool XGeorefReadWorldFile(const char* path, double terms[6]) {
   if (!path) return false;
   std::ifstream in(path, std::ios::in | std::ios::binary);
   if (!in.is_open()) return false;
@@ -72,31 +67,29 @@ bool XGeorefReadWorldFile(const char* path, double terms[6])
 //-----------------------------------------------------------------------------
 XGeoref::XGeoref(double xmin, double ymax, double pixelSize, const char* image, uint32_t columns,
                  uint32_t lines)
-    : XMin(xmin), YMax(ymax), PixelSize(pixelSize), Image(image ? image : ""), Columns(columns), Lines(lines)
-{
-}
+    : XMin(xmin),
+      YMax(ymax),
+      PixelSize(pixelSize),
+      Image(image ? image : ""),
+      Columns(columns),
+      Lines(lines) {}
 
 XGeoref::~XGeoref() = default;
 
-std::string XGeoref::SideFile(const char* folder, const char* extension) const
-{
+std::string XGeoref::SideFile(const char* folder, const char* extension) const {
   XPath path;
-  if (folder && *folder) return std::string(folder) + "/" + path.BaseName(Image.c_str()) + extension;
+  if (folder && *folder)
+    return std::string(folder) + "/" + path.BaseName(Image.c_str()) + extension;
   return path.RemoveExtension(Image.c_str()) + extension;
 }
 
-std::string XGeoref::ImageName() const
-{
-  return XPath().Name(Image.c_str());
-}
+std::string XGeoref::ImageName() const { return XPath().Name(Image.c_str()); }
 
-std::string XGeoref::Number(double value, int decimals) const
-{
+std::string XGeoref::Number(double value, int decimals) const {
   return XGeorefNumber(value, decimals, PixelSize);
 }
 
-bool XGeoref::Write(const char* folder)
-{
+bool XGeoref::Write(const char* folder) {
   std::string text = "<georef>\n";
   text += "<xmin> " + Number(XMin, 2) + " </xmin>\n";
   text += "<ymax> " + Number(YMax, 2) + " </ymax>\n";
@@ -106,8 +99,7 @@ bool XGeoref::Write(const char* folder)
   return WriteText(SideFile(folder, ".xml"), text);
 }
 
-bool XGeoref::Read(const char* path)
-{
+bool XGeoref::Read(const char* path) {
   if (!path) return false;
   XParserXML parser;
   if (!parser.Parse(path)) return false;
@@ -120,8 +112,7 @@ bool XGeoref::Read(const char* path)
   return true;
 }
 
-bool XGeoref::WriteGrf(const char* folder)
-{
+bool XGeoref::WriteGrf(const char* folder) {
   const double width = Columns * PixelSize, height = Lines * PixelSize;
   std::string text;
   text += "Nom de l'image : " + ImageName() + "\n";
@@ -140,16 +131,14 @@ bool XGeoref::WriteGrf(const char* folder)
 //-----------------------------------------------------------------------------
 // World file
 //-----------------------------------------------------------------------------
-bool XGeorefTfw::Write(const char* folder)
-{
+bool XGeorefTfw::Write(const char* folder) {
   std::string text = Number(PixelSize, 3) + "\n0.\n0.\n" + Number(-PixelSize, 3) + "\n";
   text += Number(XMin + 0.5 * PixelSize, 3) + "\n";
   text += Number(YMax - 0.5 * PixelSize, 3) + "\n";
   return WriteText(SideFile(folder, ".tfw"), text);
 }
 
-bool XGeorefTfw::Read(const char* path)
-{
+bool XGeorefTfw::Read(const char* path) {
   double t[6];  // A, D, B, E, C, F
   if (!XGeorefReadWorldFile(path, t)) return false;
   const double a = t[0], c = t[4], f = t[5];
@@ -164,17 +153,16 @@ bool XGeorefTfw::Read(const char* path)
 //-----------------------------------------------------------------------------
 // MapInfo raster table
 //-----------------------------------------------------------------------------
-XGeorefMapinfo::XGeorefMapinfo(double xmin, double ymax, double pixelSize, const char* image, uint32_t columns,
-                               uint32_t lines)
-    : XGeoref(xmin, ymax, pixelSize, image, columns, lines)
-{
+XGeorefMapinfo::XGeorefMapinfo(double xmin, double ymax, double pixelSize, const char* image,
+                               uint32_t columns, uint32_t lines)
+    : XGeoref(xmin, ymax, pixelSize, image, columns, lines) {
   Projection = ProjLambert2E;
 }
 
-bool XGeorefMapinfo::Write(const char* folder)
-{
+bool XGeorefMapinfo::Write(const char* folder) {
   const std::string west = Number(XMin, 2), north = Number(YMax, 2);
-  const std::string east = Number(XMin + Columns * PixelSize, 2), south = Number(YMax - Lines * PixelSize, 2);
+  const std::string east = Number(XMin + Columns * PixelSize, 2),
+                    south = Number(YMax - Lines * PixelSize, 2);
   const std::string cols = std::to_string(Columns), lines = std::to_string(Lines);
   std::string text = "!table\n!version 300\n!charset WindowsLatin1\n\nDefinition Table\n";
   text += "File \"" + ImageName() + "\"\n";
@@ -188,21 +176,14 @@ bool XGeorefMapinfo::Write(const char* folder)
   return WriteText(SideFile(folder, ".tab"), text);
 }
 
-bool XGeorefMapinfo::Read(const char*)
-{
-  return false;
-}
+bool XGeorefMapinfo::Read(const char*) { return false; }
 
 //-----------------------------------------------------------------------------
 // Geoconcept georeference
 //-----------------------------------------------------------------------------
-bool XGeorefGeocon::Read(const char*)
-{
-  return false;
-}
+bool XGeorefGeocon::Read(const char*) { return false; }
 
-bool XGeorefGeocon::WriteGxt(const char* folder, const char* extension)
-{
+bool XGeorefGeocon::WriteGxt(const char* folder, const char* extension) {
   const std::string scale = Fixed(PixelSize * 2834.645669291, 9);  // 72 dots per inch, per metre
   std::string text = "1\t" + ClassName + "\t" + SubclassName + "\t" + ImageName() + "@";
   text += scale + "@" + scale + "@72@72\t";

@@ -31,13 +31,13 @@ class XGeoref {
   // without a line end.
   virtual bool WriteGrf(const char* folder = nullptr);
 
-  double XMin = 0.;          // ground x of the image's upper-left corner
-  double YMax = 0.;          // ground y of the image's upper-left corner
-  double PixelSize = 0.;     // ground size of one (square) pixel
-  std::string Image;         // path of the image file, "/" as separator
-  int32_t Projection = 0;    // projection code of the coordinates (MapInfo table only)
-  uint32_t Columns = 0;      // image width in pixels
-  uint32_t Lines = 0;        // image height in pixels
+  double XMin = 0.;        // ground x of the image's upper-left corner
+  double YMax = 0.;        // ground y of the image's upper-left corner
+  double PixelSize = 0.;   // ground size of one (square) pixel
+  std::string Image;       // path of the image file, "/" as separator
+  int32_t Projection = 0;  // projection code of the coordinates (MapInfo table only)
+  uint32_t Columns = 0;    // image width in pixels
+  uint32_t Lines = 0;      // image height in pixels
 
  protected:
   // Path of the side file with that extension (".tfw", ...).
@@ -64,8 +64,8 @@ class XGeorefTfw : public XGeoref {
 // CoordSys clause of Projection (Lambert II etendu unless the caller sets another).
 class XGeorefMapinfo : public XGeoref {
  public:
-  XGeorefMapinfo(double xmin = 0., double ymax = 0., double pixelSize = 0., const char* image = nullptr,
-                 uint32_t columns = 0, uint32_t lines = 0);
+  XGeorefMapinfo(double xmin = 0., double ymax = 0., double pixelSize = 0.,
+                 const char* image = nullptr, uint32_t columns = 0, uint32_t lines = 0);
   bool Write(const char* folder = nullptr) override;
   // The table is written only.
   bool Read(const char* path) override;

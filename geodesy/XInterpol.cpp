@@ -3,32 +3,27 @@
 #include <cmath>
 
 XInterpol::XInterpol(int32_t halfWidth)
-    : HalfWidth(halfWidth), m_Work(halfWidth > 0 ? 2 * static_cast<size_t>(halfWidth) : 0)
-{
-}
+    : HalfWidth(halfWidth), m_Work(halfWidth > 0 ? 2 * static_cast<size_t>(halfWidth) : 0) {}
 
 XInterpol::~XInterpol() = default;
 
-double XInterpol::Interpol(const double* samples, double x, double step) const
-{
+double XInterpol::Interpol(const double* samples, double x, double step) const {
   return 0.5 * step >= x ? samples[0] : samples[1];
 }
 
-double XInterpol::Interpol2D(const double* samples, double x, double y, double stepX, double stepY)
-{
+double XInterpol::Interpol2D(const double* samples, double x, double y, double stepX,
+                             double stepY) {
   const size_t width = m_Work.size();
   for (size_t i = 0; i < width; i++) m_Work[i] = Interpol(samples + width * i, x, stepX);
   return Interpol(m_Work.data(), y, stepY);
 }
 
-double XInterLin::Interpol(const double* s, double x, double step) const
-{
+double XInterLin::Interpol(const double* s, double x, double step) const {
   if (std::fabs(step) < Epsilon) return s[0];
   return s[0] + x * (s[1] - s[0]) / step;
 }
 
-double XInterCub::Interpol(const double* s, double x, double step) const
-{
+double XInterCub::Interpol(const double* s, double x, double step) const {
   if (std::fabs(step) < Epsilon) return s[1];
   const double d0 = s[0] - s[1], d2 = s[2] - s[1], d3 = s[3] - s[1];
   return s[1] + x * (-2 * d0 + 6 * d2 - d3) / (6 * step) +
@@ -36,8 +31,7 @@ double XInterCub::Interpol(const double* s, double x, double step) const
          x * x * x * (d3 - 3 * d2 - d0) / (6 * step * step * step);
 }
 
-double XInterCubCatmull::Interpol(const double* s, double x, double step) const
-{
+double XInterCubCatmull::Interpol(const double* s, double x, double step) const {
   if (std::fabs(step) < Epsilon) return s[1];
   const double t = x;
   return s[1] + t * (-0.5 * s[0] + 0.5 * s[2]) +
@@ -45,21 +39,16 @@ double XInterCubCatmull::Interpol(const double* s, double x, double step) const
          t * t * t * (-0.5 * s[0] + 1.5 * s[1] - 1.5 * s[2] + 0.5 * s[3]);
 }
 
-double XInterCubConv::Interpol(const double* s, double x, double step) const
-{
+double XInterCubConv::Interpol(const double* s, double x, double step) const {
   if (std::fabs(step) < Epsilon) return s[1];
   const double t = x;
   return s[1] + t * (s[2] - s[0]) + t * t * (2 * s[0] - 2 * s[1] + s[2] - s[3]) +
          t * t * t * (-s[0] + s[1] - s[2] + s[3]);
 }
 
-XInterSin::XInterSin(int32_t n) : XInterpol(n)
-{
-  BuildTable();
-}
+XInterSin::XInterSin(int32_t n) : XInterpol(n) { BuildTable(); }
 
-void XInterSin::BuildTable()
-{
+void XInterSin::BuildTable() {
   const int n = HalfWidth;
   if (n < 1) return;
   m_Table.assign(100 * static_cast<size_t>(n) + 1, 0.);
@@ -80,8 +69,7 @@ void XInterSin::BuildTable()
   }
 }
 
-double XInterSin::Interpol(const double* samples, double x, double) const
-{
+double XInterSin::Interpol(const double* samples, double x, double) const {
   const int n = HalfWidth;
   if (n < 1 || m_Table.empty()) return 0.;
   const double last = 100. * n;  // index of the table's last entry

@@ -18,8 +18,8 @@ double Radians(double degrees) { return kPi * degrees / 180.0; }
 }  // namespace
 
 XLambert::XLambert() {
-  LambertTangentConstants(m_ClarkeA, m_ClarkeE2, m_L2eLambda0, m_L2ePhi0, m_L2eK0, m_L2eX0,
-                          m_L2eY0, &m_L2eLambdaC, &m_L2eN, &m_L2eC, &m_L2eXs, &m_L2eYs);
+  LambertTangentConstants(m_ClarkeA, m_ClarkeE2, m_L2eLambda0, m_L2ePhi0, m_L2eK0, m_L2eX0, m_L2eY0,
+                          &m_L2eLambdaC, &m_L2eN, &m_L2eC, &m_L2eXs, &m_L2eYs);
   LaeaConstants(m_GrsA, m_GrsE2, m_LaeaPhi0, &m_LaeaQp, &m_LaeaBeta1, &m_LaeaRq, &m_LaeaD);
   SetZone(6);
   SetUtmZone(19);
@@ -152,8 +152,8 @@ void XLambert::Rgf93ToNtf(double x, double y, double* xOut, double* yOut, double
                           IsometricLatitudeTan(tanPhi, m_ClarkeE2), xOut, yOut);
 }
 
-void XLambert::ConvertGeographic(int from, int to, double x, double y, double* xOut,
-                                 double* yOut, double z) {
+void XLambert::ConvertGeographic(int from, int to, double x, double y, double* xOut, double* yOut,
+                                 double z) {
   if (from == 0) {
     if (to <= 5) {
       double x5, y5;
@@ -189,8 +189,7 @@ void XLambert::ConvertGeographic(int from, int to, double x, double y, double* x
   }
 }
 
-bool XLambert::Convert(int from, int to, double x, double y, double* xOut, double* yOut,
-                       double z) {
+bool XLambert::Convert(int from, int to, double x, double y, double* xOut, double* yOut, double z) {
   if (from < 0 || from > 20 || to < 0 || to > 20) return false;
   if (from == to) {
     *xOut = x;

@@ -65,8 +65,7 @@ class XLambert : public XGeodConverter {
   double m_GrsA = 6378137.0, m_GrsE2 = 0.006694380036;
   double m_ClarkeA = 6378249.2, m_ClarkeE2 = 0.006803487646;
   // Mean similarity from NTF to RGF93 geocentric coordinates.
-  double m_Tx = -168.0, m_Ty = -60.0, m_Tz = 320.0, m_D = 0.0, m_Rx = 0.0, m_Ry = 0.0,
-         m_Rz = 0.0;
+  double m_Tx = -168.0, m_Ty = -60.0, m_Tz = 320.0, m_D = 0.0, m_Rx = 0.0, m_Ry = 0.0, m_Rz = 0.0;
   // Lambert II extended (tangent cone on the Clarke ellipsoid).
   double m_L2eX0 = 600000.0, m_L2eY0 = 2200000.0;
   double m_L2eLambda0 = 0.04079234433203481, m_L2ePhi0 = 0.8168140899333463, m_L2eK0 = 0.99987742;

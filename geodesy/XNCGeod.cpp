@@ -127,8 +127,7 @@ bool XNCGeod::GridTranslation(double lambda, double phi, double t[3]) const {
   return true;
 }
 
-void XNCGeod::ToGeographic(const Block& b, double x, double y, double* lambda,
-                           double* phi) const {
+void XNCGeod::ToGeographic(const Block& b, double x, double y, double* lambda, double* phi) const {
   if (b.Lambert)
     LambertInverse(b.E2, b.N, b.C, b.LambdaC, kTol, b.Xs, b.Ys, lambda, phi, x, y);
   else

@@ -44,7 +44,7 @@ class XNCGeod : public XGeodConverter {
     double A = 0.0, E2 = 0.0;
     double X0 = 0.0, Y0 = 0.0, Lambda0 = 0.0, Phi0 = 0.0, Phi1 = 0.0, Phi2 = 0.0, K0 = 0.0;
     double N = 0.0, C = 0.0, LambdaC = 0.0, Xs = 0.0, Ys = 0.0;
-    bool Lambert = false;  // Lambert conformal conic, else transverse Mercator
+    bool Lambert = false;                     // Lambert conformal conic, else transverse Mercator
     double FwdCoef[5] = {}, InvCoef[5] = {};  // series of the transverse Mercator
   };
   // Fills the block of a code (0 and 110 to 115); false for any other code.

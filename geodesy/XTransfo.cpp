@@ -19,8 +19,7 @@ namespace {
 // Most reductions of the trial cell before ComputeStep gives up.
 constexpr int kMaxReductions = 100;
 
-void NoInput(double* colIn, double* rowIn)
-{
+void NoInput(double* colIn, double* rowIn) {
   *colIn = XGEO_NO_DATA;
   *rowIn = XGEO_NO_DATA;
 }
@@ -28,14 +27,13 @@ void NoInput(double* colIn, double* rowIn)
 // Means and centred sums of a set of pairs (source q mapped onto target p; u = q - q
 // mean, v = p - p mean).
 struct PairSums {
-  XPt2D q, p;                        // means of the sources and of the targets
+  XPt2D q, p;                           // means of the sources and of the targets
   double sxx = 0., sxy = 0., syy = 0.;  // sums of ux ux, ux uy, uy uy
   double uxvx = 0., uyvx = 0., uxvy = 0., uyvy = 0.;
-  double sourceSize = 0.;            // sum of the squared source coordinates
+  double sourceSize = 0.;  // sum of the squared source coordinates
 };
 
-PairSums SumPairs(size_t n, const XPt2D* targets, const XPt2D* sources)
-{
+PairSums SumPairs(size_t n, const XPt2D* targets, const XPt2D* sources) {
   PairSums s;
   for (size_t i = 0; i < n; i++) {
     s.q = s.q + sources[i];
@@ -57,16 +55,14 @@ PairSums SumPairs(size_t n, const XPt2D* targets, const XPt2D* sources)
   return s;
 }
 
-bool AllFinite(std::initializer_list<double> values)
-{
+bool AllFinite(std::initializer_list<double> values) {
   for (double v : values)
     if (!std::isfinite(v)) return false;
   return true;
 }
 
 template <class Transform>
-XPt2D Rms(const Transform& t, int n, const XPt2D* targets, const XPt2D* sources)
-{
+XPt2D Rms(const Transform& t, int n, const XPt2D* targets, const XPt2D* sources) {
   double sx = 0., sy = 0.;
   for (int i = 0; i < n; i++) {
     const XPt2D r = t.Residual(targets[i], sources[i]);
@@ -82,12 +78,13 @@ XPt2D Rms(const Transform& t, int n, const XPt2D* targets, const XPt2D* sources)
 // the targets' coordinates (a trillionth of their size) ends the loop too: pairs that
 // fit exactly would otherwise be dropped one after the other for their rounding noise.
 template <class Transform>
-unsigned Robust(Transform& t, const std::vector<XPt2D>& targets, const std::vector<XPt2D>& sources, double factor)
-{
+unsigned Robust(Transform& t, const std::vector<XPt2D>& targets, const std::vector<XPt2D>& sources,
+                double factor) {
   if (!t.Estimate(targets, sources)) return 0;
   std::vector<XPt2D> p = targets, q = sources;
   double size = 0.;
-  for (const XPt2D& target : targets) size = std::max({size, std::fabs(target.X), std::fabs(target.Y)});
+  for (const XPt2D& target : targets)
+    size = std::max({size, std::fabs(target.X), std::fabs(target.Y)});
   const double rounding = 1e-12 * size;
   while (true) {
     double largest = -1., sum = 0.;
@@ -109,8 +106,7 @@ unsigned Robust(Transform& t, const std::vector<XPt2D>& targets, const std::vect
 }
 
 // 17 significant digits, C locale.
-std::string Digits17(double value)
-{
+std::string Digits17(double value) {
   char buffer[64];
   auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17);
   return std::string(buffer, r.ptr);
@@ -123,34 +119,27 @@ std::string Digits17(double value)
 //-----------------------------------------------------------------------------
 XTransfo::~XTransfo() = default;
 
-void XTransfo::Direct(double col, double row, double* colIn, double* rowIn)
-{
+void XTransfo::Direct(double col, double row, double* colIn, double* rowIn) {
   *colIn = col;
   *rowIn = row;
 }
 
-void XTransfo::Inverse(double x, double y, double* xOut, double* yOut)
-{
+void XTransfo::Inverse(double x, double y, double* xOut, double* yOut) {
   *xOut = x;
   *yOut = y;
 }
 
-void XTransfo::Dimension(int width, int height, int* outWidth, int* outHeight)
-{
+void XTransfo::Dimension(int width, int height, int* outWidth, int* outHeight) {
   *outWidth = width;
   *outHeight = height;
 }
 
-bool XTransfo::OutputGeoref(double*, double*, double*, int16_t*)
-{
-  return false;
-}
+bool XTransfo::OutputGeoref(double*, double*, double*, int16_t*) { return false; }
 
 //-----------------------------------------------------------------------------
 // XTransfoGeod
 //-----------------------------------------------------------------------------
-bool XTransfoGeod::Convert(const XPt2D& ground, XPt2D* in) const
-{
+bool XTransfoGeod::Convert(const XPt2D& ground, XPt2D* in) const {
   if (!Converter) return false;
   double x = 0., y = 0.;
   if (!Converter->ConvertRad(ground.X, ground.Y, &x, &y, 0.)) return false;
@@ -159,28 +148,24 @@ bool XTransfoGeod::Convert(const XPt2D& ground, XPt2D* in) const
   return true;
 }
 
-void XTransfoGeod::InputPixel(const XPt2D& in, double* colIn, double* rowIn) const
-{
+void XTransfoGeod::InputPixel(const XPt2D& in, double* colIn, double* rowIn) const {
   *colIn = (in.X - InputFrame.Xmin) / PixelSize;
   *rowIn = (InputFrame.Ymax - in.Y) / PixelSize;
 }
 
-void XTransfoGeod::Direct(double col, double row, double* colIn, double* rowIn)
-{
+void XTransfoGeod::Direct(double col, double row, double* colIn, double* rowIn) {
   const XPt2D ground(OutputFrame.Xmin + PixelSize * col, OutputFrame.Ymax - PixelSize * row);
   XPt2D in;
   if (!Convert(ground, &in)) return NoInput(colIn, rowIn);
   InputPixel(in, colIn, rowIn);
 }
 
-void XTransfoGeod::Dimension(int, int, int* outWidth, int* outHeight)
-{
+void XTransfoGeod::Dimension(int, int, int* outWidth, int* outHeight) {
   *outWidth = XRound(OutputFrame.Width() / PixelSize);
   *outHeight = XRound(OutputFrame.Height() / PixelSize);
 }
 
-bool XTransfoGeod::OutputGeoref(double* xMin, double* yMax, double* resolution, int16_t* epsg)
-{
+bool XTransfoGeod::OutputGeoref(double* xMin, double* yMax, double* resolution, int16_t* epsg) {
   *xMin = OutputFrame.Xmin;
   *yMax = OutputFrame.Ymax;
   *resolution = PixelSize;
@@ -191,10 +176,9 @@ bool XTransfoGeod::OutputGeoref(double* xMin, double* yMax, double* resolution, 
 //-----------------------------------------------------------------------------
 // XTransfoGeodInterpol
 //-----------------------------------------------------------------------------
-bool XTransfoGeodInterpol::CellError(const XFrame& cell, double* error) const
-{
-  const XPt2D corners[4] = {XPt2D(cell.Xmin, cell.Ymax), XPt2D(cell.Xmax, cell.Ymax), XPt2D(cell.Xmin, cell.Ymin),
-                            XPt2D(cell.Xmax, cell.Ymin)};
+bool XTransfoGeodInterpol::CellError(const XFrame& cell, double* error) const {
+  const XPt2D corners[4] = {XPt2D(cell.Xmin, cell.Ymax), XPt2D(cell.Xmax, cell.Ymax),
+                            XPt2D(cell.Xmin, cell.Ymin), XPt2D(cell.Xmax, cell.Ymin)};
   XPt2D mean, in;
   for (const XPt2D& corner : corners) {
     if (!Convert(corner, &in)) return false;
@@ -205,8 +189,7 @@ bool XTransfoGeodInterpol::CellError(const XFrame& cell, double* error) const
   return std::isfinite(*error);
 }
 
-bool XTransfoGeodInterpol::ComputeStep()
-{
+bool XTransfoGeodInterpol::ComputeStep() {
   const XFrame& f = OutputFrame;
   if (f.Xmin == 0. && f.Ymin == 0. && f.Xmax == 0. && f.Ymax == 0.) return false;
   if (!(PixelSize > 0.)) return false;
@@ -232,16 +215,14 @@ bool XTransfoGeodInterpol::ComputeStep()
   return true;
 }
 
-void XTransfoGeodInterpol::StartRow(double y)
-{
+void XTransfoGeodInterpol::StartRow(double y) {
   SegStart = XPt2D(OutputFrame.Xmin, y);
   SegEnd = XPt2D(std::min(OutputFrame.Xmax, OutputFrame.Xmin + Step), y);
   m_bStartIn = Convert(SegStart, &SegStartIn);
   m_bEndIn = Convert(SegEnd, &SegEndIn);
 }
 
-void XTransfoGeodInterpol::Direct(double col, double row, double* colIn, double* rowIn)
-{
+void XTransfoGeodInterpol::Direct(double col, double row, double* colIn, double* rowIn) {
   Ground = XPt2D(PixelSize * col + OutputFrame.Xmin, OutputFrame.Ymax - PixelSize * row);
   // Another row: restart the cache on it, whether it lies below or above the cached one.
   if (!(std::fabs(Ground.Y - SegStart.Y) < 0.99 * PixelSize)) StartRow(Ground.Y);
@@ -270,21 +251,18 @@ void XTransfoGeodInterpol::Direct(double col, double row, double* colIn, double*
 //-----------------------------------------------------------------------------
 // XTransfoTfw
 //-----------------------------------------------------------------------------
-void XTransfoTfw::Direct(double col, double row, double* colIn, double* rowIn)
-{
+void XTransfoTfw::Direct(double col, double row, double* colIn, double* rowIn) {
   const double dx = XMin + PixelSize * col - C, dy = YMax - PixelSize * row - F;
   *colIn = M11 * dx + M12 * dy;
   *rowIn = M21 * dx + M22 * dy;
 }
 
-void XTransfoTfw::Inverse(double x, double y, double* xOut, double* yOut)
-{
+void XTransfoTfw::Inverse(double x, double y, double* xOut, double* yOut) {
   *xOut = A * x + B * y + C;
   *yOut = D * x + E * y + F;
 }
 
-void XTransfoTfw::Dimension(int width, int height, int* outWidth, int* outHeight)
-{
+void XTransfoTfw::Dimension(int width, int height, int* outWidth, int* outHeight) {
   const double cols[4] = {0., double(width), 0., double(width)};
   const double rows[4] = {0., 0., double(height), double(height)};
   double xmin = 0., xmax = 0., ymin = 0., ymax = 0.;
@@ -302,8 +280,7 @@ void XTransfoTfw::Dimension(int width, int height, int* outWidth, int* outHeight
   *outHeight = XRound((ymax - ymin) / PixelSize);
 }
 
-bool XTransfoTfw::Invert()
-{
+bool XTransfoTfw::Invert() {
   const double det = A * E - B * D;
   // Relative to the sizes of the two pixel vectors, so that geographic world files
   // (1e-4 degree pixels give 1e-8) pass while collinear ones do not.
@@ -317,8 +294,7 @@ bool XTransfoTfw::Invert()
   return true;
 }
 
-bool XTransfoTfw::ReadTfw(const char* path)
-{
+bool XTransfoTfw::ReadTfw(const char* path) {
   double t[6];
   if (!XGeorefReadWorldFile(path, t)) return false;
   A = t[0];
@@ -330,8 +306,7 @@ bool XTransfoTfw::ReadTfw(const char* path)
   return Invert();
 }
 
-bool XTransfoTfw::ReadPoints(const char* path)
-{
+bool XTransfoTfw::ReadPoints(const char* path) {
   if (!path) return false;
   std::ifstream in(path, std::ios::in | std::ios::binary);
   if (!in.is_open()) return false;
@@ -356,12 +331,12 @@ bool XTransfoTfw::ReadPoints(const char* path)
   return Invert();
 }
 
-bool XTransfoTfw::WriteTfw(const char* path) const
-{
+bool XTransfoTfw::WriteTfw(const char* path) const {
   if (!path) return false;
   std::ofstream out(path, std::ios::out | std::ios::binary | std::ios::trunc);
   if (!out.is_open()) return false;
-  for (double v : {PixelSize, 0., 0., -PixelSize, XMin, YMax}) out << XGeorefNumber(v, 3, PixelSize) << '\n';
+  for (double v : {PixelSize, 0., 0., -PixelSize, XMin, YMax})
+    out << XGeorefNumber(v, 3, PixelSize) << '\n';
   out.flush();
   return out.good();
 }
@@ -369,13 +344,11 @@ bool XTransfoTfw::WriteTfw(const char* path) const
 //-----------------------------------------------------------------------------
 // XAffinity2D
 //-----------------------------------------------------------------------------
-XAffinity2D::XAffinity2D(int n, const XPt2D* targets, const XPt2D* sources)
-{
+XAffinity2D::XAffinity2D(int n, const XPt2D* targets, const XPt2D* sources) {
   if (n > 0) Solve(static_cast<size_t>(n), targets, sources);
 }
 
-bool XAffinity2D::Solve(size_t n, const XPt2D* targets, const XPt2D* sources)
-{
+bool XAffinity2D::Solve(size_t n, const XPt2D* targets, const XPt2D* sources) {
   const PairSums s = SumPairs(n, targets, sources);
   const double det = s.sxx * s.syy - s.sxy * s.sxy;
   // Collinear sources: det is zero up to rounding (it never exceeds sxx syy).
@@ -396,41 +369,34 @@ bool XAffinity2D::Solve(size_t n, const XPt2D* targets, const XPt2D* sources)
   return true;
 }
 
-XPt2D XAffinity2D::Direct(const XPt2D& p) const
-{
+XPt2D XAffinity2D::Direct(const XPt2D& p) const {
   return XPt2D(Tx + R11 * p.X + R12 * p.Y, Ty + R21 * p.X + R22 * p.Y);
 }
 
-XPt2D XAffinity2D::Inverse(const XPt2D& p) const
-{
+XPt2D XAffinity2D::Inverse(const XPt2D& p) const {
   const double dx = p.X - Tx, dy = p.Y - Ty, det = R11 * R22 - R12 * R21;
   return XPt2D((R22 * dx - R12 * dy) / det, (R11 * dy - R21 * dx) / det);
 }
 
-XPt2D XAffinity2D::Residual(const XPt2D& target, const XPt2D& source) const
-{
+XPt2D XAffinity2D::Residual(const XPt2D& target, const XPt2D& source) const {
   return Direct(source) - target;
 }
 
-XPt2D XAffinity2D::RmsResidual(int n, const XPt2D* targets, const XPt2D* sources) const
-{
+XPt2D XAffinity2D::RmsResidual(int n, const XPt2D* targets, const XPt2D* sources) const {
   return Rms(*this, n, targets, sources);
 }
 
-bool XAffinity2D::Estimate(const std::vector<XPt2D>& targets, const std::vector<XPt2D>& sources)
-{
+bool XAffinity2D::Estimate(const std::vector<XPt2D>& targets, const std::vector<XPt2D>& sources) {
   if (targets.size() != sources.size() || targets.size() < 3) return false;
   return Solve(targets.size(), targets.data(), sources.data());
 }
 
-unsigned XAffinity2D::EstimateRobust(const std::vector<XPt2D>& targets, const std::vector<XPt2D>& sources,
-                                     double factor)
-{
+unsigned XAffinity2D::EstimateRobust(const std::vector<XPt2D>& targets,
+                                     const std::vector<XPt2D>& sources, double factor) {
   return Robust(*this, targets, sources, factor);
 }
 
-bool XAffinity2D::XmlRead(XParserXML& parser, uint32_t index, XError* error)
-{
+bool XAffinity2D::XmlRead(XParserXML& parser, uint32_t index, XError* error) {
   XParserXML affinity = parser.FindSubParser("/affinity2d", static_cast<int>(index));
   if (affinity.IsEmpty()) return XErrorError(error, "XAffinity2D::XmlRead", XErrFormat);
   Tx = affinity.ReadNodeAsDouble("/affinity2d/Tx");
@@ -442,8 +408,7 @@ bool XAffinity2D::XmlRead(XParserXML& parser, uint32_t index, XError* error)
   return true;
 }
 
-bool XAffinity2D::XmlWrite(std::ostream& out) const
-{
+bool XAffinity2D::XmlWrite(std::ostream& out) const {
   out << "<affinity2d>\n";
   out << "<Tx> " << Digits17(Tx) << " </Tx>\n";
   out << "<Ty> " << Digits17(Ty) << " </Ty>\n";
@@ -458,13 +423,11 @@ bool XAffinity2D::XmlWrite(std::ostream& out) const
 //-----------------------------------------------------------------------------
 // XSimilarity2D
 //-----------------------------------------------------------------------------
-XSimilarity2D::XSimilarity2D(int n, const XPt2D* targets, const XPt2D* sources)
-{
+XSimilarity2D::XSimilarity2D(int n, const XPt2D* targets, const XPt2D* sources) {
   if (n > 0) Solve(static_cast<size_t>(n), targets, sources);
 }
 
-bool XSimilarity2D::Solve(size_t n, const XPt2D* targets, const XPt2D* sources)
-{
+bool XSimilarity2D::Solve(size_t n, const XPt2D* targets, const XPt2D* sources) {
   const PairSums s = SumPairs(n, targets, sources);
   const double spread = s.sxx + s.syy;
   // Coinciding sources: their spread is zero up to rounding, a trillionth of their
@@ -482,35 +445,29 @@ bool XSimilarity2D::Solve(size_t n, const XPt2D* targets, const XPt2D* sources)
   return true;
 }
 
-XPt2D XSimilarity2D::Direct(const XPt2D& p) const
-{
+XPt2D XSimilarity2D::Direct(const XPt2D& p) const {
   return XPt2D(Tx + A * p.X - B * p.Y, Ty + B * p.X + A * p.Y);
 }
 
-XPt2D XSimilarity2D::Inverse(const XPt2D& p) const
-{
+XPt2D XSimilarity2D::Inverse(const XPt2D& p) const {
   const double dx = p.X - Tx, dy = p.Y - Ty, k2 = A * A + B * B;
   return XPt2D((A * dx + B * dy) / k2, (A * dy - B * dx) / k2);
 }
 
-XPt2D XSimilarity2D::Residual(const XPt2D& target, const XPt2D& source) const
-{
+XPt2D XSimilarity2D::Residual(const XPt2D& target, const XPt2D& source) const {
   return Direct(source) - target;
 }
 
-XPt2D XSimilarity2D::RmsResidual(int n, const XPt2D* targets, const XPt2D* sources) const
-{
+XPt2D XSimilarity2D::RmsResidual(int n, const XPt2D* targets, const XPt2D* sources) const {
   return Rms(*this, n, targets, sources);
 }
 
-bool XSimilarity2D::Estimate(const std::vector<XPt2D>& targets, const std::vector<XPt2D>& sources)
-{
+bool XSimilarity2D::Estimate(const std::vector<XPt2D>& targets, const std::vector<XPt2D>& sources) {
   if (targets.size() != sources.size() || targets.size() < 2) return false;
   return Solve(targets.size(), targets.data(), sources.data());
 }
 
-unsigned XSimilarity2D::EstimateRobust(const std::vector<XPt2D>& targets, const std::vector<XPt2D>& sources,
-                                       double factor)
-{
+unsigned XSimilarity2D::EstimateRobust(const std::vector<XPt2D>& targets,
+                                       const std::vector<XPt2D>& sources, double factor) {
   return Robust(*this, targets, sources, factor);
 }

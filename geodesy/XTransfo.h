@@ -51,8 +51,8 @@ class XTransfoGeod : public XTransfo {
   bool OutputGeoref(double* xMin, double* yMax, double* resolution, int16_t* epsg) override;
 
   XGeodConverter* Converter = nullptr;  // not owned; must outlive the transform
-  XFrame InputFrame;   // input extent, input projection; (Xmin, Ymax) is the input origin
-  XFrame OutputFrame;  // output extent, output projection
+  XFrame InputFrame;        // input extent, input projection; (Xmin, Ymax) is the input origin
+  XFrame OutputFrame;       // output extent, output projection
   double PixelSize = -1.0;  // ground units per pixel of both grids; -1 until set
 
  protected:
@@ -76,12 +76,12 @@ class XTransfoGeodInterpol : public XTransfoGeod {
   bool ComputeStep();
   void Direct(double col, double row, double* colIn, double* rowIn) override;
 
-  double Step = 0.;   // segment length in output ground units
-  XPt2D SegStart;     // output ground point where the current segment starts (y: the row)
-  XPt2D SegEnd;       // where it ends, on the same row
-  XPt2D SegStartIn;   // SegStart in the input projection
-  XPt2D SegEndIn;     // SegEnd in the input projection
-  XPt2D Ground;       // output ground point of the last pixel asked for
+  double Step = 0.;  // segment length in output ground units
+  XPt2D SegStart;    // output ground point where the current segment starts (y: the row)
+  XPt2D SegEnd;      // where it ends, on the same row
+  XPt2D SegStartIn;  // SegStart in the input projection
+  XPt2D SegEndIn;    // SegEnd in the input projection
+  XPt2D Ground;      // output ground point of the last pixel asked for
 
  private:
   // Largest departure from linear of the conversion over the cell, in input ground
@@ -148,7 +148,8 @@ class XAffinity2D {
   // Estimates, then drops the pair of largest residual while it exceeds factor times
   // the mean residual; returns the number of pairs of the final estimate, 0 when an
   // estimate fails (the transform keeps the last successful one).
-  unsigned EstimateRobust(const std::vector<XPt2D>& targets, const std::vector<XPt2D>& sources, double factor);
+  unsigned EstimateRobust(const std::vector<XPt2D>& targets, const std::vector<XPt2D>& sources,
+                          double factor);
 
   // Reads the index-th <affinity2d> element; false, with code 7 to the sink, when it is
   // missing. A missing value reads as 0.
@@ -177,7 +178,8 @@ class XSimilarity2D {
   // Least squares from at least 2 pairs; false, transform unchanged, for vectors of
   // different sizes, fewer than 2 pairs, coinciding sources or a result not finite.
   bool Estimate(const std::vector<XPt2D>& targets, const std::vector<XPt2D>& sources);
-  unsigned EstimateRobust(const std::vector<XPt2D>& targets, const std::vector<XPt2D>& sources, double factor);
+  unsigned EstimateRobust(const std::vector<XPt2D>& targets, const std::vector<XPt2D>& sources,
+                          double factor);
 
   double Tx = 0., Ty = 0., A = 0., B = 0.;
 

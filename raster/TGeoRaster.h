@@ -17,8 +17,8 @@ class TGeoRaster {
   // The older GML form (root JPEG2000_GeoLocation) of the XML metadata of the image
   // open in the facade, for an image of width x height pixels; false when the facade
   // is closed, the image has no XML, or its pixels are not square.
-  static bool ReadGmlBox(TQtXImage* image, uint32_t width, uint32_t height, double* xmin, double* ymax,
-                         double* pixelSize);
+  static bool ReadGmlBox(TQtXImage* image, uint32_t width, uint32_t height, double* xmin,
+                         double* ymax, double* pixelSize);
   // The side-file readers set pixelSize to 0 first. World file: A, D, B, E, C, F;
   // xmin = C - A / 2, ymax = F + A / 2, pixelSize = A, which must exceed 1e-5.
   static bool ReadWorldFile(const std::string& path, double* xmin, double* ymax, double* pixelSize);

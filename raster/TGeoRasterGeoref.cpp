@@ -20,12 +20,13 @@ namespace {
 
 constexpr double kSmallestPixel = 1e-5;
 
-bool Exists(const std::string& path) { return TFileTool::FileExists(QFile::decodeName(path.c_str())); }
+bool Exists(const std::string& path) {
+  return TFileTool::FileExists(QFile::decodeName(path.c_str()));
+}
 
 // Opens the side file of the image with that extension; false when it does not exist or
 // cannot be opened.
-bool OpenSideFile(const std::string& image, const char* extension, std::ifstream& in)
-{
+bool OpenSideFile(const std::string& image, const char* extension, std::ifstream& in) {
   const std::string name = TGeoRaster::SideFileName(image, extension);
   if (!Exists(name)) return false;
   in.open(name, std::ios::in | std::ios::binary);
@@ -33,8 +34,7 @@ bool OpenSideFile(const std::string& image, const char* extension, std::ifstream
 }
 
 // Reads a line without its end: files written on Windows end their lines with CR LF.
-bool ReadLine(std::istream& in, std::string& line)
-{
+bool ReadLine(std::istream& in, std::string& line) {
   if (!std::getline(in, line)) return false;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
@@ -43,10 +43,9 @@ bool ReadLine(std::istream& in, std::string& line)
 // Number at `pos` read as the C "%lf" and "%d" conversions do (leading blanks skipped,
 // an optional sign), in the C locale.
 template <typename T>
-bool ScanAt(const std::string& text, size_t& pos, T& value)
-{
-  while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\r' ||
-                               text[pos] == '\f' || text[pos] == '\v'))
+bool ScanAt(const std::string& text, size_t& pos, T& value) {
+  while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' ||
+                               text[pos] == '\r' || text[pos] == '\f' || text[pos] == '\v'))
     pos++;
   size_t start = pos;
   if (start < text.size() && text[start] == '+') start++;
@@ -57,28 +56,26 @@ bool ScanAt(const std::string& text, size_t& pos, T& value)
   return true;
 }
 
-bool Literal(const std::string& text, size_t& pos, char c)
-{
+bool Literal(const std::string& text, size_t& pos, char c) {
   if (pos >= text.size() || text[pos] != c) return false;
   pos++;
   return true;
 }
 
 // A MapInfo control point "(%lf,%lf) (%d,%d)": ground X, Y, then pixel column, row.
-bool ScanControlPoint(const std::string& line, double& x, double& y, int& column, int& row)
-{
+bool ScanControlPoint(const std::string& line, double& x, double& y, int& column, int& row) {
   size_t pos = 0;
-  if (!Literal(line, pos, '(') || !ScanAt(line, pos, x) || !Literal(line, pos, ',') || !ScanAt(line, pos, y) ||
-      !Literal(line, pos, ')'))
+  if (!Literal(line, pos, '(') || !ScanAt(line, pos, x) || !Literal(line, pos, ',') ||
+      !ScanAt(line, pos, y) || !Literal(line, pos, ')'))
     return false;
   while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) pos++;
-  return Literal(line, pos, '(') && ScanAt(line, pos, column) && Literal(line, pos, ',') && ScanAt(line, pos, row);
+  return Literal(line, pos, '(') && ScanAt(line, pos, column) && Literal(line, pos, ',') &&
+         ScanAt(line, pos, row);
 }
 
 }  // namespace
 
-std::string TGeoRaster::SideFileName(const std::string& path, const char* extension)
-{
+std::string TGeoRaster::SideFileName(const std::string& path, const char* extension) {
   const size_t dot = path.rfind('.');
   const char separators[] = {'/', XPathSeparator, '\0'};
   const size_t slash = path.find_last_of(separators);
@@ -86,9 +83,8 @@ std::string TGeoRaster::SideFileName(const std::string& path, const char* extens
   return (inName ? path.substr(0, dot) : path) + extension;
 }
 
-bool TGeoRaster::ReadGmlBox(TQtXImage* image, uint32_t width, uint32_t height, double* xmin, double* ymax,
-                            double* pixelSize)
-{
+bool TGeoRaster::ReadGmlBox(TQtXImage* image, uint32_t width, uint32_t height, double* xmin,
+                            double* ymax, double* pixelSize) {
   if (!image || !image->Image()) return false;
   const std::string xml = image->Image()->XmlMetadata();
   if (xml.empty()) return false;
@@ -100,8 +96,8 @@ bool TGeoRaster::ReadGmlBox(TQtXImage* image, uint32_t width, uint32_t height, d
   return true;
 }
 
-bool TGeoRaster::ReadWorldFile(const std::string& path, double* xmin, double* ymax, double* pixelSize)
-{
+bool TGeoRaster::ReadWorldFile(const std::string& path, double* xmin, double* ymax,
+                               double* pixelSize) {
   *pixelSize = 0.;
   std::string name = SideFileName(path, ".tfw");
   if (!Exists(name)) {
@@ -118,8 +114,7 @@ bool TGeoRaster::ReadWorldFile(const std::string& path, double* xmin, double* ym
   return true;
 }
 
-bool TGeoRaster::ReadGrf(const std::string& path, double* xmin, double* ymax, double* pixelSize)
-{
+bool TGeoRaster::ReadGrf(const std::string& path, double* xmin, double* ymax, double* pixelSize) {
   *pixelSize = 0.;
   std::ifstream in;
   if (!OpenSideFile(path, ".grf", in)) return false;
@@ -146,8 +141,7 @@ bool TGeoRaster::ReadGrf(const std::string& path, double* xmin, double* ymax, do
   return true;
 }
 
-bool TGeoRaster::ReadTab(const std::string& path, double* xmin, double* ymax, double* pixelSize)
-{
+bool TGeoRaster::ReadTab(const std::string& path, double* xmin, double* ymax, double* pixelSize) {
   *pixelSize = 0.;
   std::ifstream in;
   if (!OpenSideFile(path, ".tab", in)) return false;
@@ -173,8 +167,7 @@ bool TGeoRaster::ReadTab(const std::string& path, double* xmin, double* ymax, do
   return true;
 }
 
-bool TGeoRaster::ReadXgi(const std::string& path, double* xmin, double* ymax, double* pixelSize)
-{
+bool TGeoRaster::ReadXgi(const std::string& path, double* xmin, double* ymax, double* pixelSize) {
   *pixelSize = 0.;
   const std::string name = SideFileName(path, ".xgi");
   if (!Exists(name)) return false;

@@ -7,8 +7,7 @@
 
 #include "TEcwLibrary.h"
 
-TQtXEcwImage::TQtXEcwImage(const char* path)
-{
+TQtXEcwImage::TQtXEcwImage(const char* path) {
   Xmin = Ymax = Gsd = 0.;
   m_Fn = TEcwLibrary::Functions();
   if (!m_Fn || !path) return;
@@ -34,15 +33,13 @@ TQtXEcwImage::TQtXEcwImage(const char* path)
   m_bOpened = true;
 }
 
-TQtXEcwImage::~TQtXEcwImage()
-{
+TQtXEcwImage::~TQtXEcwImage() {
   if (m_bOpened) m_Fn->CloseFileViewEx(m_View, 1);
 }
 
 std::string TQtXEcwImage::GetInfo() { return XBaseImage::GetInfo() + m_strInfo; }
 
-bool TQtXEcwImage::ReadLines(uint32_t count, uint32_t outW, uint8_t* out)
-{
+bool TQtXEcwImage::ReadLines(uint32_t count, uint32_t outW, uint8_t* out) {
   const size_t rowBytes = size_t(outW) * NbSample;
   for (uint32_t i = 0; i < count; i++) {
     uint8_t* row = out + i * rowBytes;
@@ -58,43 +55,40 @@ bool TQtXEcwImage::ReadLines(uint32_t count, uint32_t outW, uint8_t* out)
   return true;
 }
 
-bool TQtXEcwImage::ReadRow(uint8_t* line)
-{
+bool TQtXEcwImage::ReadRow(uint8_t* line) {
   if (!m_bOpened || !line || m_nRow >= Height) return false;
-  if (m_Fn->SetFileView(m_View, NbSample, m_Bands, 0, m_nRow, Width - 1, m_nRow, Width, 1) != 0) return false;
+  if (m_Fn->SetFileView(m_View, NbSample, m_Bands, 0, m_nRow, Width - 1, m_nRow, Width, 1) != 0)
+    return false;
   if (!ReadLines(1, Width, line)) return false;
   m_nRow++;
   return true;
 }
 
-bool TQtXEcwImage::ReadView(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* out, uint32_t outW,
-                            uint32_t outH)
-{
+bool TQtXEcwImage::ReadView(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* out,
+                            uint32_t outW, uint32_t outH) {
   if (!m_bOpened || !out || w == 0 || h == 0) return false;
   if (outW == 0 || outH == 0) {
     outW = w;
     outH = h;
   }
-  if (m_Fn->SetFileView(m_View, NbSample, m_Bands, x, y, x + w - 1, y + h - 1, outW, outH) != 0) return false;
+  if (m_Fn->SetFileView(m_View, NbSample, m_Bands, x, y, x + w - 1, y + h - 1, outW, outH) != 0)
+    return false;
   return ReadLines(outH, outW, out);
 }
 
-bool TQtXEcwImage::GetArea(XFile*, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* area)
-{
+bool TQtXEcwImage::GetArea(XFile*, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* area) {
   if (!m_bOpened || uint64_t(x) + w > Width || uint64_t(y) + h > Height) return false;
   if (w == 0 || h == 0) return true;
   return ReadView(x, y, w, h, area, w, h);
 }
 
-bool TQtXEcwImage::GetLine(XFile*, uint32_t row, uint8_t* line)
-{
+bool TQtXEcwImage::GetLine(XFile*, uint32_t row, uint8_t* line) {
   SetRow(row);
   return ReadRow(line);
 }
 
-bool TQtXEcwImage::GetZoomArea(XFile*, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* area,
-                               uint32_t factor)
-{
+bool TQtXEcwImage::GetZoomArea(XFile*, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                               uint8_t* area, uint32_t factor) {
   if (!m_bOpened || !area || factor == 0 || x >= Width || y >= Height) return false;
   const uint32_t outW = w / factor, outH = h / factor;
   if (outW == 0 || outH == 0) return true;

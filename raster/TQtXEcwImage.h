@@ -37,7 +37,8 @@ class TQtXEcwImage : public XBaseImage {
   virtual bool ReadRow(uint8_t* line);
   // Sets the view on (x, y, w, h) with an output of outW x outH pixels (w x h when
   // either is 0) and reads its lines into `out`.
-  virtual bool ReadView(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* out, uint32_t outW, uint32_t outH);
+  virtual bool ReadView(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* out, uint32_t outW,
+                        uint32_t outH);
 
  private:
   bool ReadLines(uint32_t count, uint32_t outW, uint8_t* out);

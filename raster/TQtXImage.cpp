@@ -34,14 +34,16 @@ constexpr size_t kResampleCacheBytes = size_t(8) << 20;
 constexpr int64_t kResampleExtraRows = 64;
 
 // The 256-entry grey table from black to the tint.
-QList<QRgb> TintRamp(QRgb tint)
-{
+QList<QRgb> TintRamp(QRgb tint) {
   QList<QRgb> table(256);
-  for (int i = 0; i < 256; i++) table[i] = qRgb(qRed(tint) * i / 255, qGreen(tint) * i / 255, qBlue(tint) * i / 255);
+  for (int i = 0; i < 256; i++)
+    table[i] = qRgb(qRed(tint) * i / 255, qGreen(tint) * i / 255, qBlue(tint) * i / 255);
   return table;
 }
 
-bool SameRgb(QRgb a, QRgb b) { return qRed(a) == qRed(b) && qGreen(a) == qGreen(b) && qBlue(a) == qBlue(b); }
+bool SameRgb(QRgb a, QRgb b) {
+  return qRed(a) == qRed(b) && qGreen(a) == qGreen(b) && qBlue(a) == qBlue(b);
+}
 
 bool FitsInt(uint64_t v) { return v <= uint64_t(std::numeric_limits<int>::max()); }
 
@@ -50,8 +52,8 @@ bool FitsInt(uint64_t v) { return v <= uint64_t(std::numeric_limits<int>::max())
 // neighbours. With fractions in [0, 1) the value stays between its four bytes, so
 // rounding (halves up) is all the conversion needs.
 template <int n>
-inline void LinearPixel(const uint8_t* top, const uint8_t* bottom, double dx, double dy, uint8_t* out)
-{
+inline void LinearPixel(const uint8_t* top, const uint8_t* bottom, double dx, double dy,
+                        uint8_t* out) {
   for (int s = 0; s < n; s++) {
     const double a = top[s], b = top[n + s], c = bottom[s], d = bottom[n + s];
     const double upper = a + dx * (b - a), lower = c + dx * (d - c);
@@ -63,8 +65,7 @@ inline void LinearPixel(const uint8_t* top, const uint8_t* bottom, double dx, do
 
 // An interpolated value as a byte: the nearest integer (halves up), 0 below 0.1 and
 // 255 above 254.9.
-inline uint8_t ResampledByte(double v)
-{
+inline uint8_t ResampledByte(double v) {
   if (!(v > -1e9 && v < 1e9)) return v > 0. ? 255 : 0;
   int64_t floor = int64_t(v);
   if (double(floor) > v) floor--;
@@ -74,25 +75,19 @@ inline uint8_t ResampledByte(double v)
 
 }  // namespace
 
-TQtXImage::~TQtXImage()
-{
-  Close();
-}
+TQtXImage::~TQtXImage() { Close(); }
 
-bool TQtXImage::Open(const QString& path)
-{
+bool TQtXImage::Open(const QString& path) {
   return OpenImage(QFile::encodeName(path).toStdString());
 }
 
-void TQtXImage::Close()
-{
+void TQtXImage::Close() {
   m_File.Close();
   delete m_Image;
   m_Image = nullptr;
 }
 
-bool TQtXImage::OpenTiff(bool big)
-{
+bool TQtXImage::OpenTiff(bool big) {
   try {
     if (!m_File.Open(m_Path.c_str(), std::ios::in | std::ios::binary)) return false;
     std::unique_ptr<XBaseTiffReader> reader;
@@ -124,8 +119,7 @@ bool TQtXImage::OpenTiff(bool big)
   return false;
 }
 
-bool TQtXImage::OpenImage(const std::string& path)
-{
+bool TQtXImage::OpenImage(const std::string& path) {
   Close();
   m_Path = path;
 
@@ -159,28 +153,24 @@ bool TQtXImage::OpenImage(const std::string& path)
   return keep(new (std::nothrow) XWebPImage(path.c_str()));
 }
 
-uint32_t TQtXImage::NbByteOut() const
-{
+uint32_t TQtXImage::NbByteOut() const {
   if (!m_Image) return 0;
   if (m_Image->ColorMapSize != 0 || m_Image->NbSample > 1 || m_Image->NbBits == 32) return 3;
   return 1;
 }
 
-uint8_t* TQtXImage::AllocArea(uint32_t w, uint32_t h) const
-{
+uint8_t* TQtXImage::AllocArea(uint32_t w, uint32_t h) const {
   const uint64_t n = uint64_t(w) * h * NbByteOut();
   if (n == 0 || n > uint64_t(std::numeric_limits<ptrdiff_t>::max())) return nullptr;
   return new (std::nothrow) uint8_t[size_t(n)];
 }
 
-bool TQtXImage::RotateArea(const uint8_t* src, uint8_t* dst, uint32_t w, uint32_t h, uint32_t pixelBytes,
-                           uint32_t kind)
-{
+bool TQtXImage::RotateArea(const uint8_t* src, uint8_t* dst, uint32_t w, uint32_t h,
+                           uint32_t pixelBytes, uint32_t kind) {
   return XBaseImage::RotateArea(src, dst, w, h, pixelBytes, kind);
 }
 
-bool TQtXImage::DisplayForm(uint8_t* raw, uint32_t w, uint32_t h, uint8_t* out, uint32_t factor)
-{
+bool TQtXImage::DisplayForm(uint8_t* raw, uint32_t w, uint32_t h, uint8_t* out, uint32_t factor) {
   XBaseImage* image = m_Image;
   const size_t pixels = size_t(w) * h;
   const uint16_t samples = image->NbSample;
@@ -195,7 +185,8 @@ bool TQtXImage::DisplayForm(uint8_t* raw, uint32_t w, uint32_t h, uint8_t* out, 
     }
     if (samples < 4) return false;
     scale(raw, uint32_t(w * samples), h);
-    if (!XBaseImage::SelectChannels(raw, w, h, samples, Channels[0], Channels[1], Channels[2])) return false;
+    if (!XBaseImage::SelectChannels(raw, w, h, samples, Channels[0], Channels[1], Channels[2]))
+      return false;
     std::memcpy(out, raw, pixels * 3);
     return true;
   }
@@ -219,7 +210,8 @@ bool TQtXImage::DisplayForm(uint8_t* raw, uint32_t w, uint32_t h, uint8_t* out, 
 
   if (image->NbBits == 8 && samples >= 4) {
     const bool done = MixMatrix ? XBaseImage::MixChannels(raw, w, h, samples, MixMatrix)
-                                : XBaseImage::SelectChannels(raw, w, h, samples, Channels[0], Channels[1], Channels[2]);
+                                : XBaseImage::SelectChannels(raw, w, h, samples, Channels[0],
+                                                             Channels[1], Channels[2]);
     if (!done) return false;
     std::memcpy(out, raw, pixels * 3);
     return true;
@@ -227,8 +219,8 @@ bool TQtXImage::DisplayForm(uint8_t* raw, uint32_t w, uint32_t h, uint8_t* out, 
   return false;
 }
 
-bool TQtXImage::ReadArea(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* out, uint32_t factor)
-{
+bool TQtXImage::ReadArea(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* out,
+                         uint32_t factor) {
   if (!m_Image || !out || factor == 0) return false;
   XBaseImage* image = m_Image;
   image->SetChannels(MixMatrix ? nullptr : Channels);
@@ -238,7 +230,8 @@ bool TQtXImage::ReadArea(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t
   };
   const uint32_t ow = w / factor, oh = h / factor;
 
-  const bool fast = image->ColorMapSize == 0 && image->NbBits <= 8 && (factor == 1 || image->SampleFormat == 1);
+  const bool fast =
+      image->ColorMapSize == 0 && image->NbBits <= 8 && (factor == 1 || image->SampleFormat == 1);
   if (fast && image->NbSample == 1) return read(out);
   if (fast && image->NbBits == 8 && image->NbSample == 3) {
     if (!read(out)) return false;
@@ -250,31 +243,29 @@ bool TQtXImage::ReadArea(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t
   return read(raw.get()) && DisplayForm(raw.get(), ow, oh, out, factor);
 }
 
-bool TQtXImage::GetArea(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* out)
-{
+bool TQtXImage::GetArea(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* out) {
   return ReadArea(x, y, w, h, out, 1);
 }
 
-bool TQtXImage::GetZoomArea(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* out, uint32_t factor)
-{
+bool TQtXImage::GetZoomArea(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* out,
+                            uint32_t factor) {
   return ReadArea(x, y, w, h, out, factor);
 }
 
-bool TQtXImage::GetRawPixel(uint32_t x, uint32_t y, uint32_t r, double* values, uint32_t* nbSample)
-{
+bool TQtXImage::GetRawPixel(uint32_t x, uint32_t y, uint32_t r, double* values,
+                            uint32_t* nbSample) {
   if (!m_Image) return false;
   return m_Image->GetRawPixel(&m_File, x, y, r, values, nbSample);
 }
 
-bool TQtXImage::GetFloatArea(uint32_t x, uint32_t y, uint32_t w, uint32_t h, float* out, uint32_t* nbSample,
-                             uint32_t factor, bool normalise)
-{
+bool TQtXImage::GetFloatArea(uint32_t x, uint32_t y, uint32_t w, uint32_t h, float* out,
+                             uint32_t* nbSample, uint32_t factor, bool normalise) {
   if (!m_Image) return false;
   return m_Image->GetFloatArea(&m_File, x, y, w, h, out, nbSample, factor, normalise);
 }
 
-bool TQtXImage::GetStatistics(double* min, double* max, double* mean, int32_t* nbNoData, double noData)
-{
+bool TQtXImage::GetStatistics(double* min, double* max, double* mean, int32_t* nbNoData,
+                              double noData) {
   if (!m_Image) return false;
   m_Image->SetChannels(nullptr);
   const bool ok = m_Image->GetStatistics(&m_File, min, max, mean, nbNoData, noData);
@@ -282,9 +273,8 @@ bool TQtXImage::GetStatistics(double* min, double* max, double* mean, int32_t* n
   return ok;
 }
 
-QImage TQtXImage::MakeQImage(const uint8_t* area, uint32_t w, uint32_t h, uint32_t extraBytesPerLine,
-                             QRgb tint) const
-{
+QImage TQtXImage::MakeQImage(const uint8_t* area, uint32_t w, uint32_t h,
+                             uint32_t extraBytesPerLine, QRgb tint) const {
   if (!area || w == 0 || h == 0) return QImage();
   const bool grey = NbByteOut() == 1;
   const uint64_t line = uint64_t(w) * (grey ? 1 : 3) + extraBytesPerLine;
@@ -295,9 +285,8 @@ QImage TQtXImage::MakeQImage(const uint8_t* area, uint32_t w, uint32_t h, uint32
   return image;
 }
 
-QImage TQtXImage::MakeTransparentQImage(const uint8_t* area, QRgb transparent, uint32_t w, uint32_t h,
-                                        uint32_t extraBytesPerLine, QRgb tint) const
-{
+QImage TQtXImage::MakeTransparentQImage(const uint8_t* area, QRgb transparent, uint32_t w,
+                                        uint32_t h, uint32_t extraBytesPerLine, QRgb tint) const {
   if (!area || w == 0 || h == 0) return QImage();
   if (NbByteOut() == 1) {
     QImage image = MakeQImage(area, w, h, extraBytesPerLine, tint);
@@ -323,8 +312,8 @@ QImage TQtXImage::MakeTransparentQImage(const uint8_t* area, QRgb transparent, u
   return image;
 }
 
-bool TQtXImage::Resample(const QString& outPath, XTransfo* transfo, XInterpol* kernel, XWait* wait)
-{
+bool TQtXImage::Resample(const QString& outPath, XTransfo* transfo, XInterpol* kernel,
+                         XWait* wait) {
   if (!m_Image || !transfo || !kernel || kernel->HalfWidth < 1) return false;
   const int64_t k = kernel->HalfWidth, win = 2 * k;
   const int64_t inW = m_Image->Width, inH = m_Image->Height;
@@ -354,13 +343,15 @@ bool TQtXImage::Resample(const QString& outPath, XTransfo* transfo, XInterpol* k
     return false;
   };
   const bool existed = QFileInfo::exists(decoded);
-  if (!writer.Write(name.constData(), uint32_t(outW), uint32_t(outH), uint16_t(nb), 8)) return fail(!existed);
+  if (!writer.Write(name.constData(), uint32_t(outW), uint32_t(outH), uint16_t(nb), 8))
+    return fail(!existed);
   out.open(name.constData(), std::ios::out | std::ios::binary | std::ios::app);
   if (!out.is_open()) return fail(true);
 
   // Input rows kept by their number: row r lives in slot r mod capacity, so that the
   // kernel window (win consecutive rows) never evicts itself.
-  const int64_t extra = std::min<int64_t>(kResampleExtraRows, int64_t(kResampleCacheBytes / std::max<size_t>(rowBytes, 1)));
+  const int64_t extra = std::min<int64_t>(
+      kResampleExtraRows, int64_t(kResampleCacheBytes / std::max<size_t>(rowBytes, 1)));
   const int64_t capacity = win + extra;
   std::vector<uint8_t> cache, line;
   std::vector<int64_t> cached;
@@ -395,7 +386,8 @@ bool TQtXImage::Resample(const QString& outPath, XTransfo* transfo, XInterpol* k
       // The window runs from col - k + 1 to col + k (likewise in rows), col being the
       // floor of sx: positions left of or above the image fall outside it rather than
       // being extrapolated.
-      if (!(sx >= double(k - 1) && sx < double(inW - k) && sy >= double(k - 1) && sy < double(inH - k))) {
+      if (!(sx >= double(k - 1) && sx < double(inW - k) && sy >= double(k - 1) &&
+            sy < double(inH - k))) {
         std::memset(px, 255, nb);
         continue;
       }
@@ -424,7 +416,8 @@ bool TQtXImage::Resample(const QString& outPath, XTransfo* transfo, XInterpol* k
         px[s] = ResampledByte(kernel->Interpol(values.data(), dy, 1.));
       }
     }
-    if (!out.write(reinterpret_cast<const char*>(line.data()), std::streamsize(line.size()))) return fail(true);
+    if (!out.write(reinterpret_cast<const char*>(line.data()), std::streamsize(line.size())))
+      return fail(true);
     if (wait) {
       wait->StepIt();
       if (wait->CheckCancel()) return fail(true);

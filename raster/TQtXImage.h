@@ -35,13 +35,15 @@ class TQtXImage {
   // Display form of the window at full resolution.
   virtual bool GetArea(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* out);
   // Display form of the window reduced by factor: (w / factor) x (h / factor) pixels.
-  virtual bool GetZoomArea(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* out, uint32_t factor);
+  virtual bool GetZoomArea(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* out,
+                           uint32_t factor);
   // The reader's raw values, through the facade's file.
   virtual bool GetRawPixel(uint32_t x, uint32_t y, uint32_t r, double* values, uint32_t* nbSample);
-  virtual bool GetFloatArea(uint32_t x, uint32_t y, uint32_t w, uint32_t h, float* out, uint32_t* nbSample,
-                            uint32_t factor = 1, bool normalise = false);
+  virtual bool GetFloatArea(uint32_t x, uint32_t y, uint32_t w, uint32_t h, float* out,
+                            uint32_t* nbSample, uint32_t factor = 1, bool normalise = false);
   // Every sample counted, whatever the channel map.
-  virtual bool GetStatistics(double* min, double* max, double* mean, int32_t* nbNoData, double noData);
+  virtual bool GetStatistics(double* min, double* max, double* mean, int32_t* nbNoData,
+                             double noData);
 
   // Opens the file named in the toolkit's form (accents allowed): its local 8-bit form
   // goes to OpenImage.
@@ -62,14 +64,15 @@ class TQtXImage {
   // new[] of w x h x NbByteOut bytes (the caller frees it with delete[]); null when
   // closed, when the size overflows or memory is short.
   uint8_t* AllocArea(uint32_t w, uint32_t h) const;
-  static bool RotateArea(const uint8_t* src, uint8_t* dst, uint32_t w, uint32_t h, uint32_t pixelBytes,
-                         uint32_t kind);
+  static bool RotateArea(const uint8_t* src, uint8_t* dst, uint32_t w, uint32_t h,
+                         uint32_t pixelBytes, uint32_t kind);
 
   // Toolkit image of a display area of w x h pixels whose rows end with
   // extraBytesPerLine bytes; it shares the caller's buffer, which must outlive it. A
   // grey image gets a 256-entry table from black to the tint (white: the plain grey
   // ramp); everything else is 24-bit RGB. Null for an empty size.
-  QImage MakeQImage(const uint8_t* area, uint32_t w, uint32_t h, uint32_t extraBytesPerLine, QRgb tint) const;
+  QImage MakeQImage(const uint8_t* area, uint32_t w, uint32_t h, uint32_t extraBytesPerLine,
+                    QRgb tint) const;
   // The same with the transparent colour fully transparent. In colour, a 32-bit ARGB
   // image that owns its pixels; in grey, the tinted table of MakeQImage over the
   // caller's buffer with the entries equal to the transparent colour made transparent.
@@ -83,8 +86,8 @@ class TQtXImage {
   // file cannot be written or the wait is cancelled.
   bool Resample(const QString& outPath, XTransfo* transfo, XInterpol* kernel, XWait* wait);
 
-  uint8_t Channels[3] = {0, 1, 2};      // samples shown as red, green, blue
-  const uint8_t* MixMatrix = nullptr;   // three weights a sample; not owned; replaces Channels
+  uint8_t Channels[3] = {0, 1, 2};     // samples shown as red, green, blue
+  const uint8_t* MixMatrix = nullptr;  // three weights a sample; not owned; replaces Channels
 
  private:
   // Raw area of w x h pixels (already reduced by factor) to the display form.

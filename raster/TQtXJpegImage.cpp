@@ -24,8 +24,7 @@ struct DecodedPhoto {
   QImage image;
 };
 
-DecodedPhoto& Shared()
-{
+DecodedPhoto& Shared() {
   static DecodedPhoto photo;
   return photo;
 }
@@ -33,8 +32,7 @@ DecodedPhoto& Shared()
 std::atomic<uint64_t> g_decodes{0};
 
 // A reader that decides from the content, and refuses the formats read elsewhere.
-bool OpenReader(QImageReader& reader)
-{
+bool OpenReader(QImageReader& reader) {
   reader.setDecideFormatFromContent(true);
   reader.setAutoTransform(false);
   const QByteArray format = reader.format().toLower();
@@ -43,14 +41,14 @@ bool OpenReader(QImageReader& reader)
 
 // The photograph at `path`, decoded once for as long as the file does not change;
 // a null image when it cannot be read.
-QImage Photo(const QString& path)
-{
+QImage Photo(const QString& path) {
   DecodedPhoto& shared = Shared();
   const QFileInfo info(path);
   const QDateTime modified = info.lastModified();
   const qint64 size = info.size();
   std::lock_guard<std::mutex> lock(shared.mutex);
-  if (!shared.image.isNull() && shared.path == path && shared.modified == modified && shared.size == size)
+  if (!shared.image.isNull() && shared.path == path && shared.modified == modified &&
+      shared.size == size)
     return shared.image;
   shared.image = QImage();
   shared.path.clear();
@@ -67,9 +65,9 @@ QImage Photo(const QString& path)
   return image;
 }
 
-bool Rational(const ExifEntry* e, ExifByteOrder order, double* value)
-{
-  if (!e || e->format != EXIF_FORMAT_RATIONAL || e->components < 3 || !e->data || e->size < 24) return false;
+bool Rational(const ExifEntry* e, ExifByteOrder order, double* value) {
+  if (!e || e->format != EXIF_FORMAT_RATIONAL || e->components < 3 || !e->data || e->size < 24)
+    return false;
   double v = 0., scale = 1.;
   for (int i = 0; i < 3; i++) {
     ExifRational r = exif_get_rational(e->data + 8 * i, order);
@@ -82,8 +80,7 @@ bool Rational(const ExifEntry* e, ExifByteOrder order, double* value)
 }
 
 // The first letter of a reference entry ("N", "S", "E", "W"), 0 when absent.
-char Reference(const ExifEntry* e)
-{
+char Reference(const ExifEntry* e) {
   if (!e || e->format != EXIF_FORMAT_ASCII || !e->data || e->size < 1) return 0;
   return char(e->data[0]);
 }
@@ -92,16 +89,14 @@ char Reference(const ExifEntry* e)
 
 uint64_t TQtXJpegImage::DecodeCount() { return g_decodes.load(); }
 
-void TQtXJpegImage::ForgetDecoded()
-{
+void TQtXJpegImage::ForgetDecoded() {
   DecodedPhoto& shared = Shared();
   std::lock_guard<std::mutex> lock(shared.mutex);
   shared.image = QImage();
   shared.path.clear();
 }
 
-bool TQtXJpegImage::ExifPosition(const std::string& path, double* longitude, double* latitude)
-{
+bool TQtXJpegImage::ExifPosition(const std::string& path, double* longitude, double* latitude) {
   ExifData* data = exif_data_new_from_file(path.c_str());
   if (!data) return false;
   bool ok = false;
@@ -111,8 +106,10 @@ bool TQtXJpegImage::ExifPosition(const std::string& path, double* longitude, dou
     double lat = 0., lon = 0.;
     if (Rational(exif_content_get_entry(gps, ExifTag(EXIF_TAG_GPS_LATITUDE)), order, &lat) &&
         Rational(exif_content_get_entry(gps, ExifTag(EXIF_TAG_GPS_LONGITUDE)), order, &lon)) {
-      if (Reference(exif_content_get_entry(gps, ExifTag(EXIF_TAG_GPS_LATITUDE_REF))) == 'S') lat = -lat;
-      if (Reference(exif_content_get_entry(gps, ExifTag(EXIF_TAG_GPS_LONGITUDE_REF))) == 'W') lon = -lon;
+      if (Reference(exif_content_get_entry(gps, ExifTag(EXIF_TAG_GPS_LATITUDE_REF))) == 'S')
+        lat = -lat;
+      if (Reference(exif_content_get_entry(gps, ExifTag(EXIF_TAG_GPS_LONGITUDE_REF))) == 'W')
+        lon = -lon;
       *latitude = lat;
       *longitude = lon;
       ok = true;
@@ -122,8 +119,7 @@ bool TQtXJpegImage::ExifPosition(const std::string& path, double* longitude, dou
   return ok;
 }
 
-TQtXJpegImage::TQtXJpegImage(const char* path)
-{
+TQtXJpegImage::TQtXJpegImage(const char* path) {
   Xmin = Ymax = Gsd = 0.;
   if (!path) return;
   m_Path = QString::fromLocal8Bit(path);
@@ -147,48 +143,47 @@ TQtXJpegImage::TQtXJpegImage(const char* path)
   }
 }
 
-bool TQtXJpegImage::ReadArea(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* out)
-{
+bool TQtXJpegImage::ReadArea(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* out) {
   if (!m_bOpened || !out || uint64_t(x) + w > Width || uint64_t(y) + h > Height) return false;
   if (w == 0 || h == 0) return true;
   const QImage image = Photo(m_Path);
-  if (image.isNull() || uint32_t(image.width()) != Width || uint32_t(image.height()) != Height) return false;
+  if (image.isNull() || uint32_t(image.width()) != Width || uint32_t(image.height()) != Height)
+    return false;
   for (uint32_t j = 0; j < h; j++)
-    std::memcpy(out + size_t(3) * w * j, image.constScanLine(int(y + j)) + size_t(3) * x, size_t(3) * w);
+    std::memcpy(out + size_t(3) * w * j, image.constScanLine(int(y + j)) + size_t(3) * x,
+                size_t(3) * w);
   return true;
 }
 
-bool TQtXJpegImage::ReadRow(uint8_t* line)
-{
+bool TQtXJpegImage::ReadRow(uint8_t* line) {
   if (!ReadArea(0, m_nRow, Width, 1, line)) return false;
   m_nRow++;
   return true;
 }
 
-bool TQtXJpegImage::GetArea(XFile*, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* area)
-{
+bool TQtXJpegImage::GetArea(XFile*, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* area) {
   return ReadArea(x, y, w, h, area);
 }
 
-bool TQtXJpegImage::GetLine(XFile*, uint32_t row, uint8_t* line)
-{
+bool TQtXJpegImage::GetLine(XFile*, uint32_t row, uint8_t* line) {
   SetRow(row);
   return ReadRow(line);
 }
 
-bool TQtXJpegImage::GetZoomArea(XFile*, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* area,
-                                uint32_t factor)
-{
+bool TQtXJpegImage::GetZoomArea(XFile*, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                                uint8_t* area, uint32_t factor) {
   if (factor == 0) return false;
   if (factor == 1) return ReadArea(x, y, w, h, area);
   if (!m_bOpened || !area || uint64_t(x) + w > Width || uint64_t(y) + h > Height) return false;
   const uint32_t outW = w / factor, outH = h / factor;
   if (outW == 0 || outH == 0) return true;
   const QImage image = Photo(m_Path);
-  if (image.isNull() || uint32_t(image.width()) != Width || uint32_t(image.height()) != Height) return false;
-  const QImage scaled = image.copy(int(x), int(y), int(w), int(h))
-                            .scaled(int(outW), int(outH), Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                            .convertToFormat(QImage::Format_RGB888);
+  if (image.isNull() || uint32_t(image.width()) != Width || uint32_t(image.height()) != Height)
+    return false;
+  const QImage scaled =
+      image.copy(int(x), int(y), int(w), int(h))
+          .scaled(int(outW), int(outH), Qt::IgnoreAspectRatio, Qt::FastTransformation)
+          .convertToFormat(QImage::Format_RGB888);
   if (scaled.isNull()) return false;
   for (uint32_t j = 0; j < outH; j++)
     std::memcpy(area + size_t(3) * outW * j, scaled.constScanLine(int(j)), size_t(3) * outW);

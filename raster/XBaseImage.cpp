@@ -13,22 +13,19 @@
 
 namespace {
 
-uint16_t Load16(const uint8_t* p)
-{
+uint16_t Load16(const uint8_t* p) {
   uint16_t v;
   std::memcpy(&v, p, 2);
   return v;
 }
 
-int16_t LoadSigned16(const uint8_t* p)
-{
+int16_t LoadSigned16(const uint8_t* p) {
   int16_t v;
   std::memcpy(&v, p, 2);
   return v;
 }
 
-float LoadFloat(const uint8_t* p)
-{
+float LoadFloat(const uint8_t* p) {
   float v;
   std::memcpy(&v, p, 4);
   return v;
@@ -36,29 +33,23 @@ float LoadFloat(const uint8_t* p)
 
 // Colour component from a conversion formula: not above 0 gives 0, not below 255
 // gives 255, else truncated toward zero.
-uint8_t ClampByte(double v)
-{
+uint8_t ClampByte(double v) {
   if (v <= 0.) return 0;
   if (v >= 255.) return 255;
   return uint8_t(v);
 }
 
 template <typename T>
-std::unique_ptr<T[]> NewArray(uint64_t n)
-{
+std::unique_ptr<T[]> NewArray(uint64_t n) {
   if (n > uint64_t(std::numeric_limits<std::ptrdiff_t>::max()) / sizeof(T)) return nullptr;
   return std::unique_ptr<T[]>(new (std::nothrow) T[size_t(n)]);
 }
 
 }  // namespace
 
-XBaseImage::~XBaseImage()
-{
-  delete[] ColorMap;
-}
+XBaseImage::~XBaseImage() { delete[] ColorMap; }
 
-std::string XBaseImage::GetInfo()
-{
+std::string XBaseImage::GetInfo() {
   std::ostringstream out;
   out.imbue(std::locale::classic());
   out << "Largeur:" << Width << ";Hauteur:" << Height << ";Nb Bits:" << NbBits
@@ -66,26 +57,24 @@ std::string XBaseImage::GetInfo()
   return out.str();
 }
 
-uint32_t XBaseImage::NbByte()
-{
+uint32_t XBaseImage::NbByte() {
   if (NbBits % 8 == 0) return uint32_t(NbBits / 8) * NbSample;
   if (NbBits == 1) return NbSample;
   return 0;
 }
 
-uint8_t* XBaseImage::AllocArea(uint32_t w, uint32_t h)
-{
+uint8_t* XBaseImage::AllocArea(uint32_t w, uint32_t h) {
   const uint64_t pixels = uint64_t(w) * h;
   const uint64_t bytesPerPixel = NbByte();
-  if (bytesPerPixel != 0 && pixels > std::numeric_limits<uint64_t>::max() / bytesPerPixel) return nullptr;
+  if (bytesPerPixel != 0 && pixels > std::numeric_limits<uint64_t>::max() / bytesPerPixel)
+    return nullptr;
   const uint64_t size = pixels * bytesPerPixel;
   if (size > uint64_t(std::numeric_limits<std::ptrdiff_t>::max())) return nullptr;
   return new (std::nothrow) uint8_t[size_t(size)];
 }
 
 bool XBaseImage::GetFloatArea(XFile* file, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
-                              float* out, uint32_t* nbSample, uint32_t factor, bool normalise)
-{
+                              float* out, uint32_t* nbSample, uint32_t factor, bool normalise) {
   if (factor == 0) return false;
   const uint32_t wz = w / factor, hz = h / factor;
   std::unique_ptr<uint8_t[]> buf(AllocArea(wz, hz));
@@ -122,8 +111,7 @@ bool XBaseImage::GetFloatArea(XFile* file, uint32_t x, uint32_t y, uint32_t w, u
 }
 
 bool XBaseImage::GetRawPixel(XFile* file, uint32_t x, uint32_t y, uint32_t r, double* values,
-                             uint32_t* nbSample)
-{
+                             uint32_t* nbSample) {
   if (r > x || r > y || uint64_t(x) + r >= Width || uint64_t(y) + r >= Height) return false;
   const uint32_t side = 2 * r + 1;
   const uint64_t n = uint64_t(side) * side * NbSample;
@@ -137,8 +125,7 @@ bool XBaseImage::GetRawPixel(XFile* file, uint32_t x, uint32_t y, uint32_t r, do
 }
 
 bool XBaseImage::GetStatistics(XFile* file, double* min, double* max, double* mean,
-                               int32_t* nbNoData, double noData)
-{
+                               int32_t* nbNoData, double noData) {
   uint32_t block = BlockHeight();
   if (block == 0) block = 1;
   if (block > Height && Height > 0) block = Height;
@@ -209,8 +196,7 @@ bool XBaseImage::GetStatistics(XFile* file, double* min, double* max, double* me
 // Pixel-buffer functions
 //-----------------------------------------------------------------------------
 bool XBaseImage::ApplyColorMap(const XBaseImage* image, const uint8_t* index, uint8_t* rgb,
-                               uint32_t w, uint32_t h)
-{
+                               uint32_t w, uint32_t h) {
   if (!image || !image->ColorMap || image->ColorMapSize < 768) return false;
   const uint16_t* map = image->ColorMap;
   const uint64_t n = uint64_t(w) * h;
@@ -223,8 +209,7 @@ bool XBaseImage::ApplyColorMap(const XBaseImage* image, const uint8_t* index, ui
   return true;
 }
 
-void XBaseImage::YCbCrToRgb(uint8_t* buf, uint32_t w, uint32_t h)
-{
+void XBaseImage::YCbCrToRgb(uint8_t* buf, uint32_t w, uint32_t h) {
   const uint64_t n = uint64_t(w) * h;
   for (uint64_t i = 0; i < n; i++) {
     uint8_t* p = buf + 3 * i;
@@ -236,15 +221,13 @@ void XBaseImage::YCbCrToRgb(uint8_t* buf, uint32_t w, uint32_t h)
 }
 
 namespace {
-void CmykPixel(const uint8_t* in, uint8_t* rgb)
-{
+void CmykPixel(const uint8_t* in, uint8_t* rgb) {
   const double k = in[3] / 255.;
   for (int c = 0; c < 3; c++) rgb[c] = ClampByte(255. * (1. - (k + (1. - k) * in[c] / 255.)));
 }
 }  // namespace
 
-void XBaseImage::CmykToRgba(uint8_t* buf, uint32_t w, uint32_t h)
-{
+void XBaseImage::CmykToRgba(uint8_t* buf, uint32_t w, uint32_t h) {
   const uint64_t n = uint64_t(w) * h;
   for (uint64_t i = 0; i < n; i++) {
     uint8_t* p = buf + 4 * i;
@@ -257,8 +240,7 @@ void XBaseImage::CmykToRgba(uint8_t* buf, uint32_t w, uint32_t h)
   }
 }
 
-void XBaseImage::CmykToRgb(uint8_t* buf, uint32_t w, uint32_t h)
-{
+void XBaseImage::CmykToRgb(uint8_t* buf, uint32_t w, uint32_t h) {
   const uint64_t n = uint64_t(w) * h;
   for (uint64_t i = 0; i < n; i++) {
     uint8_t rgb[3];
@@ -268,8 +250,7 @@ void XBaseImage::CmykToRgb(uint8_t* buf, uint32_t w, uint32_t h)
 }
 
 bool XBaseImage::SelectChannels(uint8_t* buf, uint32_t w, uint32_t h, uint16_t nbSample, uint16_t r,
-                                uint16_t g, uint16_t b)
-{
+                                uint16_t g, uint16_t b) {
   if (nbSample < 3 || r >= nbSample || g >= nbSample || b >= nbSample) return false;
   if (nbSample == 3 && r == 0 && g == 1 && b == 2) return true;
   const uint64_t n = uint64_t(w) * h;
@@ -282,8 +263,7 @@ bool XBaseImage::SelectChannels(uint8_t* buf, uint32_t w, uint32_t h, uint16_t n
 }
 
 bool XBaseImage::MixChannels(uint8_t* buf, uint32_t w, uint32_t h, uint16_t nbSample,
-                             const uint8_t* matrix)
-{
+                             const uint8_t* matrix) {
   if (nbSample < 3 || !matrix) return false;
   const uint64_t n = uint64_t(w) * h;
   for (uint64_t i = 0; i < n; i++) {
@@ -304,8 +284,7 @@ namespace {
 // bytes, compacted at the start of the buffer. A flat buffer keeps each value's high
 // byte counted from the type's lowest value, so it keeps its absolute level.
 template <typename T>
-void Scale16(uint8_t* buf, uint64_t n)
-{
+void Scale16(uint8_t* buf, uint64_t n) {
   if (n == 0) return;
   int32_t lo = std::numeric_limits<T>::max(), hi = std::numeric_limits<T>::min();
   for (uint64_t i = 0; i < n; i++) {
@@ -325,18 +304,15 @@ void Scale16(uint8_t* buf, uint64_t n)
 }
 }  // namespace
 
-void XBaseImage::Scale16To8(uint8_t* buf, uint32_t w, uint32_t h)
-{
+void XBaseImage::Scale16To8(uint8_t* buf, uint32_t w, uint32_t h) {
   Scale16<uint16_t>(buf, uint64_t(w) * h);
 }
 
-void XBaseImage::ScaleSigned16To8(uint8_t* buf, uint32_t w, uint32_t h)
-{
+void XBaseImage::ScaleSigned16To8(uint8_t* buf, uint32_t w, uint32_t h) {
   Scale16<int16_t>(buf, uint64_t(w) * h);
 }
 
-void XBaseImage::SwapRB(uint8_t* buf, uint32_t n)
-{
+void XBaseImage::SwapRB(uint8_t* buf, uint32_t n) {
   for (uint64_t i = 0; i < n; i++) {
     uint8_t* p = buf + 3 * i;
     const uint8_t t = p[0];
@@ -346,17 +322,19 @@ void XBaseImage::SwapRB(uint8_t* buf, uint32_t n)
 }
 
 bool XBaseImage::RotateArea(const uint8_t* src, uint8_t* dst, uint32_t w, uint32_t h,
-                            uint32_t pixelBytes, uint32_t kind)
-{
+                            uint32_t pixelBytes, uint32_t kind) {
   if (kind > 3) return false;
   if (kind == 0) return true;
   const size_t pb = pixelBytes;
   for (uint64_t j = 0; j < h; j++) {
     for (uint64_t i = 0; i < w; i++) {
       uint64_t d;
-      if (kind == 1) d = (w - 1 - i) * h + j;
-      else if (kind == 2) d = (h - 1 - j) * w + (w - 1 - i);
-      else d = i * h + (h - 1 - j);
+      if (kind == 1)
+        d = (w - 1 - i) * h + j;
+      else if (kind == 2)
+        d = (h - 1 - j) * w + (w - 1 - i);
+      else
+        d = i * h + (h - 1 - j);
       std::memcpy(dst + d * pb, src + (j * w + i) * pb, pb);
     }
   }
@@ -364,22 +342,21 @@ bool XBaseImage::RotateArea(const uint8_t* src, uint8_t* dst, uint32_t w, uint32
 }
 
 void XBaseImage::ResampleNearest(const uint8_t* src, uint8_t* dst, uint32_t srcW, uint32_t srcH,
-                                 uint32_t dstW, uint32_t dstH, uint32_t pixelBytes)
-{
+                                 uint32_t dstW, uint32_t dstH, uint32_t pixelBytes) {
   if (dstW == 0 || dstH == 0) return;
   const size_t pb = pixelBytes;
   for (uint64_t j = 0; j < dstH; j++) {
     const uint64_t row = j * srcH / dstH;
     const uint8_t* srcRow = src + row * srcW * pb;
     uint8_t* out = dst + j * dstW * pb;
-    for (uint64_t i = 0; i < dstW; i++) std::memcpy(out + i * pb, srcRow + (i * srcW / dstW) * pb, pb);
+    for (uint64_t i = 0; i < dstW; i++)
+      std::memcpy(out + i * pb, srcRow + (i * srcW / dstW) * pb, pb);
   }
 }
 
 void XBaseImage::ResamplePlanesNearest(const uint8_t* r, const uint8_t* g, const uint8_t* b,
                                        uint8_t* dst, uint32_t srcW, uint32_t srcH, uint32_t dstW,
-                                       uint32_t dstH)
-{
+                                       uint32_t dstH) {
   if (dstW == 0 || dstH == 0) return;
   for (uint64_t j = 0; j < dstH; j++) {
     const uint64_t row = j * srcH / dstH;
@@ -394,8 +371,7 @@ void XBaseImage::ResamplePlanesNearest(const uint8_t* r, const uint8_t* g, const
 }
 
 void XBaseImage::ResampleBilinear(const float* src, uint32_t srcW, uint32_t srcH, float* dst,
-                                  uint32_t dstW, uint32_t dstH)
-{
+                                  uint32_t dstW, uint32_t dstH) {
   if (dstW == 0 || dstH == 0 || srcW == 0 || srcH == 0) return;
   XInterLin kernel;
   double window[4];
@@ -411,22 +387,21 @@ void XBaseImage::ResampleBilinear(const float* src, uint32_t srcW, uint32_t srcH
       window[1] = src[y0 * srcW + x1];
       window[2] = src[y1 * srcW + x0];
       window[3] = src[y1 * srcW + x1];
-      dst[j * dstW + i] = float(kernel.Interpol2D(window, px - double(x0), py - double(y0), 1., 1.));
+      dst[j * dstW + i] =
+          float(kernel.Interpol2D(window, px - double(x0), py - double(y0), 1., 1.));
     }
   }
 }
 
 bool XBaseImage::CopyWindow(const uint8_t* src, uint8_t* dst, uint32_t srcW, uint32_t srcH,
-                            uint32_t w, uint32_t h, uint32_t x, uint32_t y)
-{
+                            uint32_t w, uint32_t h, uint32_t x, uint32_t y) {
   if (uint64_t(srcW) < uint64_t(w) + x || uint64_t(srcH) < uint64_t(h) + y) return false;
   for (uint64_t j = 0; j < h; j++) std::memcpy(dst + j * w, src + (y + j) * srcW + x, w);
   return true;
 }
 
 void XBaseImage::MeanVariance(const uint8_t* data, double* centred, uint32_t n, double* mean,
-                              double* variance)
-{
+                              double* variance) {
   double sum = 0.;
   for (uint32_t i = 0; i < n; i++) sum += data[i];
   const double m = n ? sum / n : 0.;
@@ -439,8 +414,7 @@ void XBaseImage::MeanVariance(const uint8_t* data, double* centred, uint32_t n, 
   *variance = n ? var / n : 0.;
 }
 
-double XBaseImage::Covariance(const double* a, const double* b, uint32_t n)
-{
+double XBaseImage::Covariance(const double* a, const double* b, uint32_t n) {
   if (n == 0) return 0.;
   double sum = 0.;
   for (uint32_t i = 0; i < n; i++) sum += a[i] * b[i];
@@ -448,8 +422,7 @@ double XBaseImage::Covariance(const double* a, const double* b, uint32_t n)
 }
 
 bool XBaseImage::Correlation(const uint8_t* tmpl, uint32_t tw, uint32_t th, const uint8_t* search,
-                             uint32_t sw, uint32_t sh, double* x, double* y, double* score)
-{
+                             uint32_t sw, uint32_t sh, double* x, double* y, double* score) {
   // The template must fit in the window, or the score grid would have no size.
   if (!tmpl || !search || tw == 0 || th == 0 || sw < tw || sh < th) return false;
   const uint64_t nt = uint64_t(tw) * th;
@@ -476,7 +449,9 @@ bool XBaseImage::Correlation(const uint8_t* tmpl, uint32_t tw, uint32_t th, cons
       double meanWin, varWin;
       MeanVariance(win.get(), centredWin.get(), uint32_t(nt), &meanWin, &varWin);
       double s = 0.;
-      if (varWin != 0.) s = Covariance(centredTmpl.get(), centredWin.get(), uint32_t(nt)) / std::sqrt(varTmpl * varWin);
+      if (varWin != 0.)
+        s = Covariance(centredTmpl.get(), centredWin.get(), uint32_t(nt)) /
+            std::sqrt(varTmpl * varWin);
       grid[dy * gw + dx] = s;
       if (s > best) {
         best = s;
@@ -498,27 +473,26 @@ bool XBaseImage::Correlation(const uint8_t* tmpl, uint32_t tw, uint32_t th, cons
   return true;
 }
 
-void XBaseImage::ExpandRows(uint8_t* buf, uint32_t rowBytes, uint32_t rows, uint32_t newRowBytes)
-{
+void XBaseImage::ExpandRows(uint8_t* buf, uint32_t rowBytes, uint32_t rows, uint32_t newRowBytes) {
   if (rowBytes == newRowBytes || rows < 2) return;
   if (newRowBytes > rowBytes) {
-    for (uint64_t r = rows - 1; r >= 1; r--) std::memmove(buf + r * newRowBytes, buf + r * rowBytes, rowBytes);
+    for (uint64_t r = rows - 1; r >= 1; r--)
+      std::memmove(buf + r * newRowBytes, buf + r * rowBytes, rowBytes);
   } else {
     // Narrowing moves rows toward the start, so the first row goes first.
-    for (uint64_t r = 1; r < rows; r++) std::memmove(buf + r * newRowBytes, buf + r * rowBytes, newRowBytes);
+    for (uint64_t r = 1; r < rows; r++)
+      std::memmove(buf + r * newRowBytes, buf + r * rowBytes, newRowBytes);
   }
 }
 
-void XBaseImage::GrayToRgb(uint8_t* buf, uint32_t n)
-{
+void XBaseImage::GrayToRgb(uint8_t* buf, uint32_t n) {
   for (uint64_t i = n; i-- > 0;) {
     const uint8_t v = buf[i];
     buf[3 * i] = buf[3 * i + 1] = buf[3 * i + 2] = v;
   }
 }
 
-void XBaseImage::GrayToRgba(uint8_t* buf, uint32_t n, uint8_t transparent, uint8_t alpha)
-{
+void XBaseImage::GrayToRgba(uint8_t* buf, uint32_t n, uint8_t transparent, uint8_t alpha) {
   for (uint64_t i = n; i-- > 0;) {
     const uint8_t v = buf[i];
     uint8_t* p = buf + 4 * i;
@@ -530,8 +504,8 @@ void XBaseImage::GrayToRgba(uint8_t* buf, uint32_t n, uint8_t transparent, uint8
 namespace {
 // n RGB pixels to 4-byte pixels, from the end backwards; the fourth byte is alpha
 // for pixels equal to (r, g, b), else 255.
-void RgbToFour(uint8_t* buf, uint32_t n, uint8_t r, uint8_t g, uint8_t b, uint8_t alpha, bool reversed)
-{
+void RgbToFour(uint8_t* buf, uint32_t n, uint8_t r, uint8_t g, uint8_t b, uint8_t alpha,
+               bool reversed) {
   for (uint64_t i = n; i-- > 0;) {
     const uint8_t R = buf[3 * i], G = buf[3 * i + 1], B = buf[3 * i + 2];
     uint8_t* p = buf + 4 * i;
@@ -543,12 +517,12 @@ void RgbToFour(uint8_t* buf, uint32_t n, uint8_t r, uint8_t g, uint8_t b, uint8_
 }
 }  // namespace
 
-void XBaseImage::RgbToRgba(uint8_t* buf, uint32_t n, uint8_t r, uint8_t g, uint8_t b, uint8_t alpha)
-{
+void XBaseImage::RgbToRgba(uint8_t* buf, uint32_t n, uint8_t r, uint8_t g, uint8_t b,
+                           uint8_t alpha) {
   RgbToFour(buf, n, r, g, b, alpha, false);
 }
 
-void XBaseImage::RgbToBgra(uint8_t* buf, uint32_t n, uint8_t r, uint8_t g, uint8_t b, uint8_t alpha)
-{
+void XBaseImage::RgbToBgra(uint8_t* buf, uint32_t n, uint8_t r, uint8_t g, uint8_t b,
+                           uint8_t alpha) {
   RgbToFour(buf, n, r, g, b, alpha, true);
 }

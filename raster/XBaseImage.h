@@ -37,7 +37,8 @@ class XBaseImage {
   // new[] array of w x h x NbByte bytes, null when the size overflows or memory is
   // short.
   virtual uint8_t* AllocArea(uint32_t w, uint32_t h);
-  virtual bool GetArea(XFile* file, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* area) = 0;
+  virtual bool GetArea(XFile* file, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                       uint8_t* area) = 0;
   virtual bool GetLine(XFile* file, uint32_t row, uint8_t* line) = 0;
   // The window reduced by an integer factor into (w / factor) x (h / factor) pixels.
   virtual bool GetZoomArea(XFile* file, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
@@ -45,9 +46,8 @@ class XBaseImage {
   // The reduced window as floats, w / factor x h / factor x NbSample values,
   // normalised to [0, 1] (unsigned) or [-1, 1] (signed) when asked; 32-bit samples
   // are copied unchanged.
-  virtual bool GetFloatArea(XFile* file, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
-                            float* out, uint32_t* nbSample, uint32_t factor = 1,
-                            bool normalise = false);
+  virtual bool GetFloatArea(XFile* file, uint32_t x, uint32_t y, uint32_t w, uint32_t h, float* out,
+                            uint32_t* nbSample, uint32_t factor = 1, bool normalise = false);
   // The (2r + 1)^2 x NbSample values of the window centred on (x, y), which must lie
   // inside the image.
   virtual bool GetRawPixel(XFile* file, uint32_t x, uint32_t y, uint32_t r, double* values,
@@ -55,8 +55,8 @@ class XBaseImage {
   // Per-sample minimum, maximum and mean over the whole image, read by blocks of
   // BlockHeight rows; 32-bit values not above noData are counted in nbNoData. False
   // when a block cannot be read.
-  virtual bool GetStatistics(XFile* file, double* min, double* max, double* mean,
-                             int32_t* nbNoData, double noData);
+  virtual bool GetStatistics(XFile* file, double* min, double* max, double* mean, int32_t* nbNoData,
+                             double noData);
 
   // Pixel-buffer functions; they work in place unless an output is named, and a row
   // means w pixels.
@@ -89,8 +89,8 @@ class XBaseImage {
   static void ResampleBilinear(const float* src, uint32_t srcW, uint32_t srcH, float* dst,
                                uint32_t dstW, uint32_t dstH);
   // Copies the w x h window at (x, y) of a one-byte raster of srcW x srcH.
-  static bool CopyWindow(const uint8_t* src, uint8_t* dst, uint32_t srcW, uint32_t srcH,
-                         uint32_t w, uint32_t h, uint32_t x, uint32_t y);
+  static bool CopyWindow(const uint8_t* src, uint8_t* dst, uint32_t srcW, uint32_t srcH, uint32_t w,
+                         uint32_t h, uint32_t x, uint32_t y);
   static void MeanVariance(const uint8_t* data, double* centred, uint32_t n, double* mean,
                            double* variance);
   static double Covariance(const double* a, const double* b, uint32_t n);
@@ -109,11 +109,11 @@ class XBaseImage {
   uint32_t Height = 0;
   uint16_t NbBits = 0;
   uint16_t NbSample = 0;
-  uint16_t SampleFormat = 1;         // 1 unsigned, 2 signed; 32-bit samples are floats
-  uint16_t* ColorMap = nullptr;      // red block, green block, blue block; owned
-  uint16_t ColorMapSize = 0;         // entries; used from 768 on
-  const uint8_t* Channels = nullptr; // not owned
-  double Xmin = 0.;                  // ground position of the upper-left corner
+  uint16_t SampleFormat = 1;          // 1 unsigned, 2 signed; 32-bit samples are floats
+  uint16_t* ColorMap = nullptr;       // red block, green block, blue block; owned
+  uint16_t ColorMapSize = 0;          // entries; used from 768 on
+  const uint8_t* Channels = nullptr;  // not owned
+  double Xmin = 0.;                   // ground position of the upper-left corner
   double Ymax = 0.;
-  double Gsd = 1.0;                  // ground size of a pixel
+  double Gsd = 1.0;  // ground size of a pixel
 };

@@ -10,21 +10,17 @@
 
 namespace {
 // Values of the block arrays of the current IFD.
-uint64_t BlockValues(const XBaseTiffReader& r)
-{
-  return uint64_t(r.NbStripOffsets()) + r.NbStripByteCounts() + r.NbTileOffsets() + r.NbTileByteCounts();
+uint64_t BlockValues(const XBaseTiffReader& r) {
+  return uint64_t(r.NbStripOffsets()) + r.NbStripByteCounts() + r.NbTileOffsets() +
+         r.NbTileByteCounts();
 }
 }  // namespace
 
 XCogImage::XCogImage() = default;
 
-XCogImage::~XCogImage()
-{
-  Clear();
-}
+XCogImage::~XCogImage() { Clear(); }
 
-void XCogImage::Clear()
-{
+void XCogImage::Clear() {
   Width = Height = 0;
   NbBits = NbSample = 0;
   Xmin = Ymax = Gsd = 0.;
@@ -36,8 +32,7 @@ void XCogImage::Clear()
   m_Reader.reset();
 }
 
-bool XCogImage::Open(XFile* file)
-{
+bool XCogImage::Open(XFile* file) {
   Clear();
   if (!file) return false;
   XFileLock lock;
@@ -112,13 +107,9 @@ bool XCogImage::Open(XFile* file)
   return true;
 }
 
-uint32_t XCogImage::BlockHeight()
-{
-  return m_Levels.size() < 2 ? 1 : m_Levels[0]->BlockHeight();
-}
+uint32_t XCogImage::BlockHeight() { return m_Levels.size() < 2 ? 1 : m_Levels[0]->BlockHeight(); }
 
-std::string XCogImage::GetInfo()
-{
+std::string XCogImage::GetInfo() {
   std::ostringstream out;
   out.imbue(std::locale::classic());
   out << XBaseImage::GetInfo() << "Nb Images:" << m_Levels.size() << ";";
@@ -126,14 +117,12 @@ std::string XCogImage::GetInfo()
   return out.str();
 }
 
-void XCogImage::SetChannels(const uint8_t* channels)
-{
+void XCogImage::SetChannels(const uint8_t* channels) {
   XBaseImage::SetChannels(channels);
   for (const auto& level : m_Levels) level->SetChannels(channels);
 }
 
-XTiffTileImage* XCogImage::Level(uint32_t factor, uint32_t* levelFactor)
-{
+XTiffTileImage* XCogImage::Level(uint32_t factor, uint32_t* levelFactor) {
   XTiffTileImage* chosen = nullptr;
   for (size_t i = 0; i < m_Levels.size(); i++) {
     if (m_Factors[i] == factor) {
@@ -153,29 +142,28 @@ XTiffTileImage* XCogImage::Level(uint32_t factor, uint32_t* levelFactor)
   return chosen;
 }
 
-bool XCogImage::GetArea(XFile* file, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* area)
-{
+bool XCogImage::GetArea(XFile* file, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                        uint8_t* area) {
   uint32_t g = 0;
   XTiffTileImage* level = Level(1, &g);
   return level && level->GetArea(file, x, y, w, h, area);
 }
 
-bool XCogImage::GetLine(XFile* file, uint32_t row, uint8_t* line)
-{
+bool XCogImage::GetLine(XFile* file, uint32_t row, uint8_t* line) {
   uint32_t g = 0;
   XTiffTileImage* level = Level(1, &g);
   return level && level->GetLine(file, row, line);
 }
 
-bool XCogImage::GetZoomArea(XFile* file, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* area,
-                            uint32_t factor)
-{
+bool XCogImage::GetZoomArea(XFile* file, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                            uint8_t* area, uint32_t factor) {
   if (factor == 0 || m_Levels.empty()) return false;
   if (uint64_t(x) + w > Width || uint64_t(y) + h > Height) return false;
   uint32_t g = 0;
   XTiffTileImage* level = Level(factor, &g);
   if (!level) return false;
-  if (g == factor) return level->GetArea(file, x / factor, y / factor, w / factor, h / factor, area);
+  if (g == factor)
+    return level->GetArea(file, x / factor, y / factor, w / factor, h / factor, area);
   std::unique_ptr<uint8_t[]> buffer(level->AllocArea(w / g, h / g));
   if (!buffer) return false;
   const bool ok = level->GetArea(file, x / g, y / g, w / g, h / g, buffer.get());

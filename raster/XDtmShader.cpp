@@ -11,8 +11,7 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kMetresPerDegree = 111319.49;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
-std::mutex& SettingsMutex()
-{
+std::mutex& SettingsMutex() {
   static std::mutex mutex;
   return mutex;
 }
@@ -22,8 +21,7 @@ uint32_t Argb(uint32_t r, uint32_t g, uint32_t b) { return 0xFF000000u | (r << 1
 // Component of an ARGB value: 0 alpha, 1 red, 2 green, 3 blue.
 double Component(uint32_t argb, int k) { return double((argb >> (24 - 8 * k)) & 0xFFu); }
 
-uint8_t RoundByte(double v)
-{
+uint8_t RoundByte(double v) {
   v = std::round(v);  // halves away from zero
   if (!(v > 0.)) return 0;
   if (v > 255.) return 255;
@@ -32,81 +30,70 @@ uint8_t RoundByte(double v)
 
 }  // namespace
 
-XDtmShader::Settings& XDtmShader::Shared()
-{
+XDtmShader::Settings& XDtmShader::Shared() {
   static Settings settings;
   return settings;
 }
 
-XDtmShader::XDtmShader(double pixelSize, bool bgr, bool alpha) : m_PixelSize(pixelSize), m_Bgr(bgr), m_Alpha(alpha)
-{
+XDtmShader::XDtmShader(double pixelSize, bool bgr, bool alpha)
+    : m_PixelSize(pixelSize), m_Bgr(bgr), m_Alpha(alpha) {
   TakeSettings();
 }
 
-void XDtmShader::TakeSettings()
-{
+void XDtmShader::TakeSettings() {
   std::lock_guard<std::mutex> lock(SettingsMutex());
   Settings& shared = Shared();
   if (shared.levels.empty()) {
     shared.colors.clear();
     shared.levels = {-999., 0., 200., 400., 600., 5500.};
-    shared.colors = {Argb(255, 0, 0),    Argb(3, 34, 76),    Argb(64, 128, 128), Argb(255, 255, 0),
-                     Argb(255, 128, 0),  Argb(128, 64, 0),   Argb(240, 240, 240)};
+    shared.colors = {Argb(255, 0, 0),   Argb(3, 34, 76),  Argb(64, 128, 128), Argb(255, 255, 0),
+                     Argb(255, 128, 0), Argb(128, 64, 0), Argb(240, 240, 240)};
   }
   m_Settings = shared;
 }
 
-int32_t XDtmShader::DisplayMode()
-{
+int32_t XDtmShader::DisplayMode() {
   std::lock_guard<std::mutex> lock(SettingsMutex());
   return Shared().mode;
 }
 
-void XDtmShader::SetDisplayMode(int32_t mode)
-{
+void XDtmShader::SetDisplayMode(int32_t mode) {
   std::lock_guard<std::mutex> lock(SettingsMutex());
   Shared().mode = mode;
 }
 
-double XDtmShader::ContourInterval()
-{
+double XDtmShader::ContourInterval() {
   std::lock_guard<std::mutex> lock(SettingsMutex());
   return Shared().interval;
 }
 
-void XDtmShader::SetContourInterval(double interval)
-{
+void XDtmShader::SetContourInterval(double interval) {
   std::lock_guard<std::mutex> lock(SettingsMutex());
   Shared().interval = interval;
 }
 
-double XDtmShader::SunAzimuth()
-{
+double XDtmShader::SunAzimuth() {
   std::lock_guard<std::mutex> lock(SettingsMutex());
   return Shared().azimuth;
 }
 
-double XDtmShader::SunZenith()
-{
+double XDtmShader::SunZenith() {
   std::lock_guard<std::mutex> lock(SettingsMutex());
   return Shared().zenith;
 }
 
-void XDtmShader::SetSun(double azimuth, double zenith)
-{
+void XDtmShader::SetSun(double azimuth, double zenith) {
   std::lock_guard<std::mutex> lock(SettingsMutex());
   Shared().azimuth = azimuth;
   Shared().zenith = zenith;
 }
 
-std::vector<double> XDtmShader::Levels()
-{
+std::vector<double> XDtmShader::Levels() {
   std::lock_guard<std::mutex> lock(SettingsMutex());
   return Shared().levels;
 }
 
-bool XDtmShader::SetLevel(uint32_t index, double level)
-{
+bool XDtmShader::SetLevel(uint32_t index, double level) {
   std::lock_guard<std::mutex> lock(SettingsMutex());
   std::vector<double>& levels = Shared().levels;
   if (index >= levels.size()) return false;
@@ -114,14 +101,12 @@ bool XDtmShader::SetLevel(uint32_t index, double level)
   return true;
 }
 
-std::vector<uint32_t> XDtmShader::Colors()
-{
+std::vector<uint32_t> XDtmShader::Colors() {
   std::lock_guard<std::mutex> lock(SettingsMutex());
   return Shared().colors;
 }
 
-bool XDtmShader::SetColor(uint32_t index, uint32_t argb)
-{
+bool XDtmShader::SetColor(uint32_t index, uint32_t argb) {
   std::lock_guard<std::mutex> lock(SettingsMutex());
   std::vector<uint32_t>& colors = Shared().colors;
   if (index >= colors.size()) return false;
@@ -129,30 +114,29 @@ bool XDtmShader::SetColor(uint32_t index, uint32_t argb)
   return true;
 }
 
-double XDtmShader::GroundSize() const
-{
+double XDtmShader::GroundSize() const {
   if (!(m_PixelSize > 0.)) return 25.;
   if (m_PixelSize < 0.1) return m_PixelSize * kMetresPerDegree;
   return m_PixelSize;
 }
 
-double XDtmShader::HillShade(float a, float b, float c, float azimuth, float zenith) const
-{
+double XDtmShader::HillShade(float a, float b, float c, float azimuth, float zenith) const {
   // A missing elevation leaves the pixel unshaded.
   if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c)) return 1.;
   const double g = GroundSize();
   const double nx = -g * (double(c) - a), ny = -g * (double(b) - a), nz = g * g;
   const double alpha = azimuth * kPi / 180., z = zenith * kPi / 180.;
-  const double sx = std::cos(z) * std::sin(alpha), sy = std::cos(z) * std::cos(alpha), sz = -std::sin(z);
-  const double n = std::sqrt(nx * nx + ny * ny + nz * nz), s = std::sqrt(sx * sx + sy * sy + sz * sz);
+  const double sx = std::cos(z) * std::sin(alpha), sy = std::cos(z) * std::cos(alpha),
+               sz = -std::sin(z);
+  const double n = std::sqrt(nx * nx + ny * ny + nz * nz),
+               s = std::sqrt(sx * sx + sy * sy + sz * sz);
   if (!(n > 0.) || !(s > 0.)) return 0.;
   const double cosine = -(nx * sx + ny * sy + nz * sz) / (n * s);
   if (!std::isfinite(cosine)) return 1.;
   return cosine > 0. ? cosine : 0.;
 }
 
-double XDtmShader::SlopeFactor(float a, float b, float c) const
-{
+double XDtmShader::SlopeFactor(float a, float b, float c) const {
   if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c)) return 1.;
   const double d = GroundSize();
   const double dx = double(c) - a, dy = double(b) - a;
@@ -160,8 +144,7 @@ double XDtmShader::SlopeFactor(float a, float b, float c) const
   return std::isfinite(f) ? f : 1.;
 }
 
-int32_t XDtmShader::ContourIndex(float a, float b, float c) const
-{
+int32_t XDtmShader::ContourIndex(float a, float b, float c) const {
   const double e = m_Settings.interval;
   if (!(e > 0.)) return NoContour;
   const double qa = a / e, qb = b / e, qc = c / e;
@@ -170,13 +153,13 @@ int32_t XDtmShader::ContourIndex(float a, float b, float c) const
   if (ca == std::ceil(qb) && ca == std::ceil(qc)) return NoContour;
   const double fa = std::floor(qa);
   const double r = qa - fa < 0.5 ? fa : ca;
-  if (r < double(std::numeric_limits<int32_t>::min()) || r > double(std::numeric_limits<int32_t>::max()))
+  if (r < double(std::numeric_limits<int32_t>::min()) ||
+      r > double(std::numeric_limits<int32_t>::max()))
     return NoContour;
   return int32_t(r);
 }
 
-void XDtmShader::PixelColor(float v, float a, float b, float c, uint8_t* out) const
-{
+void XDtmShader::PixelColor(float v, float a, float b, float c, uint8_t* out) const {
   const std::vector<double>& levels = m_Settings.levels;
   const std::vector<uint32_t>& colors = m_Settings.colors;
   auto color = [&colors](size_t k) { return k < colors.size() ? colors[k] : kWhite; };
@@ -267,9 +250,8 @@ void XDtmShader::PixelColor(float v, float a, float b, float c, uint8_t* out) co
   write(argb, f);
 }
 
-void XDtmShader::RenderRow(const float* above, const float* row, const float* below, uint32_t w, uint8_t* out,
-                           uint32_t rowIndex)
-{
+void XDtmShader::RenderRow(const float* above, const float* row, const float* below, uint32_t w,
+                           uint8_t* out, uint32_t rowIndex) {
   if (!row || !out) return;
   const uint32_t bytes = m_Alpha ? 4 : 3;
   const bool top = rowIndex == 0;
@@ -299,8 +281,8 @@ void XDtmShader::RenderRow(const float* above, const float* row, const float* be
   }
 }
 
-void XDtmShader::RenderBlock(const float* grid, uint32_t w, uint32_t h, uint8_t* out, int32_t extraBytesPerRow)
-{
+void XDtmShader::RenderBlock(const float* grid, uint32_t w, uint32_t h, uint8_t* out,
+                             int32_t extraBytesPerRow) {
   if (!grid || !out || w == 0 || h == 0) return;
   TakeSettings();
   const size_t bytes = m_Alpha ? 4 : 3;

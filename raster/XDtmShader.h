@@ -36,7 +36,8 @@ class XDtmShader {
   // h rows of w floats (top to bottom, no gaps) into out: 3 or 4 bytes a pixel, each
   // output row followed by extraBytesPerRow bytes left untouched. Takes a fresh copy
   // of the settings first.
-  void RenderBlock(const float* grid, uint32_t w, uint32_t h, uint8_t* out, int32_t extraBytesPerRow);
+  void RenderBlock(const float* grid, uint32_t w, uint32_t h, uint8_t* out,
+                   int32_t extraBytesPerRow);
   // One row of w floats with its neighbours; rowIndex 0 takes its neighbours from the
   // row below. A null above or below row is missing: its cells take the value of the
   // pixel being shaded, as does the left cell of a one-pixel-wide row.

@@ -14,14 +14,13 @@ const int32_t kLaplacian[9] = {0, 1, 0, 1, -4, 1, 0, 1, 0};
 
 // Layout of a described buffer.
 struct Layout {
-  size_t samples;   // bytes of one pixel
-  size_t data;      // bytes of the pixels of a row
-  size_t row;       // bytes of a row, padding included
-  size_t total;     // bytes of the buffer
+  size_t samples;  // bytes of one pixel
+  size_t data;     // bytes of the pixels of a row
+  size_t row;      // bytes of a row, padding included
+  size_t total;    // bytes of the buffer
 };
 
-Layout LayoutOf(const XImageFilter& image, uint32_t padding)
-{
+Layout LayoutOf(const XImageFilter& image, uint32_t padding) {
   Layout l;
   l.samples = image.NbSample;
   l.data = size_t(image.Width) * l.samples;
@@ -31,8 +30,8 @@ Layout LayoutOf(const XImageFilter& image, uint32_t padding)
 }
 
 // Kernel sum of sample s of the interior pixel (x, y).
-int32_t KernelSum(const uint8_t* src, const Layout& l, uint32_t x, uint32_t y, size_t s, const int32_t* kernel)
-{
+int32_t KernelSum(const uint8_t* src, const Layout& l, uint32_t x, uint32_t y, size_t s,
+                  const int32_t* kernel) {
   int32_t sum = 0;
   const uint8_t* p = src + (y - 1) * l.row + (x - 1) * l.samples + s;
   for (int j = 0; j < 3; j++, p += l.row)
@@ -40,10 +39,11 @@ int32_t KernelSum(const uint8_t* src, const Layout& l, uint32_t x, uint32_t y, s
   return sum;
 }
 
-bool HasInterior(const XImageFilter& image) { return image.Width >= 3 && image.Height >= 3 && image.NbSample > 0; }
+bool HasInterior(const XImageFilter& image) {
+  return image.Width >= 3 && image.Height >= 3 && image.NbSample > 0;
+}
 
-uint8_t RoundHalfUp(double v)
-{
+uint8_t RoundHalfUp(double v) {
   v = std::floor(v + 0.5);
   if (!(v > 0.)) return 0;
   if (v > 255.) return 255;
@@ -53,8 +53,7 @@ uint8_t RoundHalfUp(double v)
 // Calls f(offset, dx, dy) for every byte of the buffer: the signed Sobel sums of the
 // interior samples, the byte's own value twice elsewhere (border samples, padding).
 template <typename F>
-void ForEachGradient(const XImageFilter& image, const uint8_t* src, uint32_t padding, F f)
-{
+void ForEachGradient(const XImageFilter& image, const uint8_t* src, uint32_t padding, F f) {
   const Layout l = LayoutOf(image, padding);
   for (uint32_t y = 0; y < image.Height; y++) {
     const bool innerRow = y > 0 && y + 1 < image.Height;
@@ -73,9 +72,8 @@ void ForEachGradient(const XImageFilter& image, const uint8_t* src, uint32_t pad
 
 }  // namespace
 
-bool XImageFilter::ApplyLut(const XImageFilter& image, uint8_t* buffer, const uint8_t* lut0, const uint8_t* lut1,
-                            const uint8_t* lut2, uint32_t padding)
-{
+bool XImageFilter::ApplyLut(const XImageFilter& image, uint8_t* buffer, const uint8_t* lut0,
+                            const uint8_t* lut1, const uint8_t* lut2, uint32_t padding) {
   if (!buffer) return false;
   const Layout l = LayoutOf(image, padding);
   if (image.NbSample == 3) {
@@ -98,9 +96,8 @@ bool XImageFilter::ApplyLut(const XImageFilter& image, uint8_t* buffer, const ui
   return true;
 }
 
-bool XImageFilter::RankFilter(const XImageFilter& image, uint8_t* buffer, uint16_t radius, uint16_t percent,
-                              uint32_t padding)
-{
+bool XImageFilter::RankFilter(const XImageFilter& image, uint8_t* buffer, uint16_t radius,
+                              uint16_t percent, uint32_t padding) {
   if (!buffer) return false;
   const Layout l = LayoutOf(image, padding);
   if (l.total == 0 || l.samples == 0) return true;
@@ -158,9 +155,8 @@ bool XImageFilter::RankFilter(const XImageFilter& image, uint8_t* buffer, uint16
   return true;
 }
 
-bool XImageFilter::Convolve(const XImageFilter& image, uint8_t* buffer, int32_t divisor, const int32_t* kernel,
-                            uint32_t padding)
-{
+bool XImageFilter::Convolve(const XImageFilter& image, uint8_t* buffer, int32_t divisor,
+                            const int32_t* kernel, uint32_t padding) {
   if (!buffer || !kernel) return false;
   if (!HasInterior(image)) return true;
   if (divisor == 0) divisor = 1;
@@ -175,18 +171,15 @@ bool XImageFilter::Convolve(const XImageFilter& image, uint8_t* buffer, int32_t 
   return true;
 }
 
-bool XImageFilter::SobelX8(const XImageFilter& image, uint8_t* buffer, uint32_t padding)
-{
+bool XImageFilter::SobelX8(const XImageFilter& image, uint8_t* buffer, uint32_t padding) {
   return Convolve(image, buffer, 1, kSobelX, padding);
 }
 
-bool XImageFilter::SobelY8(const XImageFilter& image, uint8_t* buffer, uint32_t padding)
-{
+bool XImageFilter::SobelY8(const XImageFilter& image, uint8_t* buffer, uint32_t padding) {
   return Convolve(image, buffer, 1, kSobelY, padding);
 }
 
-bool XImageFilter::GradientMagnitude(const XImageFilter& image, uint8_t* buffer, uint32_t padding)
-{
+bool XImageFilter::GradientMagnitude(const XImageFilter& image, uint8_t* buffer, uint32_t padding) {
   if (!buffer) return false;
   const Layout l = LayoutOf(image, padding);
   const std::vector<uint8_t> src(buffer, buffer + l.total);
@@ -196,8 +189,7 @@ bool XImageFilter::GradientMagnitude(const XImageFilter& image, uint8_t* buffer,
   return true;
 }
 
-bool XImageFilter::GradientDirection(const XImageFilter& image, uint8_t* buffer, uint32_t padding)
-{
+bool XImageFilter::GradientDirection(const XImageFilter& image, uint8_t* buffer, uint32_t padding) {
   if (!buffer) return false;
   const Layout l = LayoutOf(image, padding);
   const std::vector<uint8_t> src(buffer, buffer + l.total);
@@ -207,9 +199,8 @@ bool XImageFilter::GradientDirection(const XImageFilter& image, uint8_t* buffer,
   return true;
 }
 
-bool XImageFilter::ConvolveFloat(const XImageFilter& image, const uint8_t* in, float* out, int32_t divisor,
-                                 const int32_t* kernel, uint32_t padding)
-{
+bool XImageFilter::ConvolveFloat(const XImageFilter& image, const uint8_t* in, float* out,
+                                 int32_t divisor, const int32_t* kernel, uint32_t padding) {
   if (!out || !in || !kernel) return false;
   const Layout l = LayoutOf(image, padding);
   std::fill(out, out + l.total, 0.f);
@@ -222,23 +213,23 @@ bool XImageFilter::ConvolveFloat(const XImageFilter& image, const uint8_t* in, f
   return true;
 }
 
-bool XImageFilter::Laplacian(const XImageFilter& image, const uint8_t* in, float* out, uint32_t padding)
-{
+bool XImageFilter::Laplacian(const XImageFilter& image, const uint8_t* in, float* out,
+                             uint32_t padding) {
   return ConvolveFloat(image, in, out, 1, kLaplacian, padding);
 }
 
-bool XImageFilter::SobelX(const XImageFilter& image, const uint8_t* in, float* out, uint32_t padding)
-{
+bool XImageFilter::SobelX(const XImageFilter& image, const uint8_t* in, float* out,
+                          uint32_t padding) {
   return ConvolveFloat(image, in, out, 1, kSobelX, padding);
 }
 
-bool XImageFilter::SobelY(const XImageFilter& image, const uint8_t* in, float* out, uint32_t padding)
-{
+bool XImageFilter::SobelY(const XImageFilter& image, const uint8_t* in, float* out,
+                          uint32_t padding) {
   return ConvolveFloat(image, in, out, 1, kSobelY, padding);
 }
 
-bool XImageFilter::LocalContrast(const XImageFilter& image, uint8_t* buffer, uint16_t strength, uint32_t padding)
-{
+bool XImageFilter::LocalContrast(const XImageFilter& image, uint8_t* buffer, uint16_t strength,
+                                 uint32_t padding) {
   if (!buffer) return false;
   if (!HasInterior(image)) return true;
   const Layout l = LayoutOf(image, padding);
@@ -265,15 +256,14 @@ bool XImageFilter::LocalContrast(const XImageFilter& image, uint8_t* buffer, uin
   return true;
 }
 
-bool XImageFilter::Sharpen(const XImageFilter& image, uint8_t* buffer, uint16_t strength, uint32_t padding)
-{
+bool XImageFilter::Sharpen(const XImageFilter& image, uint8_t* buffer, uint16_t strength,
+                           uint32_t padding) {
   const int32_t c = strength;
   const int32_t kernel[9] = {-c, c - 1, -c, c - 1, c + 5, c - 1, -c, c - 1, -c};
   return Convolve(image, buffer, c + 1, kernel, padding);
 }
 
-bool XImageFilter::InverseGradient(const XImageFilter& image, uint8_t* buffer, uint32_t padding)
-{
+bool XImageFilter::InverseGradient(const XImageFilter& image, uint8_t* buffer, uint32_t padding) {
   if (!GradientMagnitude(image, buffer, padding)) return false;
   if (!HasInterior(image)) return true;
   const Layout l = LayoutOf(image, padding);

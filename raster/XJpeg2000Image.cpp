@@ -19,11 +19,12 @@ namespace {
 const uint8_t kGeoJp2Uuid[16] = {0xB1, 0x4B, 0xF8, 0xBD, 0x08, 0x3D, 0x4B, 0x43,
                                  0xA5, 0xAE, 0x8C, 0xD7, 0xD5, 0xA6, 0xCE, 0x03};
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 // Reads a number at `pos` as C's "%lf" does (leading blanks skipped), in the C locale.
-bool ScanNumber(const std::string& text, size_t& pos, double& value)
-{
+bool ScanNumber(const std::string& text, size_t& pos, double& value) {
   while (pos < text.size() && IsSpace(text[pos])) pos++;
   size_t start = pos;
   if (pos < text.size() && text[pos] == '+') start++;
@@ -36,8 +37,7 @@ bool ScanNumber(const std::string& text, size_t& pos, double& value)
 
 // "%lf,%lf" (sep ',') or "%lf %lf" (sep ' '): the comma must follow the first number
 // at once, a blank matches any run of blanks.
-bool ScanPair(const std::string& text, char sep, double& a, double& b)
-{
+bool ScanPair(const std::string& text, char sep, double& a, double& b) {
   size_t pos = 0;
   if (!ScanNumber(text, pos, a)) return false;
   if (sep == ',') {
@@ -49,9 +49,8 @@ bool ScanPair(const std::string& text, char sep, double& a, double& b)
 
 // The rule shared by both GML forms: the origin, the summed offset vectors, square
 // pixels, and the upper-left corner from the signs of the offsets.
-bool GmlGeoref(const std::string& xml, const std::string& originPath, const std::string& offsetPath, char sep,
-               uint32_t width, uint32_t height, double* xmin, double* ymax, double* gsd)
-{
+bool GmlGeoref(const std::string& xml, const std::string& originPath, const std::string& offsetPath,
+               char sep, uint32_t width, uint32_t height, double* xmin, double* ymax, double* gsd) {
   if (xml.empty()) return false;
   XParserXML parser;
   if (!parser.ParseBuffer(xml)) return false;
@@ -75,8 +74,7 @@ bool GmlGeoref(const std::string& xml, const std::string& originPath, const std:
 }
 
 // XML text of a box: NUL, tab, line-feed and carriage-return bytes become blanks.
-bool ReadXmlBox(const XJ2kByteSource& src, const XJp2MetaNode& node, std::string& text)
-{
+bool ReadXmlBox(const XJ2kByteSource& src, const XJp2MetaNode& node, std::string& text) {
   if (node.type != kJp2Xml || !XJp2ReadNodeContent(src, node, text)) return false;
   for (char& c : text)
     if (c == '\0' || c == '\t' || c == '\n' || c == '\r') c = ' ';
@@ -85,21 +83,21 @@ bool ReadXmlBox(const XJ2kByteSource& src, const XJp2MetaNode& node, std::string
 
 }  // namespace
 
-bool XJpeg2000Image::GeorefFromGml(const std::string& xml, uint32_t width, uint32_t height, double* xmin,
-                                   double* ymax, double* gsd)
-{
-  return GmlGeoref(xml, "/JPEG2000_GeoLocation/gml:RectifiedGrid/gml:origin/gml:Point/gml:coordinates",
-                   "/JPEG2000_GeoLocation/gml:RectifiedGrid/gml:offsetVector", ',', width, height, xmin, ymax, gsd);
+bool XJpeg2000Image::GeorefFromGml(const std::string& xml, uint32_t width, uint32_t height,
+                                   double* xmin, double* ymax, double* gsd) {
+  return GmlGeoref(xml,
+                   "/JPEG2000_GeoLocation/gml:RectifiedGrid/gml:origin/gml:Point/gml:coordinates",
+                   "/JPEG2000_GeoLocation/gml:RectifiedGrid/gml:offsetVector", ',', width, height,
+                   xmin, ymax, gsd);
 }
 
-bool XJpeg2000Image::GeorefFromGmlJp2(const std::string& xml, uint32_t width, uint32_t height, double* xmin,
-                                      double* ymax, double* gsd)
-{
+bool XJpeg2000Image::GeorefFromGmlJp2(const std::string& xml, uint32_t width, uint32_t height,
+                                      double* xmin, double* ymax, double* gsd) {
   const std::string grid =
       "/gml:FeatureCollection/gml:featureMember/gml:FeatureCollection/gml:featureMember/"
       "gml:RectifiedGridCoverage/gml:rectifiedGridDomain/gml:RectifiedGrid/";
-  if (!GmlGeoref(xml, grid + "gml:origin/gml:Point/gml:pos", grid + "gml:offsetVector", ' ', width, height, xmin,
-                 ymax, gsd))
+  if (!GmlGeoref(xml, grid + "gml:origin/gml:Point/gml:pos", grid + "gml:offsetVector", ' ', width,
+                 height, xmin, ymax, gsd))
     return false;
   // The origin is the centre of the first pixel; the corner lies half a pixel away.
   *xmin -= 0.5 * *gsd;
@@ -107,8 +105,7 @@ bool XJpeg2000Image::GeorefFromGmlJp2(const std::string& xml, uint32_t width, ui
   return true;
 }
 
-XJpeg2000Image::XJpeg2000Image(const std::string& path)
-{
+XJpeg2000Image::XJpeg2000Image(const std::string& path) {
   Xmin = Ymax = Gsd = 0.;
   try {
     m_Log = std::make_unique<XJ2kMessageLog>();
@@ -136,16 +133,14 @@ XJpeg2000Image::XJpeg2000Image(const std::string& path)
 
 XJpeg2000Image::~XJpeg2000Image() = default;
 
-std::string XJpeg2000Image::Messages() const
-{
+std::string XJpeg2000Image::Messages() const {
   std::string text;
   if (!m_Log) return text;
   for (const std::string& t : m_Log->Texts()) text += t + "\n";
   return text;
 }
 
-void XJpeg2000Image::ReadMetadata()
-{
+void XJpeg2000Image::ReadMetadata() {
   const XJ2kByteSource& src = m_Reader->Source();
   XJp2MetaNode root = XJp2ReadMetadataTree(src);
   double x = 0., y = 0., s = 0.;
@@ -168,7 +163,8 @@ void XJpeg2000Image::ReadMetadata()
     std::string text;
     bool found = false;
     for (const XJp2MetaNode& child : node.children) {
-      if (child.children.empty() || child.children.front().type != kJp2Xml || !child.children.front().located)
+      if (child.children.empty() || child.children.front().type != kJp2Xml ||
+          !child.children.front().located)
         continue;
       found = ReadXmlBox(src, child.children.front(), text);
       break;
@@ -186,7 +182,8 @@ void XJpeg2000Image::ReadMetadata()
   for (const XJp2MetaNode& node : root.children) {
     if (node.type != kJp2Uuid || !node.located || node.contentLength < 16) continue;
     uint8_t uuid[16];
-    if (!src.ReadAt(node.contentOffset, uuid, 16) || std::memcmp(uuid, kGeoJp2Uuid, 16) != 0) continue;
+    if (!src.ReadAt(node.contentOffset, uuid, 16) || std::memcmp(uuid, kGeoJp2Uuid, 16) != 0)
+      continue;
     std::string bytes;
     if (!XJp2ReadNodeContent(src, node, bytes)) break;
     std::istringstream in(bytes.substr(16));
@@ -200,8 +197,7 @@ void XJpeg2000Image::ReadMetadata()
   }
 }
 
-uint32_t XJpeg2000Image::LevelOf(uint32_t factor, bool* exact) const
-{
+uint32_t XJpeg2000Image::LevelOf(uint32_t factor, bool* exact) const {
   // Power-of-two factors up to 2^D (D decomposition levels, so D + 1 resolutions,
   // the coarsest one included) have a level of their own; any other factor is
   // served by the next finer level.
@@ -212,9 +208,8 @@ uint32_t XJpeg2000Image::LevelOf(uint32_t factor, bool* exact) const
   return r;
 }
 
-bool XJpeg2000Image::ReadRegion(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* area, uint32_t factor,
-                                uint32_t outW, uint32_t outH)
-{
+bool XJpeg2000Image::ReadRegion(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* area,
+                                uint32_t factor, uint32_t outW, uint32_t outH) {
   if (!m_bOpened || !area || factor == 0) return false;
   if (outW == 0 || outH == 0) {
     outW = w;
@@ -238,8 +233,8 @@ bool XJpeg2000Image::ReadRegion(uint32_t x, uint32_t y, uint32_t w, uint32_t h, 
   return ok;
 }
 
-bool XJpeg2000Image::GetArea(XFile*, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* area)
-{
+bool XJpeg2000Image::GetArea(XFile*, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                             uint8_t* area) {
   if (!m_bOpened || uint64_t(x) + w > Width || uint64_t(y) + h > Height) return false;
   if (w == 0 || h == 0) return true;
   return ReadRegion(x, y, w, h, area, 1, w, h);
@@ -247,19 +242,19 @@ bool XJpeg2000Image::GetArea(XFile*, uint32_t x, uint32_t y, uint32_t w, uint32_
 
 bool XJpeg2000Image::GetLine(XFile*, uint32_t, uint8_t*) { return false; }
 
-bool XJpeg2000Image::GetZoomArea(XFile*, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* area,
-                                 uint32_t factor)
-{
+bool XJpeg2000Image::GetZoomArea(XFile*, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                                 uint8_t* area, uint32_t factor) {
   if (!m_bOpened || factor == 0 || x >= Width || y >= Height) return false;
   if (w / factor == 0 || h / factor == 0) return true;
   return ReadRegion(x, y, w, h, area, factor, w / factor, h / factor);
 }
 
-bool XJpeg2000Image::GetFloatArea(XFile* file, uint32_t x, uint32_t y, uint32_t w, uint32_t h, float* out,
-                                  uint32_t* nbSample, uint32_t factor, bool normalise)
-{
-  if (m_nPrecision <= 8) return XBaseImage::GetFloatArea(file, x, y, w, h, out, nbSample, factor, normalise);
-  if (!m_bOpened || !out || factor == 0 || uint64_t(x) + w > Width || uint64_t(y) + h > Height) return false;
+bool XJpeg2000Image::GetFloatArea(XFile* file, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                                  float* out, uint32_t* nbSample, uint32_t factor, bool normalise) {
+  if (m_nPrecision <= 8)
+    return XBaseImage::GetFloatArea(file, x, y, w, h, out, nbSample, factor, normalise);
+  if (!m_bOpened || !out || factor == 0 || uint64_t(x) + w > Width || uint64_t(y) + h > Height)
+    return false;
   const uint32_t ow = w / factor, oh = h / factor, n = NbSample;
   if (nbSample) *nbSample = n;
   if (ow == 0 || oh == 0) return true;
@@ -275,8 +270,8 @@ bool XJpeg2000Image::GetFloatArea(XFile* file, uint32_t x, uint32_t y, uint32_t 
     if (!level) return false;
     ok = m_Reader->ReadFloat(r, x >> r, y >> r, sw, sh, level.get(), err);
     if (ok)
-      ResampleNearest(reinterpret_cast<const uint8_t*>(level.get()), reinterpret_cast<uint8_t*>(out), sw, sh, ow, oh,
-                      4 * n);
+      ResampleNearest(reinterpret_cast<const uint8_t*>(level.get()),
+                      reinterpret_cast<uint8_t*>(out), sw, sh, ow, oh, 4 * n);
   }
   if (!ok) m_Log->Message(XJ2kMessageKind::Error, err.text);
   return ok;

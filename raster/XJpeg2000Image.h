@@ -41,8 +41,8 @@ class XJpeg2000Image : public XBaseImage {
 
   // Renders the window (x, y, w, h) reduced by `factor` into outW x outH pixels
   // (w x h when either is 0).
-  virtual bool ReadRegion(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* area, uint32_t factor,
-                          uint32_t outW, uint32_t outH);
+  virtual bool ReadRegion(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* area,
+                          uint32_t factor, uint32_t outW, uint32_t outH);
 
   uint32_t Precision() const { return m_nPrecision; }
   // What the decoder reported while opening and reading.
@@ -54,8 +54,8 @@ class XJpeg2000Image : public XBaseImage {
   static bool GeorefFromGml(const std::string& xml, uint32_t width, uint32_t height, double* xmin,
                             double* ymax, double* gsd);
   // The same for the GMLJP2 form, whose origin is the centre of the first pixel.
-  static bool GeorefFromGmlJp2(const std::string& xml, uint32_t width, uint32_t height, double* xmin,
-                               double* ymax, double* gsd);
+  static bool GeorefFromGmlJp2(const std::string& xml, uint32_t width, uint32_t height,
+                               double* xmin, double* ymax, double* gsd);
 
  private:
   // The level that serves a factor; `exact` tells whether it is the factor itself.

@@ -15,8 +15,7 @@
 //-----------------------------------------------------------------------------
 // LZW
 //-----------------------------------------------------------------------------
-XLzwCodec::XLzwCodec()
-{
+XLzwCodec::XLzwCodec() {
   for (uint32_t i = 0; i < 4096; i++) {
     m_Prefix[i] = 0;
     m_Length[i] = i < 256 ? 1 : 0;
@@ -26,27 +25,27 @@ XLzwCodec::XLzwCodec()
 
 XLzwCodec::~XLzwCodec() = default;
 
-void XLzwCodec::Reset()
-{
+void XLzwCodec::Reset() {
   m_nNext = 258;
   m_nWidth = 9;
 }
 
-void XLzwCodec::AddEntry(uint32_t prefix, uint8_t last)
-{
+void XLzwCodec::AddEntry(uint32_t prefix, uint8_t last) {
   m_Prefix[m_nNext] = uint16_t(prefix);
   m_Last[m_nNext] = last;
   m_First[m_nNext] = m_First[prefix];
   m_Length[m_nNext] = uint16_t(m_Length[prefix] + 1);
   m_nNext++;
   // The width switches one code before the power of two.
-  if (m_nNext == 511) m_nWidth = 10;
-  else if (m_nNext == 1023) m_nWidth = 11;
-  else if (m_nNext == 2047) m_nWidth = 12;
+  if (m_nNext == 511)
+    m_nWidth = 10;
+  else if (m_nNext == 1023)
+    m_nWidth = 11;
+  else if (m_nNext == 2047)
+    m_nWidth = 12;
 }
 
-bool XLzwCodec::WriteString(uint32_t code)
-{
+bool XLzwCodec::WriteString(uint32_t code) {
   const size_t length = m_Length[code];
   const size_t room = m_nOutSize - m_nPos;
   const size_t n = length < room ? length : room;
@@ -61,8 +60,8 @@ bool XLzwCodec::WriteString(uint32_t code)
   return n == length;
 }
 
-bool XLzwCodec::Decompress(const uint8_t* in, size_t inLen, uint8_t* out, size_t outSize, size_t needed)
-{
+bool XLzwCodec::Decompress(const uint8_t* in, size_t inLen, uint8_t* out, size_t outSize,
+                           size_t needed) {
   if (!in || !out) return false;
   Reset();
   m_Out = out;
@@ -117,8 +116,7 @@ bool XLzwCodec::Decompress(const uint8_t* in, size_t inLen, uint8_t* out, size_t
 XPackBitsCodec::~XPackBitsCodec() = default;
 
 bool XPackBitsCodec::Decompress(const uint8_t* in, size_t inLen, uint8_t* out, size_t outSize,
-                                size_t needed)
-{
+                                size_t needed) {
   if (!in || !out) return false;
   size_t ip = 0, op = 0;
   while (ip < inLen && op < outSize) {
@@ -147,10 +145,11 @@ bool XPackBitsCodec::Decompress(const uint8_t* in, size_t inLen, uint8_t* out, s
 //-----------------------------------------------------------------------------
 XZlibCodec::~XZlibCodec() = default;
 
-bool XZlibCodec::Decompress(const uint8_t* in, size_t inLen, uint8_t* out, size_t outSize, size_t needed)
-{
+bool XZlibCodec::Decompress(const uint8_t* in, size_t inLen, uint8_t* out, size_t outSize,
+                            size_t needed) {
   if (!in || !out) return false;
-  if (inLen > std::numeric_limits<uInt>::max() || outSize > std::numeric_limits<uInt>::max()) return false;
+  if (inLen > std::numeric_limits<uInt>::max() || outSize > std::numeric_limits<uInt>::max())
+    return false;
   z_stream stream;
   std::memset(&stream, 0, sizeof stream);
   if (inflateInit(&stream) != Z_OK) return false;
@@ -178,13 +177,11 @@ struct JpegErrors {
   bool warned;
 };
 
-void JpegErrorExit(j_common_ptr cinfo)
-{
+void JpegErrorExit(j_common_ptr cinfo) {
   longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
 }
 
-void JpegEmitMessage(j_common_ptr cinfo, int level)
-{
+void JpegEmitMessage(j_common_ptr cinfo, int level) {
   if (level < 0) reinterpret_cast<JpegErrors*>(cinfo->err)->warned = true;
 }
 
@@ -193,8 +190,7 @@ void JpegOutputMessage(j_common_ptr) {}
 // Fills the block from a JPEG stream. Holds no C++ object across setjmp: every
 // buffer belongs to libjpeg's pools, freed by jpeg_destroy_decompress.
 bool JpegDecode(const uint8_t* in, size_t inLen, uint8_t* out, size_t outSize,
-                const uint8_t* tables, size_t tablesLen, const XTiffBlock& block, bool raw)
-{
+                const uint8_t* tables, size_t tablesLen, const XTiffBlock& block, bool raw) {
   if (!in || !out || inLen == 0 || block.samples == 0) return false;
   if (inLen > std::numeric_limits<unsigned long>::max()) return false;
   const uint64_t stride = uint64_t(block.width) * block.samples;
@@ -270,7 +266,7 @@ bool JpegDecode(const uint8_t* in, size_t inLen, uint8_t* out, size_t outSize,
   } else {
     // The TIFF says what the samples are; libjpeg would guess YCbCr for three
     // components without JFIF or Adobe markers, as RGB tiles are commonly stored.
-    J_COLOR_SPACE space = block.samples == 1 ? JCS_GRAYSCALE
+    J_COLOR_SPACE space = block.samples == 1   ? JCS_GRAYSCALE
                           : block.samples == 3 ? JCS_RGB
                           : block.samples == 4 ? JCS_CMYK
                                                : JCS_UNKNOWN;
@@ -297,14 +293,12 @@ bool JpegDecode(const uint8_t* in, size_t inLen, uint8_t* out, size_t outSize,
 XJpegCodec::~XJpegCodec() = default;
 
 bool XJpegCodec::Decompress(const uint8_t* in, size_t inLen, uint8_t* out, size_t outSize,
-                            const uint8_t* tables, size_t tablesLen, const XTiffBlock& block)
-{
+                            const uint8_t* tables, size_t tablesLen, const XTiffBlock& block) {
   return JpegDecode(in, inLen, out, outSize, tables, tablesLen, block, false);
 }
 
 bool XJpegCodec::DecompressRaw(const uint8_t* in, size_t inLen, uint8_t* out, size_t outSize,
-                               const uint8_t* tables, size_t tablesLen, const XTiffBlock& block)
-{
+                               const uint8_t* tables, size_t tablesLen, const XTiffBlock& block) {
   return JpegDecode(in, inLen, out, outSize, tables, tablesLen, block, true);
 }
 
@@ -313,16 +307,17 @@ bool XJpegCodec::DecompressRaw(const uint8_t* in, size_t inLen, uint8_t* out, si
 //-----------------------------------------------------------------------------
 XWebPCodec::~XWebPCodec() = default;
 
-bool XWebPCodec::Decompress(const uint8_t* in, size_t inLen, uint8_t* out, size_t outSize, size_t stride,
-                            const XTiffBlock& block)
-{
+bool XWebPCodec::Decompress(const uint8_t* in, size_t inLen, uint8_t* out, size_t outSize,
+                            size_t stride, const XTiffBlock& block) {
   if (!in || !out || (block.samples != 3 && block.samples != 4)) return false;
-  if (stride < size_t(block.width) * block.samples || outSize > size_t(std::numeric_limits<int>::max()) ||
+  if (stride < size_t(block.width) * block.samples ||
+      outSize > size_t(std::numeric_limits<int>::max()) ||
       stride > size_t(std::numeric_limits<int>::max()))
     return false;
   int w = 0, h = 0;
   if (!WebPGetInfo(in, inLen, &w, &h)) return false;
-  if (uint32_t(w) != block.width || uint32_t(h) < block.realRows || uint64_t(h) * stride > outSize) return false;
+  if (uint32_t(w) != block.width || uint32_t(h) < block.realRows || uint64_t(h) * stride > outSize)
+    return false;
   uint8_t* result = block.samples == 4 ? WebPDecodeRGBAInto(in, inLen, out, outSize, int(stride))
                                        : WebPDecodeRGBInto(in, inLen, out, outSize, int(stride));
   return result != nullptr;
@@ -334,8 +329,7 @@ bool XWebPCodec::Decompress(const uint8_t* in, size_t inLen, uint8_t* out, size_
 namespace {
 
 template <typename T>
-void HorizontalSum(uint8_t* row, uint32_t count, uint32_t stride)
-{
+void HorizontalSum(uint8_t* row, uint32_t count, uint32_t stride) {
   // count values of type T, each adding the value `stride` before it.
   for (uint32_t i = stride; i < count; i++) {
     T a, b;
@@ -346,8 +340,7 @@ void HorizontalSum(uint8_t* row, uint32_t count, uint32_t stride)
   }
 }
 
-bool MachineIsLittleEndian()
-{
+bool MachineIsLittleEndian() {
   static const bool little = XEndian().LittleEndian();
   return little;
 }
@@ -355,8 +348,7 @@ bool MachineIsLittleEndian()
 }  // namespace
 
 bool ApplyPredictor(uint8_t* buf, uint32_t width, uint32_t rows, uint32_t bytesPerPixel,
-                    uint32_t bitsPerSample, uint32_t predictor)
-{
+                    uint32_t bitsPerSample, uint32_t predictor) {
   if (predictor == 1) return true;
   if (predictor != 2 && predictor != 3) return false;
   if (!buf || bitsPerSample % 8 != 0 || bitsPerSample == 0) return true;  // 1- and 4-bit data
@@ -370,10 +362,17 @@ bool ApplyPredictor(uint8_t* buf, uint32_t width, uint32_t rows, uint32_t bytesP
     for (uint32_t r = 0; r < rows; r++) {
       uint8_t* row = buf + r * rowBytes;
       switch (sampleBytes) {
-        case 1: HorizontalSum<uint8_t>(row, count, spp); break;
-        case 2: HorizontalSum<uint16_t>(row, count, spp); break;
-        case 4: HorizontalSum<uint32_t>(row, count, spp); break;
-        default: break;
+        case 1:
+          HorizontalSum<uint8_t>(row, count, spp);
+          break;
+        case 2:
+          HorizontalSum<uint16_t>(row, count, spp);
+          break;
+        case 4:
+          HorizontalSum<uint32_t>(row, count, spp);
+          break;
+        default:
+          break;
       }
     }
     return true;

@@ -30,13 +30,13 @@ struct XTiffBlockFormat {
   uint16_t compression = 1;
   uint16_t predictor = 1;
   uint16_t photometric = 1;
-  uint16_t bits = 8;            // bits per sample
-  uint32_t samples = 1;         // samples per pixel in this block (1 for a sample plane)
-  uint32_t bytesPerPixel = 1;   // of the decoded block (bytes of one sample for a plane)
-  uint32_t width = 0;           // pixels per row of the block
-  uint32_t rows = 0;            // rows the buffer holds
-  uint32_t realRows = 0;        // rows the block holds (fewer in a short last strip)
-  bool littleEndian = true;     // byte order of the file
+  uint16_t bits = 8;                // bits per sample
+  uint32_t samples = 1;             // samples per pixel in this block (1 for a sample plane)
+  uint32_t bytesPerPixel = 1;       // of the decoded block (bytes of one sample for a plane)
+  uint32_t width = 0;               // pixels per row of the block
+  uint32_t rows = 0;                // rows the buffer holds
+  uint32_t realRows = 0;            // rows the block holds (fewer in a short last strip)
+  bool littleEndian = true;         // byte order of the file
   const uint8_t* tables = nullptr;  // JPEG tables of the file
   size_t tablesLength = 0;
 
@@ -106,9 +106,9 @@ class XTiffImage : public XBaseImage {
   uint16_t m_nPredictor = 1;
   bool m_bLittleEndian = true;
   uint64_t m_nFileSize = 0;
-  uint64_t m_nBlockBytes = 0;       // decoded block size
-  uint64_t m_nMaxByteCount = 0;     // largest readable compressed block
-  uint64_t m_nId = 0;               // identity of the image for the shared caches
+  uint64_t m_nBlockBytes = 0;    // decoded block size
+  uint64_t m_nMaxByteCount = 0;  // largest readable compressed block
+  uint64_t m_nId = 0;            // identity of the image for the shared caches
   std::unique_ptr<uint64_t[]> m_Offsets;
   std::unique_ptr<uint64_t[]> m_ByteCounts;
   std::unique_ptr<uint8_t[]> m_JpegTables;

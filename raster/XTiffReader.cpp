@@ -16,23 +16,51 @@ constexpr uint16_t kSLong8 = 17;
 constexpr uint64_t kCount32 = uint64_t(1) << 32;
 
 // Stores the low `size` bytes of v in machine order.
-void StoreNative(void* dest, uint64_t v, uint32_t size)
-{
+void StoreNative(void* dest, uint64_t v, uint32_t size) {
   switch (size) {
-    case 1: { uint8_t x = uint8_t(v); std::memcpy(dest, &x, 1); break; }
-    case 2: { uint16_t x = uint16_t(v); std::memcpy(dest, &x, 2); break; }
-    case 4: { uint32_t x = uint32_t(v); std::memcpy(dest, &x, 4); break; }
-    default: std::memcpy(dest, &v, 8); break;
+    case 1: {
+      uint8_t x = uint8_t(v);
+      std::memcpy(dest, &x, 1);
+      break;
+    }
+    case 2: {
+      uint16_t x = uint16_t(v);
+      std::memcpy(dest, &x, 2);
+      break;
+    }
+    case 4: {
+      uint32_t x = uint32_t(v);
+      std::memcpy(dest, &x, 4);
+      break;
+    }
+    default:
+      std::memcpy(dest, &v, 8);
+      break;
   }
 }
 
-uint64_t LoadNative(const void* src, uint32_t size)
-{
+uint64_t LoadNative(const void* src, uint32_t size) {
   switch (size) {
-    case 1: { uint8_t x; std::memcpy(&x, src, 1); return x; }
-    case 2: { uint16_t x; std::memcpy(&x, src, 2); return x; }
-    case 4: { uint32_t x; std::memcpy(&x, src, 4); return x; }
-    default: { uint64_t x; std::memcpy(&x, src, 8); return x; }
+    case 1: {
+      uint8_t x;
+      std::memcpy(&x, src, 1);
+      return x;
+    }
+    case 2: {
+      uint16_t x;
+      std::memcpy(&x, src, 2);
+      return x;
+    }
+    case 4: {
+      uint32_t x;
+      std::memcpy(&x, src, 4);
+      return x;
+    }
+    default: {
+      uint64_t x;
+      std::memcpy(&x, src, 8);
+      return x;
+    }
   }
 }
 
@@ -43,25 +71,17 @@ uint64_t LoadNative(const void* src, uint32_t size)
 //-----------------------------------------------------------------------------
 XBaseTiffReader::XBaseTiffReader(bool big) : m_bBig(big) {}
 
-XBaseTiffReader::~XBaseTiffReader()
-{
-  Clear();
-}
+XBaseTiffReader::~XBaseTiffReader() { Clear(); }
 
-uint32_t XBaseTiffReader::NbIfd() const
-{
-  return uint32_t(m_Ifds.size());
-}
+uint32_t XBaseTiffReader::NbIfd() const { return uint32_t(m_Ifds.size()); }
 
-bool XBaseTiffReader::SetIfd(uint32_t index)
-{
+bool XBaseTiffReader::SetIfd(uint32_t index) {
   if (index >= m_Ifds.size()) return false;
   m_nIfd = index;
   return true;
 }
 
-void XBaseTiffReader::Clear()
-{
+void XBaseTiffReader::Clear() {
   m_nWidth = m_nHeight = m_nRowsPerStrip = m_nTileWidth = m_nTileLength = 0;
   m_nStripOffsetCount = m_nStripByteCountCount = m_nTileOffsetCount = m_nTileByteCountCount = 0;
   delete[] m_StripOffsets;
@@ -78,30 +98,46 @@ void XBaseTiffReader::Clear()
   m_SubSampling[0] = m_SubSampling[1] = 2;
 }
 
-uint32_t XBaseTiffReader::TypeSize(uint16_t type)
-{
+uint32_t XBaseTiffReader::TypeSize(uint16_t type) {
   switch (type) {
-    case 1: case 2: case 6: case 7: return 1;
-    case 3: case 8: return 2;
-    case 4: case 9: case 11: return 4;
-    case 5: case 10: case 12: case 16: case 17: case 18: return 8;
-    default: return 0;  // 13 (IFD) included
+    case 1:
+    case 2:
+    case 6:
+    case 7:
+      return 1;
+    case 3:
+    case 8:
+      return 2;
+    case 4:
+    case 9:
+    case 11:
+      return 4;
+    case 5:
+    case 10:
+    case 12:
+    case 16:
+    case 17:
+    case 18:
+      return 8;
+    default:
+      return 0;  // 13 (IFD) included
   }
 }
 
-bool XBaseTiffReader::ReadByteOrder(std::istream* in, bool* little)
-{
+bool XBaseTiffReader::ReadByteOrder(std::istream* in, bool* little) {
   uint8_t mark[2] = {0, 0};
   in->read(reinterpret_cast<char*>(mark), 2);
   if (!in->good()) return false;
-  if (mark[0] == 'I' && mark[1] == 'I') *little = true;
-  else if (mark[0] == 'M' && mark[1] == 'M') *little = false;
-  else return false;
+  if (mark[0] == 'I' && mark[1] == 'I')
+    *little = true;
+  else if (mark[0] == 'M' && mark[1] == 'M')
+    *little = false;
+  else
+    return false;
   return true;
 }
 
-bool XBaseTiffReader::MeasureFile(std::istream* in, uint64_t* size)
-{
+bool XBaseTiffReader::MeasureFile(std::istream* in, uint64_t* size) {
   if (!in || !in->good()) return false;
   in->seekg(0, std::ios::end);
   std::streamoff end = in->tellg();
@@ -112,8 +148,7 @@ bool XBaseTiffReader::MeasureFile(std::istream* in, uint64_t* size)
   return true;
 }
 
-uint64_t XBaseTiffReader::Decode(const uint8_t* p, uint32_t size) const
-{
+uint64_t XBaseTiffReader::Decode(const uint8_t* p, uint32_t size) const {
   uint64_t v = 0;
   if (m_bLittleEndian)
     for (uint32_t i = size; i-- > 0;) v = (v << 8) | p[i];
@@ -122,13 +157,11 @@ uint64_t XBaseTiffReader::Decode(const uint8_t* p, uint32_t size) const
   return v;
 }
 
-bool XBaseTiffReader::InFile(uint64_t offset, uint64_t bytes) const
-{
+bool XBaseTiffReader::InFile(uint64_t offset, uint64_t bytes) const {
   return offset <= m_nFileSize && bytes <= m_nFileSize - offset;
 }
 
-bool XBaseTiffReader::ReadChain(std::istream* in, uint64_t first)
-{
+bool XBaseTiffReader::ReadChain(std::istream* in, uint64_t first) {
   const uint64_t countSize = m_bBig ? 8 : 2;
   const uint64_t entrySize = m_bBig ? 20 : 12;
   const uint64_t nextSize = m_bBig ? 8 : 4;
@@ -186,21 +219,18 @@ bool XBaseTiffReader::ReadChain(std::istream* in, uint64_t first)
   return in->good();
 }
 
-const XBaseTiffReader::Entry* XBaseTiffReader::FindEntry(uint16_t tag) const
-{
+const XBaseTiffReader::Entry* XBaseTiffReader::FindEntry(uint16_t tag) const {
   if (m_nIfd >= m_Ifds.size()) return nullptr;
   for (const Entry& e : m_Ifds[m_nIfd].entries)
     if (e.tag == tag) return &e;
   return nullptr;
 }
 
-uint64_t XBaseTiffReader::FieldElement(const Entry& e, uint32_t i, uint32_t size) const
-{
+uint64_t XBaseTiffReader::FieldElement(const Entry& e, uint32_t i, uint32_t size) const {
   return Decode(e.field + size_t(i) * size, size);
 }
 
-uint32_t XBaseTiffReader::ScalarValue(uint16_t tag, uint32_t defaultValue) const
-{
+uint32_t XBaseTiffReader::ScalarValue(uint16_t tag, uint32_t defaultValue) const {
   const Entry* e = FindEntry(tag);
   // An entry without any value gives the default as an absent one does.
   if (!e || e->count == 0 || e->count > 8) return defaultValue;
@@ -220,8 +250,7 @@ uint32_t XBaseTiffReader::ScalarValue(uint16_t tag, uint32_t defaultValue) const
   }
 }
 
-bool XBaseTiffReader::ValueFits(const Entry& e, uint32_t size, uint64_t count) const
-{
+bool XBaseTiffReader::ValueFits(const Entry& e, uint32_t size, uint64_t count) const {
   if (count >= kCount32 || size == 0) return false;
   const uint64_t bytes = count * size;
   if (bytes <= FieldSize()) return true;
@@ -229,13 +258,13 @@ bool XBaseTiffReader::ValueFits(const Entry& e, uint32_t size, uint64_t count) c
 }
 
 bool XBaseTiffReader::RawData(std::istream* in, const Entry& e, uint32_t size, uint64_t count,
-                              void* dest)
-{
+                              void* dest) {
   if (!ValueFits(e, size, count)) return false;
   const uint64_t bytes = count * size;
   if (bytes <= FieldSize()) {
     uint8_t* out = static_cast<uint8_t*>(dest);
-    for (uint32_t i = 0; i < count; i++) StoreNative(out + size_t(i) * size, FieldElement(e, i, size), size);
+    for (uint32_t i = 0; i < count; i++)
+      StoreNative(out + size_t(i) * size, FieldElement(e, i, size), size);
     return true;
   }
   if (!in || !in->good()) return false;
@@ -244,8 +273,8 @@ bool XBaseTiffReader::RawData(std::istream* in, const Entry& e, uint32_t size, u
   return m_Endian.ReadArray(in, m_bLittleEndian, dest, int(size), uint32_t(count));
 }
 
-uint64_t* XBaseTiffReader::IntegerArray(std::istream* in, uint16_t tag, bool long8, uint32_t* count)
-{
+uint64_t* XBaseTiffReader::IntegerArray(std::istream* in, uint16_t tag, bool long8,
+                                        uint32_t* count) {
   *count = 0;
   const Entry* e = FindEntry(tag);
   if (!e || e->count == 0) return nullptr;
@@ -269,8 +298,7 @@ uint64_t* XBaseTiffReader::IntegerArray(std::istream* in, uint16_t tag, bool lon
   return values;
 }
 
-uint32_t XBaseTiffReader::FirstElement(std::istream* in, uint16_t tag, uint32_t defaultValue)
-{
+uint32_t XBaseTiffReader::FirstElement(std::istream* in, uint16_t tag, uint32_t defaultValue) {
   uint32_t n = 0;
   uint64_t* values = IntegerArray(in, tag, false, &n);
   const uint32_t first = values ? uint32_t(values[0]) : defaultValue;
@@ -278,8 +306,7 @@ uint32_t XBaseTiffReader::FirstElement(std::istream* in, uint16_t tag, uint32_t 
   return first;
 }
 
-bool XBaseTiffReader::ReadTags(std::istream* in)
-{
+bool XBaseTiffReader::ReadTags(std::istream* in) {
   Clear();
   if (m_nIfd >= m_Ifds.size()) return false;
 
@@ -369,8 +396,7 @@ bool XBaseTiffReader::ReadTags(std::istream* in)
   return true;
 }
 
-void XBaseTiffReader::DumpIfd(std::ostream* out)
-{
+void XBaseTiffReader::DumpIfd(std::ostream* out) {
   if (!out) return;
   for (size_t i = 0; i < m_Ifds.size(); i++) {
     *out << "*********" << std::endl;
@@ -383,8 +409,7 @@ void XBaseTiffReader::DumpIfd(std::ostream* out)
 
 namespace {
 bool CopyBlocks(uint32_t n, uint32_t nCounts, const uint64_t* offsets, const uint64_t* counts,
-                uint32_t* count, uint64_t** offsetsOut, uint64_t** countsOut)
-{
+                uint32_t* count, uint64_t** offsetsOut, uint64_t** countsOut) {
   if (n == 0 || n != nCounts || !offsets || !counts) return false;
   uint64_t* a = new (std::nothrow) uint64_t[n];
   if (!a) return false;
@@ -402,20 +427,19 @@ bool CopyBlocks(uint32_t n, uint32_t nCounts, const uint64_t* offsets, const uin
 }
 }  // namespace
 
-bool XBaseTiffReader::CopyStripOffsets(uint32_t* count, uint64_t** offsets, uint64_t** byteCounts) const
-{
+bool XBaseTiffReader::CopyStripOffsets(uint32_t* count, uint64_t** offsets,
+                                       uint64_t** byteCounts) const {
   return CopyBlocks(m_nStripOffsetCount, m_nStripByteCountCount, m_StripOffsets, m_StripByteCounts,
                     count, offsets, byteCounts);
 }
 
-bool XBaseTiffReader::CopyTileOffsets(uint32_t* count, uint64_t** offsets, uint64_t** byteCounts) const
-{
+bool XBaseTiffReader::CopyTileOffsets(uint32_t* count, uint64_t** offsets,
+                                      uint64_t** byteCounts) const {
   return CopyBlocks(m_nTileOffsetCount, m_nTileByteCountCount, m_TileOffsets, m_TileByteCounts,
                     count, offsets, byteCounts);
 }
 
-bool XBaseTiffReader::CopyJpegTables(uint8_t** tables, uint32_t* length) const
-{
+bool XBaseTiffReader::CopyJpegTables(uint8_t** tables, uint32_t* length) const {
   if (!m_JpegTables || m_nJpegTablesLength == 0) return false;
   uint8_t* copy = new (std::nothrow) uint8_t[m_nJpegTablesLength];
   if (!copy) return false;
@@ -425,8 +449,7 @@ bool XBaseTiffReader::CopyJpegTables(uint8_t** tables, uint32_t* length) const
   return true;
 }
 
-bool XBaseTiffReader::CopyColorMap(uint16_t** map, uint16_t* count) const
-{
+bool XBaseTiffReader::CopyColorMap(uint16_t** map, uint16_t* count) const {
   if (!m_ColorMap || m_nColorMapSize == 0) return false;
   uint16_t* copy = new (std::nothrow) uint16_t[m_nColorMapSize];
   if (!copy) return false;
@@ -436,52 +459,72 @@ bool XBaseTiffReader::CopyColorMap(uint16_t** map, uint16_t* count) const
   return true;
 }
 
-std::string XBaseTiffReader::PhotometricName(uint16_t code)
-{
+std::string XBaseTiffReader::PhotometricName(uint16_t code) {
   switch (code) {
-    case 0: return "White is 0";
-    case 1: return "Black is 0";
-    case 2: return "RGB";
-    case 3: return "RGB Palette";
-    case 4: return "Transparency Mask";
-    case 5: return "CYMK";
-    case 6: return "YCbCr";
-    case 8: return "CieLAB";
-    default: return "Inconnue";
+    case 0:
+      return "White is 0";
+    case 1:
+      return "Black is 0";
+    case 2:
+      return "RGB";
+    case 3:
+      return "RGB Palette";
+    case 4:
+      return "Transparency Mask";
+    case 5:
+      return "CYMK";
+    case 6:
+      return "YCbCr";
+    case 8:
+      return "CieLAB";
+    default:
+      return "Inconnue";
   }
 }
 
-std::string XBaseTiffReader::CompressionName(uint16_t code)
-{
+std::string XBaseTiffReader::CompressionName(uint16_t code) {
   switch (code) {
     case 1:
-    case 32771: return "Sans compression";
-    case 2: return "CCITT1D";
-    case 3: return "CCITTGROUP3";
-    case 4: return "CCITTGROUP4";
-    case 5: return "LZW";
-    case 6: return "JPEG";
-    case 7: return "JPEGv2";
-    case 8: return "DEFLATE";
-    case 32773: return "PACKBITS";
-    case 50001: return "WEBP";
-    default: return "Inconnue";
+    case 32771:
+      return "Sans compression";
+    case 2:
+      return "CCITT1D";
+    case 3:
+      return "CCITTGROUP3";
+    case 4:
+      return "CCITTGROUP4";
+    case 5:
+      return "LZW";
+    case 6:
+      return "JPEG";
+    case 7:
+      return "JPEGv2";
+    case 8:
+      return "DEFLATE";
+    case 32773:
+      return "PACKBITS";
+    case 50001:
+      return "WEBP";
+    default:
+      return "Inconnue";
   }
 }
 
-void XBaseTiffReader::WriteInfo(std::ostream* out) const
-{
+void XBaseTiffReader::WriteInfo(std::ostream* out) const {
   if (!out) return;
   std::ostream& o = *out;
   o << "Largeur : " << m_nWidth << "\tHauteur : " << m_nHeight << std::endl;
-  o << "Largeur des dalles " << m_nTileWidth << "\tHauteur des dalles : " << m_nTileLength << std::endl;
-  o << "Nb de samples : " << m_nSamplesPerPixel << "\tBits / sample : " << m_nBitsPerSample << std::endl;
+  o << "Largeur des dalles " << m_nTileWidth << "\tHauteur des dalles : " << m_nTileLength
+    << std::endl;
+  o << "Nb de samples : " << m_nSamplesPerPixel << "\tBits / sample : " << m_nBitsPerSample
+    << std::endl;
   o << "NewSubFileType : " << m_nNewSubfileType << std::endl;
   o << "Interpretation photometrique : " << PhotometricName(m_nPhotometric) << std::endl;
   o << "Configuration planaire : " << m_nPlanarConfig << std::endl;
   o << "Compression : " << m_nCompression << " " << CompressionName(m_nCompression) << std::endl;
   o << "RowPerStrip : " << m_nRowsPerStrip << std::endl;
-  o << "Nb de strips : " << m_nStripOffsetCount << "\tNb de dalles : " << m_nTileOffsetCount << std::endl;
+  o << "Nb de strips : " << m_nStripOffsetCount << "\tNb de dalles : " << m_nTileOffsetCount
+    << std::endl;
   for (uint32_t i = 0; i < m_nStripOffsetCount && i < 5; i++)
     o << "StripOffset[" << i << "] = " << m_StripOffsets[i] << "\t"
       << (i < m_nStripByteCountCount ? m_StripByteCounts[i] : 0) << std::endl;
@@ -495,8 +538,7 @@ void XBaseTiffReader::WriteInfo(std::ostream* out) const
 //-----------------------------------------------------------------------------
 // XTiffReader
 //-----------------------------------------------------------------------------
-bool XTiffReader::ReadIfdList(std::istream* in)
-{
+bool XTiffReader::ReadIfdList(std::istream* in) {
   uint64_t size = 0;
   if (!MeasureFile(in, &size)) return false;
   bool little = true;
@@ -514,8 +556,7 @@ bool XTiffReader::ReadIfdList(std::istream* in)
 //-----------------------------------------------------------------------------
 // XBigTiffReader
 //-----------------------------------------------------------------------------
-bool XBigTiffReader::ReadIfdList(std::istream* in)
-{
+bool XBigTiffReader::ReadIfdList(std::istream* in) {
   uint64_t size = 0;
   if (!MeasureFile(in, &size)) return false;
   bool little = true;

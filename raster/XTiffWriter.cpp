@@ -19,30 +19,28 @@ const char* const kTiffText = "Impossible de creer le fichier Tiff";
 const char* const kBigTiffText = "Impossible de creer le fichier BigTiff";
 
 // Little-endian appends, whatever the machine's order.
-void Put16(std::string& s, uint64_t v)
-{
+void Put16(std::string& s, uint64_t v) {
   s.push_back(char(v & 0xff));
   s.push_back(char((v >> 8) & 0xff));
 }
-void Put32(std::string& s, uint64_t v)
-{
+void Put32(std::string& s, uint64_t v) {
   for (int i = 0; i < 4; i++) s.push_back(char((v >> (8 * i)) & 0xff));
 }
-void Put64(std::string& s, uint64_t v)
-{
+void Put64(std::string& s, uint64_t v) {
   for (int i = 0; i < 8; i++) s.push_back(char((v >> (8 * i)) & 0xff));
 }
-void PutDouble(std::string& s, double d)
-{
+void PutDouble(std::string& s, double d) {
   uint64_t v;
   std::memcpy(&v, &d, sizeof v);
   Put64(s, v);
 }
-void PutSized(std::string& s, uint64_t v, int width)
-{
-  if (width == 2) Put16(s, v);
-  else if (width == 4) Put32(s, v);
-  else Put64(s, v);
+void PutSized(std::string& s, uint64_t v, int width) {
+  if (width == 2)
+    Put16(s, v);
+  else if (width == 4)
+    Put32(s, v);
+  else
+    Put64(s, v);
 }
 
 // One directory entry and its value. Strip offsets and byte counts are generated
@@ -52,18 +50,17 @@ struct Entry {
   uint16_t tag = 0;
   uint16_t type = 0;
   uint64_t count = 0;
-  std::string bytes;      // the value, little-endian, when not generated
+  std::string bytes;  // the value, little-endian, when not generated
   bool generated = false;
-  uint64_t start = 0;     // generated values
+  uint64_t start = 0;  // generated values
   uint64_t step = 0;
-  int width = 0;          // bytes per generated value
-  uint64_t offset = 0;    // position of an out-of-line value
+  int width = 0;        // bytes per generated value
+  uint64_t offset = 0;  // position of an out-of-line value
 
   uint64_t Size() const { return generated ? count * uint64_t(width) : bytes.size(); }
 };
 
-Entry Shorts(uint16_t tag, const std::vector<uint16_t>& values)
-{
+Entry Shorts(uint16_t tag, const std::vector<uint16_t>& values) {
   Entry e;
   e.tag = tag;
   e.type = kShort;
@@ -72,8 +69,7 @@ Entry Shorts(uint16_t tag, const std::vector<uint16_t>& values)
   return e;
 }
 
-Entry Long(uint16_t tag, uint32_t value)
-{
+Entry Long(uint16_t tag, uint32_t value) {
   Entry e;
   e.tag = tag;
   e.type = kLong;
@@ -82,8 +78,7 @@ Entry Long(uint16_t tag, uint32_t value)
   return e;
 }
 
-Entry Sequence(uint16_t tag, uint16_t type, uint64_t count, uint64_t start, uint64_t step)
-{
+Entry Sequence(uint16_t tag, uint16_t type, uint64_t count, uint64_t start, uint64_t step) {
   Entry e;
   e.tag = tag;
   e.type = type;
@@ -95,8 +90,7 @@ Entry Sequence(uint16_t tag, uint16_t type, uint64_t count, uint64_t start, uint
   return e;
 }
 
-Entry Doubles(uint16_t tag, const std::vector<double>& values)
-{
+Entry Doubles(uint16_t tag, const std::vector<double>& values) {
   Entry e;
   e.tag = tag;
   e.type = kDouble;
@@ -107,8 +101,7 @@ Entry Doubles(uint16_t tag, const std::vector<double>& values)
 
 // The geographic entry of the projection catalogue is the only one whose
 // coordinates are angles; every other one is projected and metric.
-bool IsGeographicEpsg(uint16_t epsg)
-{
+bool IsGeographicEpsg(uint16_t epsg) {
   return epsg != 0 && int32_t(epsg) == XGeoPref::EpsgCode(ProjRGF93);
 }
 
@@ -126,8 +119,7 @@ class Sink {
  public:
   explicit Sink(std::ofstream& out) : m_Out(out) {}
   std::string& Buf() { return m_Buf; }
-  void Flush(bool force = false)
-  {
+  void Flush(bool force = false) {
     if (m_Buf.size() >= (1u << 20) || (force && !m_Buf.empty())) {
       m_Out.write(m_Buf.data(), std::streamsize(m_Buf.size()));
       m_Buf.clear();
@@ -141,8 +133,7 @@ class Sink {
 
 bool WriteTiff(std::ofstream& out, XError* error, const Settings& s, const char* filename,
                uint32_t width, uint32_t height, uint16_t nbSample, uint16_t nbBits,
-               const uint8_t* data, uint16_t sampleFormat)
-{
+               const uint8_t* data, uint16_t sampleFormat) {
   const uint64_t rowSize = uint64_t(nbBits / 8) * width * nbSample;
   const bool georef = s.pixelSize > 0.;
   const bool geokeys = georef && s.epsg != 0;
@@ -175,8 +166,10 @@ bool WriteTiff(std::ofstream& out, XError* error, const Settings& s, const char*
   }
   entries.push_back(Shorts(284, {1}));
   entries.push_back(Shorts(296, {3}));
-  if (s.colorMap) entries.push_back(Shorts(320, std::vector<uint16_t>(s.colorMap, s.colorMap + 768)));
-  if (sampleFormat > 1) entries.push_back(Shorts(339, std::vector<uint16_t>(nbSample, sampleFormat)));
+  if (s.colorMap)
+    entries.push_back(Shorts(320, std::vector<uint16_t>(s.colorMap, s.colorMap + 768)));
+  if (sampleFormat > 1)
+    entries.push_back(Shorts(339, std::vector<uint16_t>(nbSample, sampleFormat)));
   if (georef) {
     entries.push_back(Doubles(33550, {s.pixelSize, s.pixelSize, 0.}));
     entries.push_back(Doubles(33922, {0., 0., 0., s.x0, s.y0, 0.}));
@@ -188,8 +181,8 @@ bool WriteTiff(std::ofstream& out, XError* error, const Settings& s, const char*
       if (geographic)
         keys = {1, 1, 0, 4, 1024, 0, 1, 2, 1025, 0, 1, 1, 2048, 0, 1, s.epsg, 2054, 0, 1, 9102};
       else
-        keys = {1, 1, 0, 5, 1024, 0, 1, 1, 1025, 0, 1, 1, 2054, 0, 1, 9102,
-                3072, 0, 1, s.epsg, 3076, 0, 1, 9001};
+        keys = {1,    1, 0, 5,    1024, 0, 1, 1,      1025, 0, 1, 1,
+                2054, 0, 1, 9102, 3072, 0, 1, s.epsg, 3076, 0, 1, 9001};
     } else {
       if (geographic)
         keys = {1, 1, 0, 3, 1024, 0, 1, 2, 1025, 0, 1, 1, 2048, 0, 1, s.epsg};
@@ -243,8 +236,10 @@ bool WriteTiff(std::ofstream& out, XError* error, const Settings& s, const char*
   for (const Entry& e : entries) {
     Put16(b, e.tag);
     Put16(b, e.type);
-    if (s.big) Put64(b, e.count);
-    else Put32(b, e.count);
+    if (s.big)
+      Put64(b, e.count);
+    else
+      Put32(b, e.count);
     if (e.Size() > fieldSize) {
       PutSized(b, e.offset, int(fieldSize));
     } else {
@@ -296,8 +291,7 @@ bool WriteTiff(std::ofstream& out, XError* error, const Settings& s, const char*
 template <class Writer>
 bool WriteWith(Writer& w, bool big, const char* text, const char* filename, uint32_t width,
                uint32_t height, uint16_t nbSample, uint16_t nbBits, const uint8_t* data,
-               uint16_t sampleFormat)
-{
+               uint16_t sampleFormat) {
   Settings s{big, w.X0, w.Y0, w.PixelSize, w.EpsgCode, w.ColorMap, text};
   if (w.Out.is_open()) w.Out.close();
   return WriteTiff(w.Out, w.Error, s, filename ? filename : "", width, height, nbSample, nbBits,
@@ -309,22 +303,18 @@ bool WriteWith(Writer& w, bool big, const char* text, const char* filename, uint
 //-----------------------------------------------------------------------------
 // XTiffWriter
 //-----------------------------------------------------------------------------
-XTiffWriter::~XTiffWriter()
-{
+XTiffWriter::~XTiffWriter() {
   if (Out.is_open()) Out.close();
   delete[] ColorMap;
 }
 
-bool XTiffWriter::Write(const char* filename, uint32_t width, uint32_t height,
-                        uint16_t nbSample, uint16_t nbBits, const uint8_t* data,
-                        uint16_t sampleFormat)
-{
+bool XTiffWriter::Write(const char* filename, uint32_t width, uint32_t height, uint16_t nbSample,
+                        uint16_t nbBits, const uint8_t* data, uint16_t sampleFormat) {
   return WriteWith(*this, false, kTiffText, filename, width, height, nbSample, nbBits, data,
                    sampleFormat);
 }
 
-void XTiffWriter::SetColorMap(const uint16_t* map)
-{
+void XTiffWriter::SetColorMap(const uint16_t* map) {
   delete[] ColorMap;
   ColorMap = nullptr;
   if (!map) return;
@@ -332,8 +322,7 @@ void XTiffWriter::SetColorMap(const uint16_t* map)
   std::memcpy(ColorMap, map, 768 * sizeof(uint16_t));
 }
 
-void XTiffWriter::SetPalette(const uint8_t* palette, uint32_t stride, bool bgr)
-{
+void XTiffWriter::SetPalette(const uint8_t* palette, uint32_t stride, bool bgr) {
   delete[] ColorMap;
   ColorMap = nullptr;
   if (!palette) return;
@@ -350,16 +339,13 @@ void XTiffWriter::SetPalette(const uint8_t* palette, uint32_t stride, bool bgr)
 //-----------------------------------------------------------------------------
 // XBigTiffWriter
 //-----------------------------------------------------------------------------
-XBigTiffWriter::~XBigTiffWriter()
-{
+XBigTiffWriter::~XBigTiffWriter() {
   if (Out.is_open()) Out.close();
   delete[] ColorMap;
 }
 
-bool XBigTiffWriter::Write(const char* filename, uint32_t width, uint32_t height,
-                           uint16_t nbSample, uint16_t nbBits, const uint8_t* data,
-                           uint16_t sampleFormat)
-{
+bool XBigTiffWriter::Write(const char* filename, uint32_t width, uint32_t height, uint16_t nbSample,
+                           uint16_t nbBits, const uint8_t* data, uint16_t sampleFormat) {
   return WriteWith(*this, true, kBigTiffText, filename, width, height, nbSample, nbBits, data,
                    sampleFormat);
 }

@@ -42,13 +42,13 @@ class XTiffWriter {
   // byte 2 (red and blue exchanged with bgr), each shifted left by 8 bits.
   void SetPalette(const uint8_t* palette, uint32_t stride, bool bgr);
 
-  std::ofstream Out;             // the file being written
-  XError* Error = nullptr;       // receives the failure reports; not owned
-  double X0 = 0.;                // ground X of the upper-left corner of the image
-  double Y0 = 0.;                // ground Y of the upper-left corner of the image
+  std::ofstream Out;                // the file being written
+  XError* Error = nullptr;          // receives the failure reports; not owned
+  double X0 = 0.;                   // ground X of the upper-left corner of the image
+  double Y0 = 0.;                   // ground Y of the upper-left corner of the image
   double PixelSize = XGEO_NO_DATA;  // georeferenced only when above 0
-  uint16_t EpsgCode = 0;         // coordinate system of the key directory; 0 for none
-  uint16_t* ColorMap = nullptr;  // 768 entries or null; owned
+  uint16_t EpsgCode = 0;            // coordinate system of the key directory; 0 for none
+  uint16_t* ColorMap = nullptr;     // 768 entries or null; owned
 };
 
 class XBigTiffWriter {

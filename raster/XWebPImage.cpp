@@ -7,14 +7,15 @@
 #include <memory>
 #include <new>
 
-XWebPImage::XWebPImage(const char* path)
-{
+XWebPImage::XWebPImage(const char* path) {
   Xmin = Ymax = Gsd = 0.;
   if (!path) return;
   std::ifstream in(path, std::ios::binary);
   char head[12];
   // "RIFF", the 4-byte size, "WEBP": anything else is refused before any decoding.
-  if (!in.read(head, 12) || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WEBP", 4) != 0) return;
+  if (!in.read(head, 12) || std::memcmp(head, "RIFF", 4) != 0 ||
+      std::memcmp(head + 8, "WEBP", 4) != 0)
+    return;
   in.seekg(0, std::ios::end);
   std::streamoff size = in.tellg();
   if (size < 12) return;
@@ -37,9 +38,8 @@ XWebPImage::XWebPImage(const char* path)
   m_bOpened = true;
 }
 
-bool XWebPImage::Decode(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* out, uint32_t outW, uint32_t outH,
-                        bool scale)
-{
+bool XWebPImage::Decode(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* out, uint32_t outW,
+                        uint32_t outH, bool scale) {
   WebPDecoderConfig config;
   if (!WebPInitDecoderConfig(&config)) return false;
   config.options.use_cropping = 1;
@@ -64,9 +64,8 @@ bool XWebPImage::Decode(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t*
   return ok;
 }
 
-bool XWebPImage::DecodeArea(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* out, uint32_t factor,
-                            uint32_t outW, uint32_t outH)
-{
+bool XWebPImage::DecodeArea(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* out,
+                            uint32_t factor, uint32_t outW, uint32_t outH) {
   if (!m_bOpened || !out || w == 0 || h == 0) return false;
   if (uint64_t(x) + w > Width || uint64_t(y) + h > Height) return false;
   const bool scale = factor >= 2;
@@ -84,22 +83,23 @@ bool XWebPImage::DecodeArea(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint
   std::unique_ptr<uint8_t[]> big(new (std::nothrow) uint8_t[size_t(3) * bw * bh]);
   if (!big || !Decode(x - dx, y - dy, bw, bh, big.get(), bw, bh, false)) return false;
   for (uint32_t j = 0; j < h; j++)
-    std::memcpy(out + size_t(3) * w * j, big.get() + size_t(3) * (size_t(bw) * (j + dy) + dx), size_t(3) * w);
+    std::memcpy(out + size_t(3) * w * j, big.get() + size_t(3) * (size_t(bw) * (j + dy) + dx),
+                size_t(3) * w);
   return true;
 }
 
-bool XWebPImage::GetArea(XFile*, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* area)
-{
+bool XWebPImage::GetArea(XFile*, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* area) {
   if (!m_bOpened || uint64_t(x) + w > Width || uint64_t(y) + h > Height) return false;
   if (w == 0 || h == 0) return true;
   return DecodeArea(x, y, w, h, area, 1, w, h);
 }
 
-bool XWebPImage::GetLine(XFile* file, uint32_t row, uint8_t* line) { return GetArea(file, 0, row, Width, 1, line); }
+bool XWebPImage::GetLine(XFile* file, uint32_t row, uint8_t* line) {
+  return GetArea(file, 0, row, Width, 1, line);
+}
 
-bool XWebPImage::GetZoomArea(XFile* file, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* area,
-                             uint32_t factor)
-{
+bool XWebPImage::GetZoomArea(XFile* file, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                             uint8_t* area, uint32_t factor) {
   if (factor == 0) return false;
   if (factor == 1) return GetArea(file, x, y, w, h, area);
   if (!m_bOpened || uint64_t(x) + w > Width || uint64_t(y) + h > Height) return false;

@@ -23,12 +23,12 @@ class XWebPImage : public XBaseImage {
 
   // Decodes the window (x, y, w, h) into outW x outH pixels: w x h when factor is
   // below 2, else scaled.
-  virtual bool DecodeArea(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* out, uint32_t factor,
-                          uint32_t outW, uint32_t outH);
+  virtual bool DecodeArea(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* out,
+                          uint32_t factor, uint32_t outW, uint32_t outH);
 
  private:
-  bool Decode(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* out, uint32_t outW, uint32_t outH,
-              bool scale);
+  bool Decode(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* out, uint32_t outW,
+              uint32_t outH, bool scale);
 
   bool m_bOpened = false;
   std::vector<uint8_t> m_Data;

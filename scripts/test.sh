@@ -8,6 +8,9 @@ cd "$top"
 
 bash scripts/setup.sh
 
+# Every C++ source keeps the layout of .clang-format.
+bash scripts/check-format.sh
+
 build=build
 generator=()
 if [ ! -f "$build/CMakeCache.txt" ] && command -v ninja >/dev/null 2>&1; then

@@ -16,15 +16,13 @@ struct LoaderState {
   QString reason;
 };
 
-LoaderState& Shared()
-{
+LoaderState& Shared() {
   static LoaderState state;
   return state;
 }
 
 template <typename Fn>
-bool Resolve(QLibrary& library, const char* name, Fn& fn, QString& missing)
-{
+bool Resolve(QLibrary& library, const char* name, Fn& fn, QString& missing) {
   fn = reinterpret_cast<Fn>(library.resolve(name));
   if (!fn && missing.isEmpty()) missing = QString::fromLatin1(name);
   return fn != nullptr;
@@ -32,8 +30,7 @@ bool Resolve(QLibrary& library, const char* name, Fn& fn, QString& missing)
 
 }  // namespace
 
-const TEcwFunctions* TEcwLibrary::Functions()
-{
+const TEcwFunctions* TEcwLibrary::Functions() {
   LoaderState& s = Shared();
   QMutexLocker lock(&s.mutex);
   if (s.status == Loaded) return &s.functions;
@@ -41,7 +38,8 @@ const TEcwFunctions* TEcwLibrary::Functions()
   auto* library = new QLibrary(name);
   if (!library->load()) {
     s.status = NotFound;
-    s.reason = QString::fromUtf8("Bibliothèque ECW introuvable : %1 (%2)").arg(name, library->errorString());
+    s.reason = QString::fromUtf8("Bibliothèque ECW introuvable : %1 (%2)")
+                   .arg(name, library->errorString());
     delete library;
     return nullptr;
   }
@@ -56,7 +54,8 @@ const TEcwFunctions* TEcwLibrary::Functions()
   Resolve(*library, "NCScbmReadViewLineBGR", f.ReadViewLineBGR, missing);
   if (!missing.isEmpty()) {
     s.status = MissingFunction;
-    s.reason = QString::fromUtf8("La fonction %1 manque dans la bibliothèque ECW %2").arg(missing, library->fileName());
+    s.reason = QString::fromUtf8("La fonction %1 manque dans la bibliothèque ECW %2")
+                   .arg(missing, library->fileName());
     library->unload();
     delete library;
     return nullptr;
@@ -68,37 +67,32 @@ const TEcwFunctions* TEcwLibrary::Functions()
   return &s.functions;
 }
 
-TEcwLibrary::Status TEcwLibrary::State()
-{
+TEcwLibrary::Status TEcwLibrary::State() {
   LoaderState& s = Shared();
   QMutexLocker lock(&s.mutex);
   return s.status;
 }
 
-QString TEcwLibrary::Reason()
-{
+QString TEcwLibrary::Reason() {
   LoaderState& s = Shared();
   QMutexLocker lock(&s.mutex);
   return s.reason;
 }
 
-void TEcwLibrary::SetLibraryPath(const QString& path)
-{
+void TEcwLibrary::SetLibraryPath(const QString& path) {
   LoaderState& s = Shared();
   QMutexLocker lock(&s.mutex);
   UnloadLocked();
   s.path = path;
 }
 
-void TEcwLibrary::Unload()
-{
+void TEcwLibrary::Unload() {
   LoaderState& s = Shared();
   QMutexLocker lock(&s.mutex);
   UnloadLocked();
 }
 
-void TEcwLibrary::UnloadLocked()
-{
+void TEcwLibrary::UnloadLocked() {
   LoaderState& s = Shared();
   if (s.library) {
     s.library->unload();

@@ -14,7 +14,8 @@ class XJ2kArgList {
   // the arguments read from that file: tokens separated by blanks, tabs and carriage
   // returns, a token beginning with "#" or "%" ending its line. Lines of any length
   // are read whole. Arguments read from a file are not expanded again.
-  bool Build(const std::vector<std::string>& args, XJ2kError& err, const std::string& fileSwitch = "-s");
+  bool Build(const std::vector<std::string>& args, XJ2kError& err,
+             const std::string& fileSwitch = "-s");
 
   bool Empty() const { return args_.empty(); }
   size_t Size() const { return args_.size(); }

@@ -25,8 +25,10 @@ class XJ2kByteSource {
 
 class XJ2kMemorySource : public XJ2kByteSource {
  public:
-  XJ2kMemorySource(const void* data, size_t size) : data_(static_cast<const uint8_t*>(data)), size_(size) {}
-  explicit XJ2kMemorySource(const std::string& bytes) : XJ2kMemorySource(bytes.data(), bytes.size()) {}
+  XJ2kMemorySource(const void* data, size_t size)
+      : data_(static_cast<const uint8_t*>(data)), size_(size) {}
+  explicit XJ2kMemorySource(const std::string& bytes)
+      : XJ2kMemorySource(bytes.data(), bytes.size()) {}
   uint64_t Size() const override { return size_; }
   bool ReadAt(uint64_t offset, void* buffer, size_t n) const override;
 

@@ -36,7 +36,9 @@ class XJ2kMemoryMeter {
   // Records the compressed bytes held now and samples the heap.
   void Sample(uint64_t compressedHeld);
   uint64_t PeakCompressed() const { return peakCompressed_; }
-  uint64_t PeakState() const { return peakHeap_ > peakCompressed_ ? peakHeap_ - peakCompressed_ : 0; }
+  uint64_t PeakState() const {
+    return peakHeap_ > peakCompressed_ ? peakHeap_ - peakCompressed_ : 0;
+  }
 
  private:
   uint64_t peakCompressed_ = 0, peakHeap_ = 0;

@@ -12,29 +12,26 @@ class Cursor {
  public:
   explicit Cursor(const std::vector<uint8_t>& bytes) : b_(bytes) {}
   size_t Left() const { return b_.size() - pos_; }
-  bool U8(uint8_t& v)
-  {
+  bool U8(uint8_t& v) {
     if (Left() < 1) return false;
     v = b_[pos_++];
     return true;
   }
-  bool U16(uint16_t& v)
-  {
+  bool U16(uint16_t& v) {
     if (Left() < 2) return false;
     v = uint16_t((b_[pos_] << 8) | b_[pos_ + 1]);
     pos_ += 2;
     return true;
   }
-  bool U32(uint32_t& v)
-  {
+  bool U32(uint32_t& v) {
     if (Left() < 4) return false;
-    v = (uint32_t(b_[pos_]) << 24) | (uint32_t(b_[pos_ + 1]) << 16) | (uint32_t(b_[pos_ + 2]) << 8) | b_[pos_ + 3];
+    v = (uint32_t(b_[pos_]) << 24) | (uint32_t(b_[pos_ + 1]) << 16) |
+        (uint32_t(b_[pos_ + 2]) << 8) | b_[pos_ + 3];
     pos_ += 4;
     return true;
   }
   // A component index: one byte for fewer than 257 components, else two.
-  bool Comp(size_t count, uint32_t& v)
-  {
+  bool Comp(size_t count, uint32_t& v) {
     if (count < 257) {
       uint8_t c;
       if (!U8(c)) return false;
@@ -52,8 +49,7 @@ class Cursor {
   size_t pos_ = 0;
 };
 
-std::string Hex(uint16_t marker)
-{
+std::string Hex(uint16_t marker) {
   static const char* digits = "0123456789ABCDEF";
   std::string s = "0x";
   for (int shift = 12; shift >= 0; shift -= 4) s += digits[(marker >> shift) & 0xF];
@@ -62,24 +58,22 @@ std::string Hex(uint16_t marker)
 
 class Walker {
  public:
-  Walker(const XJ2kByteSource& src, uint64_t begin, uint64_t end, XJ2kCodestreamInfo& info, XJ2kError& err)
-      : src_(src), begin_(begin), end_(end), info_(info), err_(err)
-  {
-  }
+  Walker(const XJ2kByteSource& src, uint64_t begin, uint64_t end, XJ2kCodestreamInfo& info,
+         XJ2kError& err)
+      : src_(src), begin_(begin), end_(end), info_(info), err_(err) {}
 
   bool Run();
 
  private:
   // Reads the marker at pos; false at the end of the data.
-  bool Marker(uint64_t pos, uint64_t limit, uint16_t& marker)
-  {
+  bool Marker(uint64_t pos, uint64_t limit, uint16_t& marker) {
     if (pos + 2 > limit) return false;
     return src_.ReadU16(pos, marker);
   }
   // Reads the body of the segment whose marker is at pos (length field included in
   // the count, not in `body`); checks it against `limit`.
-  bool Segment(uint64_t pos, uint64_t limit, uint16_t marker, std::vector<uint8_t>& body, uint64_t& next)
-  {
+  bool Segment(uint64_t pos, uint64_t limit, uint16_t marker, std::vector<uint8_t>& body,
+               uint64_t& next) {
     uint16_t len = 0;
     if (pos + 4 > limit || !src_.ReadU16(pos + 2, len))
       return err_.Set("Code-stream ends inside the " + Hex(marker) + " marker segment.");
@@ -93,9 +87,11 @@ class Walker {
     return true;
   }
   bool ParseSiz(const std::vector<uint8_t>& body);
-  bool ParseCodingStyle(const std::vector<uint8_t>& body, bool isCoc, XJ2kCodingStyle& style, uint32_t& comp);
+  bool ParseCodingStyle(const std::vector<uint8_t>& body, bool isCoc, XJ2kCodingStyle& style,
+                        uint32_t& comp);
   bool ParseSpcod(Cursor& c, bool precincts, XJ2kCodingStyle& style);
-  bool ParseQuant(const std::vector<uint8_t>& body, bool isQcc, XJ2kQuantization& q, uint32_t& comp);
+  bool ParseQuant(const std::vector<uint8_t>& body, bool isQcc, XJ2kQuantization& q,
+                  uint32_t& comp);
   bool ParsePoc(const std::vector<uint8_t>& body, std::vector<XJ2kPocRecord>& records);
   bool MainHeader(uint64_t& pos);
   bool TilePart(uint64_t& pos, bool& more);
@@ -107,17 +103,17 @@ class Walker {
   uint32_t lastTile_ = 0;
 };
 
-bool Walker::ParseSiz(const std::vector<uint8_t>& body)
-{
+bool Walker::ParseSiz(const std::vector<uint8_t>& body) {
   Cursor c(body);
   XJ2kSize& s = info_.size;
   uint16_t count = 0;
-  if (!c.U16(s.rsiz) || !c.U32(s.x1) || !c.U32(s.y1) || !c.U32(s.x0) || !c.U32(s.y0) || !c.U32(s.tdx) ||
-      !c.U32(s.tdy) || !c.U32(s.tx0) || !c.U32(s.ty0) || !c.U16(count))
+  if (!c.U16(s.rsiz) || !c.U32(s.x1) || !c.U32(s.y1) || !c.U32(s.x0) || !c.U32(s.y0) ||
+      !c.U32(s.tdx) || !c.U32(s.tdy) || !c.U32(s.tx0) || !c.U32(s.ty0) || !c.U16(count))
     return err_.Set("SIZ marker segment is too short.");
   if (count == 0 || count > 16384 || c.Left() != size_t(count) * 3)
     return err_.Set("SIZ marker segment gives an invalid number of components.");
-  if (s.x1 <= s.x0 || s.y1 <= s.y0) return err_.Set("SIZ marker segment gives an empty image area.");
+  if (s.x1 <= s.x0 || s.y1 <= s.y0)
+    return err_.Set("SIZ marker segment gives an empty image area.");
   if (s.tdx == 0 || s.tdy == 0 || s.tx0 > s.x0 || s.ty0 > s.y0 || uint64_t(s.tx0) + s.tdx <= s.x0 ||
       uint64_t(s.ty0) + s.tdy <= s.y0)
     return err_.Set("SIZ marker segment gives an invalid tiling.");
@@ -139,17 +135,20 @@ bool Walker::ParseSiz(const std::vector<uint8_t>& body)
   return true;
 }
 
-bool Walker::ParseSpcod(Cursor& c, bool precincts, XJ2kCodingStyle& style)
-{
-  if (!c.U8(style.levels) || !c.U8(style.xcb) || !c.U8(style.ycb) || !c.U8(style.modes) || !c.U8(style.transform))
+bool Walker::ParseSpcod(Cursor& c, bool precincts, XJ2kCodingStyle& style) {
+  if (!c.U8(style.levels) || !c.U8(style.xcb) || !c.U8(style.ycb) || !c.U8(style.modes) ||
+      !c.U8(style.transform))
     return err_.Set("Coding style marker segment is too short.");
-  if (style.levels > 32) return err_.Set("Coding style marker segment gives too many decomposition levels.");
+  if (style.levels > 32)
+    return err_.Set("Coding style marker segment gives too many decomposition levels.");
   if (style.xcb > 8 || style.ycb > 8 || style.xcb + style.ycb > 8)
     return err_.Set("Coding style marker segment gives an invalid code-block size.");
-  if (style.transform > 1) return err_.Set("Coding style marker segment gives an unknown wavelet transform.");
+  if (style.transform > 1)
+    return err_.Set("Coding style marker segment gives an unknown wavelet transform.");
   style.precincts.clear();
   if (precincts) {
-    if (c.Left() < size_t(style.levels) + 1) return err_.Set("Coding style marker segment is too short.");
+    if (c.Left() < size_t(style.levels) + 1)
+      return err_.Set("Coding style marker segment is too short.");
     for (int r = 0; r <= style.levels; r++) {
       uint8_t p = 0;
       c.U8(p);
@@ -162,14 +161,15 @@ bool Walker::ParseSpcod(Cursor& c, bool precincts, XJ2kCodingStyle& style)
   return true;
 }
 
-bool Walker::ParseCodingStyle(const std::vector<uint8_t>& body, bool isCoc, XJ2kCodingStyle& style, uint32_t& comp)
-{
+bool Walker::ParseCodingStyle(const std::vector<uint8_t>& body, bool isCoc, XJ2kCodingStyle& style,
+                              uint32_t& comp) {
   Cursor c(body);
   uint8_t scod = 0;
   if (isCoc) {
     if (!c.Comp(info_.size.comps.size(), comp) || !c.U8(scod))
       return err_.Set("COC marker segment is too short.");
-    if (comp >= info_.size.comps.size()) return err_.Set("COC marker segment names a missing component.");
+    if (comp >= info_.size.comps.size())
+      return err_.Set("COC marker segment names a missing component.");
     style.precinctsDefined = (scod & 1) != 0;
     return ParseSpcod(c, style.precinctsDefined, style);
   }
@@ -184,28 +184,30 @@ bool Walker::ParseCodingStyle(const std::vector<uint8_t>& body, bool isCoc, XJ2k
   return ParseSpcod(c, style.precinctsDefined, style);
 }
 
-bool Walker::ParseQuant(const std::vector<uint8_t>& body, bool isQcc, XJ2kQuantization& q, uint32_t& comp)
-{
+bool Walker::ParseQuant(const std::vector<uint8_t>& body, bool isQcc, XJ2kQuantization& q,
+                        uint32_t& comp) {
   Cursor c(body);
   if (isQcc) {
     if (!c.Comp(info_.size.comps.size(), comp)) return err_.Set("QCC marker segment is too short.");
-    if (comp >= info_.size.comps.size()) return err_.Set("QCC marker segment names a missing component.");
+    if (comp >= info_.size.comps.size())
+      return err_.Set("QCC marker segment names a missing component.");
   }
   uint8_t sq = 0;
   if (!c.U8(sq)) return err_.Set("Quantization marker segment is too short.");
   q.style = sq & 0x1F;
   q.guardBits = uint8_t(sq >> 5);
   size_t left = c.Left();
-  bool ok = (q.style == 0 && left >= 1) || (q.style == 1 && left == 2) || (q.style == 2 && left >= 2 && left % 2 == 0);
+  bool ok = (q.style == 0 && left >= 1) || (q.style == 1 && left == 2) ||
+            (q.style == 2 && left >= 2 && left % 2 == 0);
   if (!ok) return err_.Set("Quantization marker segment is invalid.");
   return true;
 }
 
-bool Walker::ParsePoc(const std::vector<uint8_t>& body, std::vector<XJ2kPocRecord>& records)
-{
+bool Walker::ParsePoc(const std::vector<uint8_t>& body, std::vector<XJ2kPocRecord>& records) {
   size_t n = info_.size.comps.size();
   size_t recordSize = n < 257 ? 7 : 9;
-  if (body.empty() || body.size() % recordSize != 0) return err_.Set("POC marker segment has an invalid length.");
+  if (body.empty() || body.size() % recordSize != 0)
+    return err_.Set("POC marker segment has an invalid length.");
   Cursor c(body);
   while (c.Left() > 0) {
     XJ2kPocRecord r;
@@ -226,11 +228,11 @@ bool Walker::ParsePoc(const std::vector<uint8_t>& body, std::vector<XJ2kPocRecor
   return true;
 }
 
-bool Walker::MainHeader(uint64_t& pos)
-{
+bool Walker::MainHeader(uint64_t& pos) {
   uint16_t marker = 0;
   if (!Marker(pos, end_, marker) || marker != kJ2kSOC)
-    return err_.Set("The code-stream does not begin with an SOC marker; the file is not a JPEG 2000 code-stream.");
+    return err_.Set(
+        "The code-stream does not begin with an SOC marker; the file is not a JPEG 2000 code-stream.");
   pos += 2;
   std::vector<uint8_t> body;
   uint64_t next = 0;
@@ -275,9 +277,14 @@ bool Walker::MainHeader(uint64_t& pos)
       case kJ2kPOC:
         if (!ParsePoc(body, info_.poc)) return false;
         break;
-      case kJ2kTLM: info_.hasTlm = true; break;
-      case kJ2kPPM: info_.hasPpm = true; break;
-      default: break;
+      case kJ2kTLM:
+        info_.hasTlm = true;
+        break;
+      case kJ2kPPM:
+        info_.hasPpm = true;
+        break;
+      default:
+        break;
     }
     pos = next;
   }
@@ -295,8 +302,7 @@ bool Walker::MainHeader(uint64_t& pos)
   return true;
 }
 
-bool Walker::TilePart(uint64_t& pos, bool& more)
-{
+bool Walker::TilePart(uint64_t& pos, bool& more) {
   more = false;
   uint16_t marker = 0;
   if (!Marker(pos, end_, marker)) return true;  // no end marker: the data simply ends
@@ -322,7 +328,8 @@ bool Walker::TilePart(uint64_t& pos, bool& more)
     // The last tile-part runs up to the end marker, or to the end of the data.
     tpEnd = end_;
     uint16_t last = 0;
-    if (end_ >= pos + 2 && Marker(end_ - 2, end_, last) && last == kJ2kEOC && end_ - 2 >= next) tpEnd = end_ - 2;
+    if (end_ >= pos + 2 && Marker(end_ - 2, end_, last) && last == kJ2kEOC && end_ - 2 >= next)
+      tpEnd = end_ - 2;
   } else {
     if (psot < 14) return err_.Set("SOT marker segment gives an invalid tile-part length.");
     tpEnd = pos + psot;
@@ -333,7 +340,8 @@ bool Walker::TilePart(uint64_t& pos, bool& more)
   }
   XJ2kTileInfo& t = info_.tiles[tile];
   bool first = t.tileParts == 0;
-  if (info_.tileParts > 0 && tile != lastTile_ && (!first || tile < lastTile_)) info_.tilesInOrder = false;
+  if (info_.tileParts > 0 && tile != lastTile_ && (!first || tile < lastTile_))
+    info_.tilesInOrder = false;
   lastTile_ = tile;
   t.tileParts++;
   info_.tileParts++;
@@ -354,13 +362,15 @@ bool Walker::TilePart(uint64_t& pos, bool& more)
     uint32_t comp = 0;
     switch (marker) {
       case kJ2kCOD:
-        if (!first) return err_.Set("COD marker segment found after the first tile-part of a tile.");
+        if (!first)
+          return err_.Set("COD marker segment found after the first tile-part of a tile.");
         t.cod = info_.cod;
         if (!ParseCodingStyle(body, false, t.cod, comp)) return false;
         t.hasCod = true;
         break;
       case kJ2kCOC: {
-        if (!first) return err_.Set("COC marker segment found after the first tile-part of a tile.");
+        if (!first)
+          return err_.Set("COC marker segment found after the first tile-part of a tile.");
         XJ2kCodingStyle style = t.hasCod ? t.cod : info_.StyleOf(0);
         if (!ParseCodingStyle(body, true, style, comp)) return false;
         t.coc[comp] = style;
@@ -379,7 +389,8 @@ bool Walker::TilePart(uint64_t& pos, bool& more)
         t.hasPlt = true;
         info_.hasPlt = true;
         break;
-      default: break;
+      default:
+        break;
     }
     p = segNext;
   }
@@ -388,8 +399,7 @@ bool Walker::TilePart(uint64_t& pos, bool& more)
   return true;
 }
 
-bool Walker::Run()
-{
+bool Walker::Run() {
   uint64_t pos = begin_;
   if (!MainHeader(pos)) return false;
   bool more = true;
@@ -406,20 +416,18 @@ bool Walker::Run()
 uint32_t XJ2kSize::TilesAcross() const { return tdx ? CeilDiv(uint64_t(x1) - tx0, tdx) : 0; }
 uint32_t XJ2kSize::TilesDown() const { return tdy ? CeilDiv(uint64_t(y1) - ty0, tdy) : 0; }
 
-uint32_t XJ2kSize::CompWidth(size_t c) const
-{
+uint32_t XJ2kSize::CompWidth(size_t c) const {
   if (c >= comps.size() || comps[c].dx == 0) return 0;
   return CeilDiv(x1, comps[c].dx) - CeilDiv(x0, comps[c].dx);
 }
 
-uint32_t XJ2kSize::CompHeight(size_t c) const
-{
+uint32_t XJ2kSize::CompHeight(size_t c) const {
   if (c >= comps.size() || comps[c].dy == 0) return 0;
   return CeilDiv(y1, comps[c].dy) - CeilDiv(y0, comps[c].dy);
 }
 
-void XJ2kSize::TileArea(uint32_t tile, uint32_t& ax0, uint32_t& ay0, uint32_t& ax1, uint32_t& ay1) const
-{
+void XJ2kSize::TileArea(uint32_t tile, uint32_t& ax0, uint32_t& ay0, uint32_t& ax1,
+                        uint32_t& ay1) const {
   uint32_t across = TilesAcross();
   uint32_t p = across ? tile % across : 0, q = across ? tile / across : 0;
   ax0 = uint32_t(std::max<uint64_t>(uint64_t(tx0) + uint64_t(p) * tdx, x0));
@@ -428,14 +436,12 @@ void XJ2kSize::TileArea(uint32_t tile, uint32_t& ax0, uint32_t& ay0, uint32_t& a
   ay1 = uint32_t(std::min<uint64_t>(uint64_t(ty0) + uint64_t(q + 1) * tdy, y1));
 }
 
-const XJ2kCodingStyle& XJ2kCodestreamInfo::StyleOf(uint32_t c) const
-{
+const XJ2kCodingStyle& XJ2kCodestreamInfo::StyleOf(uint32_t c) const {
   auto it = coc.find(c);
   return it == coc.end() ? cod : it->second;
 }
 
-uint32_t XJ2kCodestreamInfo::MinLevels() const
-{
+uint32_t XJ2kCodestreamInfo::MinLevels() const {
   uint32_t levels = cod.levels;
   for (const auto& [c, style] : coc) levels = std::min<uint32_t>(levels, style.levels);
   for (const auto& [t, tile] : tiles) {
@@ -445,9 +451,8 @@ uint32_t XJ2kCodestreamInfo::MinLevels() const
   return levels;
 }
 
-bool XJ2kReadCodestream(const XJ2kByteSource& src, uint64_t begin, uint64_t length, XJ2kCodestreamInfo& info,
-                        XJ2kError& err)
-{
+bool XJ2kReadCodestream(const XJ2kByteSource& src, uint64_t begin, uint64_t length,
+                        XJ2kCodestreamInfo& info, XJ2kError& err) {
   info = XJ2kCodestreamInfo();
   uint64_t size = src.Size();
   if (begin > size) return err.Set("The code-stream lies outside the file.");

@@ -17,8 +17,8 @@
 #include "XJ2kRangeStream.h"
 
 struct XJ2kDecodeSettings {
-  uint32_t reduce = 0;   // highest resolution levels left out
-  int strict = -1;       // -1 OpenJPEG's default, 0 tolerant of damaged data, 1 strict
+  uint32_t reduce = 0;  // highest resolution levels left out
+  int strict = -1;      // -1 OpenJPEG's default, 0 tolerant of damaged data, 1 strict
   // Code-stream components decoded by DecodeTile; empty: every component.
   std::vector<uint32_t> components;
 };
@@ -38,12 +38,13 @@ struct XJ2kTileData {
 // Turns the planes of a tile: transposed, then flipped top to bottom, then flipped
 // left to right, as the flags say (a quarter turn clockwise is a transpose and a
 // left-to-right flip).
-void XJ2kTurnTile(const XJ2kTileData& in, bool transpose, bool vflip, bool hflip, XJ2kTileData& out);
+void XJ2kTurnTile(const XJ2kTileData& in, bool transpose, bool vflip, bool hflip,
+                  XJ2kTileData& out);
 
 class XJ2kDecoder {
  public:
-  XJ2kDecoder(const XJ2kByteSource& src, uint64_t begin, uint64_t length, XJ2kDecodeSettings settings,
-              XJ2kFormatter* warnings);
+  XJ2kDecoder(const XJ2kByteSource& src, uint64_t begin, uint64_t length,
+              XJ2kDecodeSettings settings, XJ2kFormatter* warnings);
   ~XJ2kDecoder();
   XJ2kDecoder(const XJ2kDecoder&) = delete;
   XJ2kDecoder& operator=(const XJ2kDecoder&) = delete;
@@ -57,7 +58,8 @@ class XJ2kDecoder {
   using Reader = XJ2kRange;
 
  private:
-  bool OpenCodec(Reader& reader, opj_codec_t*& codec, opj_stream_t*& stream, opj_image_t*& image, XJ2kError& err);
+  bool OpenCodec(Reader& reader, opj_codec_t*& codec, opj_stream_t*& stream, opj_image_t*& image,
+                 XJ2kError& err);
 
   const XJ2kByteSource& src_;
   uint64_t begin_, length_;

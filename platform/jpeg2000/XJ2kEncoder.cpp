@@ -13,8 +13,7 @@ uint32_t CeilDiv(uint64_t a, uint64_t b) { return uint32_t((a + b - 1) / b); }
 // OpenJPEG takes its progression changes per tile, but gives the j-th change of any
 // tile from the j-th entry of the whole list. Every tile with changes must therefore
 // carry the leading entries of one common list.
-bool BuildPoc(const XJ2kCodingParams& p, opj_cparameters_t& cp, XJ2kError& err)
-{
+bool BuildPoc(const XJ2kCodingParams& p, opj_cparameters_t& cp, XJ2kError& err) {
   uint32_t tiles = p.size.TilesAcross() * p.size.TilesDown();
   const std::vector<XJ2kPocRecord>* longest = nullptr;
   for (uint32_t t = 0; t < tiles; t++) {
@@ -28,16 +27,18 @@ bool BuildPoc(const XJ2kCodingParams& p, opj_cparameters_t& cp, XJ2kError& err)
     if (list.empty()) continue;
     for (size_t i = 0; i < list.size(); i++)
       if (!(list[i] == (*longest)[i]))
-        return err.Set("The OpenJPEG encoder cannot give tiles progression order changes (\"Porder\") that differ, "
-                       "other than by leaving out trailing records.");
+        return err.Set(
+            "The OpenJPEG encoder cannot give tiles progression order changes (\"Porder\") that differ, "
+            "other than by leaving out trailing records.");
     lists.emplace_back(t, &list);
   }
   // The first tile with the longest list comes first, so that its entries lead.
   size_t total = 0;
   for (const auto& l : lists) total += l.second->size();
   if (total > 32)
-    return err.Set("The OpenJPEG encoder can write at most 32 progression order change records in all; " +
-                   std::to_string(total) + " are needed for the \"Porder\" values of the tiles.");
+    return err.Set(
+        "The OpenJPEG encoder can write at most 32 progression order change records in all; " +
+        std::to_string(total) + " are needed for the \"Porder\" values of the tiles.");
   std::vector<std::pair<uint32_t, const std::vector<XJ2kPocRecord>*>> ordered;
   for (const auto& l : lists)
     if (l.second->size() == longest->size()) {
@@ -66,8 +67,7 @@ bool BuildPoc(const XJ2kCodingParams& p, opj_cparameters_t& cp, XJ2kError& err)
 
 XJ2kEncoder::~XJ2kEncoder() { Release(); }
 
-void XJ2kEncoder::Release()
-{
+void XJ2kEncoder::Release() {
   if (stream_) opj_stream_destroy(stream_);
   if (codec_) opj_destroy_codec(codec_);
   if (image_) opj_image_destroy(image_);
@@ -76,8 +76,7 @@ void XJ2kEncoder::Release()
   image_ = nullptr;
 }
 
-OPJ_SIZE_T XJ2kEncoder::Write(void* buffer, OPJ_SIZE_T n, void* data)
-{
+OPJ_SIZE_T XJ2kEncoder::Write(void* buffer, OPJ_SIZE_T n, void* data) {
   auto* w = static_cast<Writer*>(data);
   if (!w->file->WriteAt(w->base + w->pos, buffer, n)) return OPJ_SIZE_T(-1);
   w->pos += n;
@@ -85,24 +84,21 @@ OPJ_SIZE_T XJ2kEncoder::Write(void* buffer, OPJ_SIZE_T n, void* data)
   return n;
 }
 
-OPJ_OFF_T XJ2kEncoder::Skip(OPJ_OFF_T n, void* data)
-{
+OPJ_OFF_T XJ2kEncoder::Skip(OPJ_OFF_T n, void* data) {
   auto* w = static_cast<Writer*>(data);
   if (n < 0 && uint64_t(-n) > w->pos) return -1;
   w->pos = n < 0 ? w->pos - uint64_t(-n) : w->pos + uint64_t(n);
   return n;
 }
 
-OPJ_BOOL XJ2kEncoder::Seek(OPJ_OFF_T offset, void* data)
-{
+OPJ_BOOL XJ2kEncoder::Seek(OPJ_OFF_T offset, void* data) {
   auto* w = static_cast<Writer*>(data);
   if (offset < 0) return OPJ_FALSE;
   w->pos = uint64_t(offset);
   return OPJ_TRUE;
 }
 
-double XJ2kEncoder::Ratio(const XJ2kSize& s, double bytes)
-{
+double XJ2kEncoder::Ratio(const XJ2kSize& s, double bytes) {
   if (s.comps.empty()) return 0;
   double pixelBits = double(s.comps.size()) * s.comps[0].precision;
   double area = double(s.x1 - s.x0) * double(s.y1 - s.y0);
@@ -110,20 +106,22 @@ double XJ2kEncoder::Ratio(const XJ2kSize& s, double bytes)
   return bytes > 0 ? pixelBits * area / (bytes * perSample) : 1e9;
 }
 
-bool XJ2kEncoder::Start(const XJ2kCodingParams& p, const XJ2kLayerTargets& targets, XJ2kOutputFile& file,
-                        uint64_t base, XJ2kError& err)
-{
+bool XJ2kEncoder::Start(const XJ2kCodingParams& p, const XJ2kLayerTargets& targets,
+                        XJ2kOutputFile& file, uint64_t base, XJ2kError& err) {
   Release();
   params_ = p;
   const XJ2kSize& s = p.size;
-  if (s.x1 > uint32_t(INT_MAX) || s.y1 > uint32_t(INT_MAX) || s.tdx > uint32_t(INT_MAX) || s.tdy > uint32_t(INT_MAX))
-    return err.Set("The OpenJPEG encoder cannot write an image whose reference grid exceeds 2147483647 samples.");
+  if (s.x1 > uint32_t(INT_MAX) || s.y1 > uint32_t(INT_MAX) || s.tdx > uint32_t(INT_MAX) ||
+      s.tdy > uint32_t(INT_MAX))
+    return err.Set(
+        "The OpenJPEG encoder cannot write an image whose reference grid exceeds 2147483647 samples.");
 
   // OpenJPEG's parameters hold the ratios of at most 100 layers; an input may have
   // up to 65535.
   if (p.layers > 100)
-    return err.Set("The OpenJPEG encoder can write at most 100 quality layers, and the input code-stream has " +
-                   std::to_string(p.layers) + ".  Give \"Clayers\" a value of at most 100.");
+    return err.Set(
+        "The OpenJPEG encoder can write at most 100 quality layers, and the input code-stream has " +
+        std::to_string(p.layers) + ".  Give \"Clayers\" a value of at most 100.");
 
   opj_cparameters_t cp;
   opj_set_default_encoder_parameters(&cp);
@@ -146,7 +144,8 @@ bool XJ2kEncoder::Start(const XJ2kCodingParams& p, const XJ2kLayerTargets& targe
     cp.tcp_rates[l] = float(std::min(ratio, 1e9));
     above = std::max(ratio, 1.0);
   }
-  if (targets.maxBytes > 0 && targets.maxBytes <= uint64_t(INT_MAX)) cp.max_cs_size = int(targets.maxBytes);
+  if (targets.maxBytes > 0 && targets.maxBytes <= uint64_t(INT_MAX))
+    cp.max_cs_size = int(targets.maxBytes);
   cp.numresolution = int(p.levels + 1);
   cp.cblockw_init = int(p.cblkWidth);
   cp.cblockh_init = int(p.cblkHeight);
@@ -192,7 +191,8 @@ bool XJ2kEncoder::Start(const XJ2kCodingParams& p, const XJ2kLayerTargets& targe
   codec_ = opj_create_compress(OPJ_CODEC_J2K);
   if (!codec_) return err.Set("Unable to create an OpenJPEG encoder.");
   messages_.Install(codec_);
-  if (!opj_setup_encoder(codec_, &cp, image_)) return messages_.Fail(err, "Unable to set up the OpenJPEG encoder.");
+  if (!opj_setup_encoder(codec_, &cp, image_))
+    return messages_.Fail(err, "Unable to set up the OpenJPEG encoder.");
   std::string plt = "PLT=YES";
   std::string tlm = p.tlm ? "TLM=YES" : "TLM=NO";
   std::string guard = "GUARD_BITS=" + std::to_string(p.guardBits);
@@ -214,8 +214,7 @@ bool XJ2kEncoder::Start(const XJ2kCodingParams& p, const XJ2kLayerTargets& targe
   return true;
 }
 
-uint64_t XJ2kEncoder::TileBytes(uint32_t tile) const
-{
+uint64_t XJ2kEncoder::TileBytes(uint32_t tile) const {
   const XJ2kSize& s = params_.size;
   uint32_t ax0, ay0, ax1, ay1;
   s.TileArea(tile, ax0, ay0, ax1, ay1);
@@ -229,27 +228,30 @@ uint64_t XJ2kEncoder::TileBytes(uint32_t tile) const
   return total;
 }
 
-bool XJ2kEncoder::WriteTile(uint32_t tile, const uint8_t* data, uint64_t size, bool trailing, XJ2kError& err)
-{
+bool XJ2kEncoder::WriteTile(uint32_t tile, const uint8_t* data, uint64_t size, bool trailing,
+                            XJ2kError& err) {
   if (!codec_) return err.Set("The output code-stream is not open.");
   uint64_t needed = TileBytes(tile);
-  if (size < needed || (!trailing && size != needed)) return err.Set("Cannot copy code-blocks with different dimensions.");
+  if (size < needed || (!trailing && size != needed))
+    return err.Set("Cannot copy code-blocks with different dimensions.");
   if (needed > 0xFFFFFFFFull)
-    return err.Set("Tile " + std::to_string(tile) +
-                   " holds more than 4 GB of samples, which the OpenJPEG encoder cannot take in one piece.");
+    return err.Set(
+        "Tile " + std::to_string(tile) +
+        " holds more than 4 GB of samples, which the OpenJPEG encoder cannot take in one piece.");
   uint64_t before = writer_.extent;
   messages_.Clear();
   if (!opj_write_tile(codec_, tile, const_cast<uint8_t*>(data), OPJ_UINT32(needed), stream_))
-    return messages_.Fail(err, "Unable to encode tile " + std::to_string(tile) + " of the output code-stream.");
+    return messages_.Fail(
+        err, "Unable to encode tile " + std::to_string(tile) + " of the output code-stream.");
   if (meter_) meter_->Sample(writer_.extent - before);
   return true;
 }
 
-bool XJ2kEncoder::Finish(XJ2kError& err)
-{
+bool XJ2kEncoder::Finish(XJ2kError& err) {
   if (!codec_) return err.Set("The output code-stream is not open.");
   messages_.Clear();
-  if (!opj_end_compress(codec_, stream_)) return messages_.Fail(err, "Unable to end the output code-stream.");
+  if (!opj_end_compress(codec_, stream_))
+    return messages_.Fail(err, "Unable to end the output code-stream.");
   Release();
   return true;
 }

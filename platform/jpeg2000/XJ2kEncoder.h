@@ -32,8 +32,8 @@ class XJ2kEncoder {
   void SetMeter(XJ2kMemoryMeter* meter) { meter_ = meter; }
 
   // Writes the main header.
-  bool Start(const XJ2kCodingParams& params, const XJ2kLayerTargets& targets, XJ2kOutputFile& file, uint64_t base,
-             XJ2kError& err);
+  bool Start(const XJ2kCodingParams& params, const XJ2kLayerTargets& targets, XJ2kOutputFile& file,
+             uint64_t base, XJ2kError& err);
 
   // OpenJPEG's compression ratio for a code-stream of `bytes` bytes: it gives each
   // tile its share of bytes by area.
@@ -50,7 +50,6 @@ class XJ2kEncoder {
 
   // Bytes of code-stream written so far.
   uint64_t Length() const { return writer_.extent; }
-
 
  private:
   struct Writer {

@@ -5,8 +5,7 @@ const char* const kJp2ErrorLeadIn = "Error in JP2 File Format Support:";
 const char* const kArgErrorLeadIn = "Argument Processing Error:";
 const char* const kJ2kWarningLeadIn = "J2K Warning:";
 
-bool XJ2kError::Set(const std::string& message, const char* lead)
-{
+bool XJ2kError::Set(const std::string& message, const char* lead) {
   leadIn = lead;
   text = message;
   return false;
@@ -19,8 +18,7 @@ XJ2kFormatter::~XJ2kFormatter() { Flush(); }
 namespace {
 
 // Column reached after `text`, starting at column 0.
-int Columns(const std::string& text, size_t end)
-{
+int Columns(const std::string& text, size_t end) {
   int col = 0;
   for (size_t i = 0; i < end; i++) col = text[i] == '\t' ? (col / 8 + 1) * 8 : col + 1;
   return col;
@@ -28,8 +26,7 @@ int Columns(const std::string& text, size_t end)
 
 }  // namespace
 
-std::vector<std::string> XJ2kFormatter::Wrap(const std::string& text, int width)
-{
+std::vector<std::string> XJ2kFormatter::Wrap(const std::string& text, int width) {
   std::vector<std::string> lines;
   std::string rest = text;
   while (Columns(rest, rest.size()) > width) {
@@ -57,8 +54,7 @@ std::vector<std::string> XJ2kFormatter::Wrap(const std::string& text, int width)
   return lines;
 }
 
-void XJ2kFormatter::Put(const std::string& text)
-{
+void XJ2kFormatter::Put(const std::string& text) {
   if (!file_) return;
   for (char c : text) {
     if (c != '\n') {
@@ -73,8 +69,7 @@ void XJ2kFormatter::Put(const std::string& text)
   }
 }
 
-void XJ2kFormatter::Message(const std::string& leadIn, const std::string& text)
-{
+void XJ2kFormatter::Message(const std::string& leadIn, const std::string& text) {
   Flush();
   Put(leadIn + "\n");
   Put(text);
@@ -82,15 +77,13 @@ void XJ2kFormatter::Message(const std::string& leadIn, const std::string& text)
   Flush();
 }
 
-void XJ2kFormatter::Flush()
-{
+void XJ2kFormatter::Flush() {
   if (!file_) return;
   if (!pending_.empty()) Put("\n");
   std::fflush(file_);
 }
 
-std::string XJ2kGroupDigits(unsigned long long value)
-{
+std::string XJ2kGroupDigits(unsigned long long value) {
   std::string digits = std::to_string(value);
   std::string out;
   for (size_t i = 0; i < digits.size(); i++) {

@@ -8,10 +8,10 @@
 #include <vector>
 
 // Lead-in lines that introduce an error message.
-extern const char* const kJ2kErrorLeadIn;   // "J2K Error:"
-extern const char* const kJp2ErrorLeadIn;   // "Error in JP2 File Format Support:"
-extern const char* const kArgErrorLeadIn;   // "Argument Processing Error:"
-extern const char* const kJ2kWarningLeadIn; // "J2K Warning:"
+extern const char* const kJ2kErrorLeadIn;    // "J2K Error:"
+extern const char* const kJp2ErrorLeadIn;    // "Error in JP2 File Format Support:"
+extern const char* const kArgErrorLeadIn;    // "Argument Processing Error:"
+extern const char* const kJ2kWarningLeadIn;  // "J2K Warning:"
 
 // An error reported by an operation of the layer: its lead-in line and its text.
 struct XJ2kError {

@@ -11,8 +11,7 @@
 
 XJ2kOutputFile::~XJ2kOutputFile() { Discard(); }
 
-bool XJ2kOutputFile::Create(const std::string& name)
-{
+bool XJ2kOutputFile::Create(const std::string& name) {
   Discard();
   if (name.empty()) return false;
   std::vector<char> pattern(name.begin(), name.end());
@@ -32,8 +31,7 @@ bool XJ2kOutputFile::Create(const std::string& name)
   return true;
 }
 
-bool XJ2kOutputFile::WriteAt(uint64_t offset, const void* data, size_t n)
-{
+bool XJ2kOutputFile::WriteAt(uint64_t offset, const void* data, size_t n) {
   if (fd_ < 0) return false;
   const auto* p = static_cast<const uint8_t*>(data);
   uint64_t at = offset;
@@ -50,20 +48,17 @@ bool XJ2kOutputFile::WriteAt(uint64_t offset, const void* data, size_t n)
   return true;
 }
 
-bool XJ2kOutputFile::ReadAt(uint64_t offset, void* buffer, size_t n) const
-{
+bool XJ2kOutputFile::ReadAt(uint64_t offset, void* buffer, size_t n) const {
   return ReadFile(fd_, size_, offset, buffer, n);
 }
 
-bool XJ2kOutputFile::Truncate(uint64_t size)
-{
+bool XJ2kOutputFile::Truncate(uint64_t size) {
   if (fd_ < 0 || ftruncate(fd_, off_t(size)) != 0) return false;
   size_ = size;
   return true;
 }
 
-bool XJ2kOutputFile::Commit()
-{
+bool XJ2kOutputFile::Commit() {
   if (fd_ < 0) return false;
   bool ok = ::close(fd_) == 0;
   fd_ = -1;
@@ -73,8 +68,7 @@ bool XJ2kOutputFile::Commit()
   return ok;
 }
 
-void XJ2kOutputFile::Discard()
-{
+void XJ2kOutputFile::Discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (!temp_.empty()) ::unlink(temp_.c_str());

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <tuple>
 #include <string>
+#include <tuple>
 
 #include "XJ2kCodestream.h"
 
@@ -29,8 +29,7 @@ struct Packet {
 // the layer of each packet written.
 class PacketOrder {
  public:
-  PacketOrder(const XJ2kCodingParams& p, uint32_t tile) : p_(p)
-  {
+  PacketOrder(const XJ2kCodingParams& p, uint32_t tile) : p_(p) {
     p.size.TileArea(tile, x0_, y0_, x1_, y1_);
     comps_ = uint32_t(p.size.comps.size());
     res_ = p.levels + 1;
@@ -48,8 +47,12 @@ class PacketOrder {
         g.try0 = CeilDiv(tcy0, scale);
         g.try1 = CeilDiv(tcy1, scale);
         std::tie(g.ppx, g.ppy) = p.PrecinctExponents(r);
-        g.pw = g.trx0 == g.trx1 ? 0 : uint32_t(CeilDiv(g.trx1, uint64_t(1) << g.ppx) - (g.trx0 >> g.ppx));
-        g.ph = g.try0 == g.try1 ? 0 : uint32_t(CeilDiv(g.try1, uint64_t(1) << g.ppy) - (g.try0 >> g.ppy));
+        g.pw = g.trx0 == g.trx1
+                   ? 0
+                   : uint32_t(CeilDiv(g.trx1, uint64_t(1) << g.ppx) - (g.trx0 >> g.ppx));
+        g.ph = g.try0 == g.try1
+                   ? 0
+                   : uint32_t(CeilDiv(g.try1, uint64_t(1) << g.ppy) - (g.try0 >> g.ppy));
         offsets_.push_back(precincts_);
         precincts_ += uint64_t(g.pw) * g.ph;
       }
@@ -57,8 +60,7 @@ class PacketOrder {
     included_.assign(size_t(precincts_) * layers_, false);
   }
 
-  void Run(std::vector<Packet>& out)
-  {
+  void Run(std::vector<Packet>& out) {
     out_ = &out;
     std::vector<XJ2kPocRecord> records = p_.PocOf(tile_);
     if (records.empty()) {
@@ -80,47 +82,49 @@ class PacketOrder {
  private:
   Resolution& Res(uint32_t c, uint32_t r) { return grid_[size_t(c) * res_ + r]; }
 
-  void Emit(uint32_t l, uint32_t r, uint32_t c, uint64_t k)
-  {
+  void Emit(uint32_t l, uint32_t r, uint32_t c, uint64_t k) {
     size_t index = size_t((offsets_[size_t(c) * res_ + r] + k) * layers_ + l);
     if (included_[index]) return;
     included_[index] = true;
     out_->push_back(Packet{uint16_t(l), uint16_t(r), c, k});
   }
-  void Precincts(uint32_t l, uint32_t r, uint32_t c)
-  {
+  void Precincts(uint32_t l, uint32_t r, uint32_t c) {
     const Resolution& g = Res(c, r);
     for (uint64_t k = 0; k < uint64_t(g.pw) * g.ph; k++) Emit(l, r, c, k);
   }
 
   // The smallest precinct step on the reference grid, over the components given.
-  bool Step(uint32_t cs, uint32_t ce, uint64_t& dx, uint64_t& dy)
-  {
+  bool Step(uint32_t cs, uint32_t ce, uint64_t& dx, uint64_t& dy) {
     dx = dy = 0;
     for (uint32_t c = cs; c < ce; c++)
       for (uint32_t r = 0; r < res_; r++) {
         const Resolution& g = Res(c, r);
         uint32_t sx = g.ppx + p_.levels - r, sy = g.ppy + p_.levels - r;
         const XJ2kComponent& comp = p_.size.comps[c];
-        if (sx < 32 && comp.dx <= 0xFFFFFFFFu / (1u << sx)) dx = dx ? std::min<uint64_t>(dx, uint64_t(comp.dx) << sx) : uint64_t(comp.dx) << sx;
-        if (sy < 32 && comp.dy <= 0xFFFFFFFFu / (1u << sy)) dy = dy ? std::min<uint64_t>(dy, uint64_t(comp.dy) << sy) : uint64_t(comp.dy) << sy;
+        if (sx < 32 && comp.dx <= 0xFFFFFFFFu / (1u << sx))
+          dx = dx ? std::min<uint64_t>(dx, uint64_t(comp.dx) << sx) : uint64_t(comp.dx) << sx;
+        if (sy < 32 && comp.dy <= 0xFFFFFFFFu / (1u << sy))
+          dy = dy ? std::min<uint64_t>(dy, uint64_t(comp.dy) << sy) : uint64_t(comp.dy) << sy;
       }
     return dx && dy;
   }
 
   // The packets of precinct position (x, y) of component c at resolution r, if a
   // precinct starts there.
-  void Position(uint64_t x, uint64_t y, uint32_t r, uint32_t c, uint32_t layerEnd)
-  {
+  void Position(uint64_t x, uint64_t y, uint32_t r, uint32_t c, uint32_t layerEnd) {
     const Resolution& g = Res(c, r);
     const XJ2kComponent& comp = p_.size.comps[c];
     uint32_t levelno = p_.levels - r;
     uint32_t rpx = g.ppx + levelno, rpy = g.ppy + levelno;
     if (rpx >= 31 || rpy >= 31) return;
-    if ((uint64_t(comp.dx) << rpx) > 0xFFFFFFFFull || (uint64_t(comp.dy) << rpy) > 0xFFFFFFFFull) return;
-    bool yStart = y % (uint64_t(comp.dy) << rpy) == 0 || (y == y0_ && ((g.try0 << levelno) % (uint64_t(1) << rpy)) != 0);
-    bool xStart = x % (uint64_t(comp.dx) << rpx) == 0 || (x == x0_ && ((g.trx0 << levelno) % (uint64_t(1) << rpx)) != 0);
-    if (!yStart || !xStart || g.pw == 0 || g.ph == 0 || g.trx0 == g.trx1 || g.try0 == g.try1) return;
+    if ((uint64_t(comp.dx) << rpx) > 0xFFFFFFFFull || (uint64_t(comp.dy) << rpy) > 0xFFFFFFFFull)
+      return;
+    bool yStart = y % (uint64_t(comp.dy) << rpy) == 0 ||
+                  (y == y0_ && ((g.try0 << levelno) % (uint64_t(1) << rpy)) != 0);
+    bool xStart = x % (uint64_t(comp.dx) << rpx) == 0 ||
+                  (x == x0_ && ((g.trx0 << levelno) % (uint64_t(1) << rpx)) != 0);
+    if (!yStart || !xStart || g.pw == 0 || g.ph == 0 || g.trx0 == g.trx1 || g.try0 == g.try1)
+      return;
     uint64_t prci = (CeilDiv(x, uint64_t(comp.dx) << levelno) >> g.ppx) - (g.trx0 >> g.ppx);
     uint64_t prcj = (CeilDiv(y, uint64_t(comp.dy) << levelno) >> g.ppy) - (g.try0 >> g.ppy);
     uint64_t k = prci + prcj * g.pw;
@@ -128,9 +132,9 @@ class PacketOrder {
     for (uint32_t l = 0; l < layerEnd; l++) Emit(l, r, c, k);
   }
 
-  void Progression(const XJ2kPocRecord& rec)
-  {
-    uint32_t le = std::min(rec.layerEnd, layers_), rs = rec.resStart, re = std::min(rec.resEnd, res_);
+  void Progression(const XJ2kPocRecord& rec) {
+    uint32_t le = std::min(rec.layerEnd, layers_), rs = rec.resStart,
+             re = std::min(rec.resEnd, res_);
     uint32_t cs = rec.compStart, ce = std::min(rec.compEnd, comps_);
     uint64_t dx = 0, dy = 0;
     auto next = [](uint64_t v, uint64_t step) { return v + (step - v % step); };
@@ -184,8 +188,7 @@ class PacketOrder {
 class BitReader {
  public:
   BitReader(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
-  uint32_t Bit()
-  {
+  uint32_t Bit() {
     if (ct_ == 0) {
       buf_ = (buf_ << 8) & 0xFFFF;
       ct_ = buf_ == 0xFF00 ? 7 : 8;
@@ -197,8 +200,7 @@ class BitReader {
     ct_--;
     return (buf_ >> ct_) & 1;
   }
-  uint32_t Bits(uint32_t n)
-  {
+  uint32_t Bits(uint32_t n) {
     uint32_t v = 0;
     for (uint32_t i = 0; i < n; i++) v = (v << 1) | Bit();
     return v;
@@ -216,8 +218,7 @@ class BitReader {
 // A tag tree for decoding: leaves in raster order, then each coarser level.
 class TagTree {
  public:
-  void Init(uint32_t w, uint32_t h)
-  {
+  void Init(uint32_t w, uint32_t h) {
     nodes_.clear();
     std::vector<std::pair<uint32_t, uint32_t>> levels;
     uint64_t n = 0;
@@ -234,15 +235,15 @@ class TagTree {
       for (uint32_t y = 0; y < lh; y++)
         for (uint32_t x = 0; x < lw; x++) {
           Node node;
-          if (l + 1 < levels.size()) node.parent = int64_t(next + (y / 2) * levels[l + 1].first + x / 2);
+          if (l + 1 < levels.size())
+            node.parent = int64_t(next + (y / 2) * levels[l + 1].first + x / 2);
           nodes_.push_back(node);
         }
       start = next;
     }
   }
   // True when the leaf's value lies below the threshold.
-  bool Decode(BitReader& bits, uint32_t leaf, int32_t threshold)
-  {
+  bool Decode(BitReader& bits, uint32_t leaf, int32_t threshold) {
     std::vector<size_t> stack;
     size_t node = leaf;
     while (nodes_[node].parent >= 0) {
@@ -282,21 +283,24 @@ class TagTree {
 // What the packet headers of one tile have told so far about its code-blocks.
 class HeaderState {
  public:
-  HeaderState(const XJ2kCodingParams& p, uint32_t tile) : p_(p) { p.size.TileArea(tile, x0_, y0_, x1_, y1_); }
+  HeaderState(const XJ2kCodingParams& p, uint32_t tile) : p_(p) {
+    p.size.TileArea(tile, x0_, y0_, x1_, y1_);
+  }
 
   // Reads the header of a packet; `hasData` tells whether any code-block
   // contributes to it. False when the header runs past the packet.
-  bool Read(const Packet& pk, const uint8_t* data, size_t size, bool& hasData)
-  {
+  bool Read(const Packet& pk, const uint8_t* data, size_t size, bool& hasData) {
     hasData = false;
-    size_t skip = size >= 6 && data[0] == 0xFF && data[1] == 0x91 ? 6 : 0;  // start-of-packet marker
+    size_t skip =
+        size >= 6 && data[0] == 0xFF && data[1] == 0x91 ? 6 : 0;  // start-of-packet marker
     BitReader bits(data + skip, size - skip);
     if (!bits.Bit()) return !bits.Overrun();  // an empty packet
     std::vector<Band>& bands = Precinct(pk);
     for (Band& band : bands) {
       for (uint32_t b = 0; b < band.blocks.size(); b++) {
         Block& blk = band.blocks[b];
-        bool included = blk.segments == 0 ? band.inclusion.Decode(bits, b, int32_t(pk.layer) + 1) : bits.Bit() != 0;
+        bool included = blk.segments == 0 ? band.inclusion.Decode(bits, b, int32_t(pk.layer) + 1)
+                                          : bits.Bit() != 0;
         if (bits.Overrun()) return false;
         if (!included) continue;
         hasData = true;
@@ -337,8 +341,7 @@ class HeaderState {
     TagTree inclusion, zeroPlanes;
   };
 
-  static uint32_t FloorLog2(uint32_t v)
-  {
+  static uint32_t FloorLog2(uint32_t v) {
     uint32_t n = 0;
     while (v > 1) {
       v >>= 1;
@@ -346,8 +349,7 @@ class HeaderState {
     }
     return n;
   }
-  static uint32_t Passes(BitReader& bits)
-  {
+  static uint32_t Passes(BitReader& bits) {
     if (!bits.Bit()) return 1;
     if (!bits.Bit()) return 2;
     uint32_t n = bits.Bits(2);
@@ -358,8 +360,7 @@ class HeaderState {
   }
   // A new codeword segment: one pass each with termination on every pass, ten and
   // then alternately two and one with the arithmetic-coding bypass, else all.
-  void NewSegment(Block& blk, bool first)
-  {
+  void NewSegment(Block& blk, bool first) {
     uint32_t previous = blk.segMax;
     if (p_.modes & 0x04)
       blk.segMax = 1;
@@ -372,16 +373,19 @@ class HeaderState {
   }
 
   // The bands of a precinct, with their code-block grids, made when first met.
-  std::vector<Band>& Precinct(const Packet& pk)
-  {
+  std::vector<Band>& Precinct(const Packet& pk) {
     auto key = std::make_tuple(pk.component, pk.resolution, pk.precinct);
     auto it = precincts_.find(key);
     if (it != precincts_.end()) return it->second;
     std::vector<Band>& bands = precincts_[key];
     const XJ2kComponent& comp = p_.size.comps[pk.component];
-    auto ceilDiv = [](int64_t a, int64_t shift) { return (a + (int64_t(1) << shift) - 1) >> shift; };
-    int64_t tcx0 = (int64_t(x0_) + comp.dx - 1) / comp.dx, tcx1 = (int64_t(x1_) + comp.dx - 1) / comp.dx;
-    int64_t tcy0 = (int64_t(y0_) + comp.dy - 1) / comp.dy, tcy1 = (int64_t(y1_) + comp.dy - 1) / comp.dy;
+    auto ceilDiv = [](int64_t a, int64_t shift) {
+      return (a + (int64_t(1) << shift) - 1) >> shift;
+    };
+    int64_t tcx0 = (int64_t(x0_) + comp.dx - 1) / comp.dx,
+            tcx1 = (int64_t(x1_) + comp.dx - 1) / comp.dx;
+    int64_t tcy0 = (int64_t(y0_) + comp.dy - 1) / comp.dy,
+            tcy1 = (int64_t(y1_) + comp.dy - 1) / comp.dy;
     uint32_t r = pk.resolution, levelno = p_.levels - r;
     auto [ppx, ppy] = p_.PrecinctExponents(r);
     int64_t rx0 = ceilDiv(tcx0, levelno), rx1 = ceilDiv(tcx1, levelno);
@@ -391,7 +395,8 @@ class HeaderState {
     int64_t tlx = (rx0 >> ppx) << ppx, tly = (ry0 >> ppy) << ppy;
     uint32_t gx = r ? ppx - 1 : ppx, gy = r ? ppy - 1 : ppy;  // precinct size in the bands
     int64_t gx0 = r ? ceilDiv(tlx, 1) : tlx, gy0 = r ? ceilDiv(tly, 1) : tly;
-    uint32_t bx = std::min(FloorLog2(p_.cblkWidth), gx), by = std::min(FloorLog2(p_.cblkHeight), gy);
+    uint32_t bx = std::min(FloorLog2(p_.cblkWidth), gx),
+             by = std::min(FloorLog2(p_.cblkHeight), gy);
     int64_t px0 = gx0 + int64_t(pk.precinct % pw) * (int64_t(1) << gx);
     int64_t py0 = gy0 + int64_t(pk.precinct / pw) * (int64_t(1) << gy);
     for (int band = r ? 1 : 0; band <= (r ? 3 : 0); band++) {
@@ -427,11 +432,15 @@ std::string Be32(uint32_t v) { return Be16(v >> 16) + Be16(v & 0xFFFF); }
 // Reads, rewrites and measures one code-stream.
 class Finisher {
  public:
-  Finisher(XJ2kOutputFile& f, uint64_t begin, uint64_t length, const XJ2kCodingParams& p, bool keepPlt,
-           XJ2kLayerCounts& counts, XJ2kError& err)
-      : f_(f), begin_(begin), end_(begin + length), p_(p), keepPlt_(keepPlt), counts_(counts), err_(err)
-  {
-  }
+  Finisher(XJ2kOutputFile& f, uint64_t begin, uint64_t length, const XJ2kCodingParams& p,
+           bool keepPlt, XJ2kLayerCounts& counts, XJ2kError& err)
+      : f_(f),
+        begin_(begin),
+        end_(begin + length),
+        p_(p),
+        keepPlt_(keepPlt),
+        counts_(counts),
+        err_(err) {}
 
   bool Run(uint64_t& newLength);
 
@@ -442,26 +451,26 @@ class Finisher {
     std::unique_ptr<HeaderState> headers;
   };
 
-  bool Fail(const std::string& what)
-  {
+  bool Fail(const std::string& what) {
     return err_.Set("Unable to finish the packets of the output code-stream: " + what + ".");
   }
   // The encoder wrote other packets than the progression calls for. OpenJPEG does
   // so for some progression changes (records that share out the layers).
-  bool Mismatch(uint32_t tile)
-  {
+  bool Mismatch(uint32_t tile) {
     if (!p_.PocOf(tile).empty())
-      return err_.Set("The OpenJPEG encoder did not write the packets that the progression order changes "
-                      "(\"Porder\") of tile " + std::to_string(tile) + " call for; these changes cannot be "
-                      "transcoded. Progression changes that share out resolutions or components, each over "
-                      "all layers, can.");
+      return err_.Set(
+          "The OpenJPEG encoder did not write the packets that the progression order changes "
+          "(\"Porder\") of tile " +
+          std::to_string(tile) +
+          " call for; these changes cannot be "
+          "transcoded. Progression changes that share out resolutions or components, each over "
+          "all layers, can.");
     return Fail("the encoder wrote other packets than the progression order gives");
   }
   bool U16(uint64_t at, uint16_t& v) { return at + 2 <= end_ && f_.ReadU16(at, v); }
   bool U32(uint64_t at, uint32_t& v) { return at + 4 <= end_ && f_.ReadU32(at, v); }
   bool Copy(uint64_t from, uint64_t to, uint64_t n);
-  bool Write(uint64_t& to, const std::string& bytes)
-  {
+  bool Write(uint64_t& to, const std::string& bytes) {
     if (!f_.WriteAt(to, bytes.data(), bytes.size())) return Fail("write error");
     to += bytes.size();
     return true;
@@ -481,13 +490,13 @@ class Finisher {
   int lastNonEmpty_ = -1;
 };
 
-bool Finisher::Copy(uint64_t from, uint64_t to, uint64_t n)
-{
+bool Finisher::Copy(uint64_t from, uint64_t to, uint64_t n) {
   if (from == to) return true;
   std::vector<uint8_t> buf(size_t(std::min<uint64_t>(n, 1 << 20)));
   while (n > 0) {
     size_t chunk = size_t(std::min<uint64_t>(n, buf.size()));
-    if (!f_.ReadAt(from, buf.data(), chunk) || !f_.WriteAt(to, buf.data(), chunk)) return Fail("read or write error");
+    if (!f_.ReadAt(from, buf.data(), chunk) || !f_.WriteAt(to, buf.data(), chunk))
+      return Fail("read or write error");
     from += chunk;
     to += chunk;
     n -= chunk;
@@ -495,12 +504,11 @@ bool Finisher::Copy(uint64_t from, uint64_t to, uint64_t n)
   return true;
 }
 
-bool Finisher::TilePart(uint64_t& read, uint64_t& write)
-{
+bool Finisher::TilePart(uint64_t& read, uint64_t& write) {
   uint16_t marker = 0, lsot = 0, tile = 0;
   uint32_t psot = 0;
-  if (!U16(read, marker) || marker != kJ2kSOT || !U16(read + 2, lsot) || lsot != 10 || !U16(read + 4, tile) ||
-      !U32(read + 6, psot) || psot < 14 || read + psot > end_)
+  if (!U16(read, marker) || marker != kJ2kSOT || !U16(read + 2, lsot) || lsot != 10 ||
+      !U16(read + 4, tile) || !U32(read + 6, psot) || psot < 14 || read + psot > end_)
     return Fail("malformed tile-part");
   uint64_t tpEnd = read + psot;
   std::vector<uint8_t> sotTail(2);
@@ -513,7 +521,8 @@ bool Finisher::TilePart(uint64_t& read, uint64_t& write)
     if (!U16(pos, marker)) return Fail("tile-part header without SOD");
     if (marker == kJ2kSOD) break;
     uint16_t len = 0;
-    if (!U16(pos + 2, len) || len < 2 || pos + 2 + len > tpEnd) return Fail("malformed tile-part header");
+    if (!U16(pos + 2, len) || len < 2 || pos + 2 + len > tpEnd)
+      return Fail("malformed tile-part header");
     std::string seg(size_t(len) + 2, '\0');
     if (!f_.ReadAt(pos, seg.data(), seg.size())) return Fail("read error");
     if (marker == kJ2kPLT) {
@@ -554,7 +563,8 @@ bool Finisher::TilePart(uint64_t& read, uint64_t& write)
     packet_.resize(n);
     if (!f_.ReadAt(at, packet_.data(), n)) return Fail("read error");
     bool hasData = false;
-    if (!t.headers->Read(pk, packet_.data(), n, hasData)) return Fail("a packet header cannot be read");
+    if (!t.headers->Read(pk, packet_.data(), n, hasData))
+      return Fail("a packet header cannot be read");
     if (hasData) lastNonEmpty_ = std::max<int>(lastNonEmpty_, pk.layer);
     if (pk.layer < layerBytes_.size()) layerBytes_[pk.layer] += len;
     at += len;
@@ -564,7 +574,8 @@ bool Finisher::TilePart(uint64_t& read, uint64_t& write)
   // the original from the front.
   std::string header = kept + (keepPlt_ ? plt : "");
   uint64_t newPsot = 12 + header.size() + 2 + total;
-  std::string sot = "\xFF\x90" + Be16(10) + Be16(tile) + Be32(uint32_t(newPsot)) + char(sotTail[0]) + char(sotTail[1]);
+  std::string sot = "\xFF\x90" + Be16(10) + Be16(tile) + Be32(uint32_t(newPsot)) +
+                    char(sotTail[0]) + char(sotTail[1]);
   if (!Write(write, sot + header + "\xFF\x93")) return false;
   if (!Copy(body, write, total)) return false;
   write += total;
@@ -573,8 +584,7 @@ bool Finisher::TilePart(uint64_t& read, uint64_t& write)
   return true;
 }
 
-bool Finisher::Run(uint64_t& newLength)
-{
+bool Finisher::Run(uint64_t& newLength) {
   layerBytes_.assign(p_.layers, 0);
   // Main header: the TLM segments to update.
   uint64_t pos = begin_ + 2;
@@ -608,7 +618,8 @@ bool Finisher::Run(uint64_t& newLength)
     uint32_t entry = st + sp;
     for (uint64_t e = at + 6; e + entry <= at + 2 + len; e += entry) {
       if (index >= tilePartLengths_.size()) return Fail("TLM segment lists too many tile-parts");
-      if (sp == 2 && tilePartLengths_[index] > 0xFFFF) return Fail("tile-part too long for its TLM entry");
+      if (sp == 2 && tilePartLengths_[index] > 0xFFFF)
+        return Fail("tile-part too long for its TLM entry");
       std::string v = sp == 4 ? Be32(tilePartLengths_[index]) : Be16(tilePartLengths_[index]);
       if (!f_.WriteAt(e + st, v.data(), v.size())) return Fail("write error");
       index++;
@@ -629,8 +640,7 @@ bool Finisher::Run(uint64_t& newLength)
 
 }  // namespace
 
-std::vector<uint16_t> XJ2kPacketLayers(const XJ2kCodingParams& params, uint32_t tile)
-{
+std::vector<uint16_t> XJ2kPacketLayers(const XJ2kCodingParams& params, uint32_t tile) {
   std::vector<Packet> packets;
   PacketOrder order(params, tile);
   order.tile_ = tile;
@@ -640,11 +650,13 @@ std::vector<uint16_t> XJ2kPacketLayers(const XJ2kCodingParams& params, uint32_t 
   return layers;
 }
 
-uint64_t XJ2kPacketCount(const XJ2kCodingParams& params, uint32_t tile) { return PacketOrder(params, tile).Count(); }
+uint64_t XJ2kPacketCount(const XJ2kCodingParams& params, uint32_t tile) {
+  return PacketOrder(params, tile).Count();
+}
 
-bool XJ2kFinishPackets(XJ2kOutputFile& file, uint64_t begin, uint64_t length, const XJ2kCodingParams& params,
-                       bool keepPlt, uint64_t& newLength, XJ2kLayerCounts& counts, XJ2kError& err)
-{
+bool XJ2kFinishPackets(XJ2kOutputFile& file, uint64_t begin, uint64_t length,
+                       const XJ2kCodingParams& params, bool keepPlt, uint64_t& newLength,
+                       XJ2kLayerCounts& counts, XJ2kError& err) {
   Finisher finisher(file, begin, length, params, keepPlt, counts, err);
   if (!finisher.Run(newLength)) return false;
   return file.Truncate(begin + newLength) || err.Set("Unable to shorten the output file.");

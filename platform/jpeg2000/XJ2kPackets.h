@@ -28,5 +28,6 @@ struct XJ2kLayerCounts {
 // Measures the code-stream written at [begin, begin + length) of the file and
 // rewrites it without its PLT markers unless `keepPlt`; `newLength` and the counts
 // describe the rewritten code-stream.
-bool XJ2kFinishPackets(XJ2kOutputFile& file, uint64_t begin, uint64_t length, const XJ2kCodingParams& params,
-                       bool keepPlt, uint64_t& newLength, XJ2kLayerCounts& counts, XJ2kError& err);
+bool XJ2kFinishPackets(XJ2kOutputFile& file, uint64_t begin, uint64_t length,
+                       const XJ2kCodingParams& params, bool keepPlt, uint64_t& newLength,
+                       XJ2kLayerCounts& counts, XJ2kError& err);

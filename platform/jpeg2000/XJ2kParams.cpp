@@ -8,11 +8,11 @@ const char* const kOrders[] = {"LRCP", "RLCP", "RPCL", "PCRL", "CPRL"};
 const char* const kModes[] = {"BYPASS", "RESET", "RESTART", "CAUSAL", "ERTERM", "SEGMARK"};
 
 // Names of assignments, with the scope they belong to.
-bool ScopeOf(const std::string& name, XJ2kScope& scope)
-{
+bool ScopeOf(const std::string& name, XJ2kScope& scope) {
   static const char* const size[] = {"Sprofile", "Ssigned", "Sprecision"};
-  static const char* const main[] = {"Corder", "Clayers", "Cprecincts", "Cuse_precincts", "Cuse_eph",
-                                     "Cuse_sop", "Cmodes", "Porder", "ORGgen_plt", "ORGtparts"};
+  static const char* const main[] = {"Corder",     "Clayers",  "Cprecincts", "Cuse_precincts",
+                                     "Cuse_eph",   "Cuse_sop", "Cmodes",     "Porder",
+                                     "ORGgen_plt", "ORGtparts"};
   for (const char* n : size)
     if (name == n) return scope = XJ2kScope::kSize, true;
   for (const char* n : main)
@@ -20,8 +20,7 @@ bool ScopeOf(const std::string& name, XJ2kScope& scope)
   return false;
 }
 
-std::vector<std::string> Split(const std::string& v, char sep)
-{
+std::vector<std::string> Split(const std::string& v, char sep) {
   std::vector<std::string> parts;
   size_t start = 0;
   for (;;) {
@@ -34,8 +33,7 @@ std::vector<std::string> Split(const std::string& v, char sep)
 
 bool IsPowerOfTwo(int64_t v) { return v > 0 && (v & (v - 1)) == 0; }
 
-uint32_t Log2(uint64_t v)
-{
+uint32_t Log2(uint64_t v) {
   uint32_t n = 0;
   while (v > 1) {
     v >>= 1;
@@ -46,26 +44,29 @@ uint32_t Log2(uint64_t v)
 
 std::string YesNo(bool v) { return v ? "yes" : "no"; }
 
-std::string Pair(uint64_t a, uint64_t b) { return "{" + std::to_string(a) + "," + std::to_string(b) + "}"; }
+std::string Pair(uint64_t a, uint64_t b) {
+  return "{" + std::to_string(a) + "," + std::to_string(b) + "}";
+}
 
-std::string PocText(const std::vector<XJ2kPocRecord>& records)
-{
+std::string PocText(const std::vector<XJ2kPocRecord>& records) {
   std::string s;
   for (const auto& r : records) {
     if (!s.empty()) s += ",";
-    s += "{" + std::to_string(r.resStart) + "," + std::to_string(r.compStart) + "," + std::to_string(r.layerEnd) + "," +
-         std::to_string(r.resEnd) + "," + std::to_string(r.compEnd) + "," + XJ2kOrderName(r.order) + "}";
+    s += "{" + std::to_string(r.resStart) + "," + std::to_string(r.compStart) + "," +
+         std::to_string(r.layerEnd) + "," + std::to_string(r.resEnd) + "," +
+         std::to_string(r.compEnd) + "," + XJ2kOrderName(r.order) + "}";
   }
   return s;
 }
 
-uint32_t CeilDivPow2(uint32_t v, uint32_t shift) { return uint32_t((uint64_t(v) + (uint64_t(1) << shift) - 1) >> shift); }
+uint32_t CeilDivPow2(uint32_t v, uint32_t shift) {
+  return uint32_t((uint64_t(v) + (uint64_t(1) << shift) - 1) >> shift);
+}
 
 // Progression changes of an input, for the kept components and resolutions; records
 // left empty are dropped.
-std::vector<XJ2kPocRecord> AdaptPoc(const std::vector<XJ2kPocRecord>& in, uint32_t skip, uint32_t count,
-                                    uint32_t resolutions)
-{
+std::vector<XJ2kPocRecord> AdaptPoc(const std::vector<XJ2kPocRecord>& in, uint32_t skip,
+                                    uint32_t count, uint32_t resolutions) {
   std::vector<XJ2kPocRecord> out;
   for (XJ2kPocRecord r : in) {
     uint32_t cs = std::max(r.compStart, skip), ce = std::min<uint32_t>(r.compEnd, skip + count);
@@ -81,8 +82,7 @@ std::vector<XJ2kPocRecord> AdaptPoc(const std::vector<XJ2kPocRecord>& in, uint32
 
 }  // namespace
 
-bool XJ2kParseAssignment(const std::string& arg, XJ2kAssignment& a)
-{
+bool XJ2kParseAssignment(const std::string& arg, XJ2kAssignment& a) {
   a = XJ2kAssignment();
   size_t at = arg.find_first_of(":=");
   if (at == std::string::npos || at == 0) return false;
@@ -92,22 +92,21 @@ bool XJ2kParseAssignment(const std::string& arg, XJ2kAssignment& a)
     eq = arg.find('=', at);
     if (eq == std::string::npos || eq < at + 3 || arg[at + 1] != 'T') return false;
     int64_t tile = 0;
-    if (!XJ2kParseInt(arg.substr(at + 2, eq - at - 2), tile) || tile < 0 || tile > 65534) return false;
+    if (!XJ2kParseInt(arg.substr(at + 2, eq - at - 2), tile) || tile < 0 || tile > 65534)
+      return false;
     a.tile = int(tile);
   }
   a.value = arg.substr(eq + 1);
   return !a.value.empty();
 }
 
-bool XJ2kParseYesNo(const std::string& v, bool& out)
-{
+bool XJ2kParseYesNo(const std::string& v, bool& out) {
   if (v == "yes") return out = true, true;
   if (v == "no") return out = false, true;
   return false;
 }
 
-bool XJ2kParseYesNoList(const std::string& v, std::vector<bool>& out)
-{
+bool XJ2kParseYesNoList(const std::string& v, std::vector<bool>& out) {
   out.clear();
   for (const std::string& part : Split(v, ',')) {
     bool b = false;
@@ -117,8 +116,7 @@ bool XJ2kParseYesNoList(const std::string& v, std::vector<bool>& out)
   return true;
 }
 
-bool XJ2kParseInt(const std::string& v, int64_t& out)
-{
+bool XJ2kParseInt(const std::string& v, int64_t& out) {
   if (v.empty() || v.size() > 18) return false;
   size_t i = v[0] == '-' ? 1 : 0;
   if (i == v.size()) return false;
@@ -131,8 +129,7 @@ bool XJ2kParseInt(const std::string& v, int64_t& out)
   return true;
 }
 
-bool XJ2kParseIntList(const std::string& v, std::vector<int64_t>& out)
-{
+bool XJ2kParseIntList(const std::string& v, std::vector<int64_t>& out) {
   out.clear();
   for (const std::string& part : Split(v, ',')) {
     int64_t n = 0;
@@ -142,8 +139,7 @@ bool XJ2kParseIntList(const std::string& v, std::vector<int64_t>& out)
   return true;
 }
 
-bool XJ2kParseRecords(const std::string& v, std::vector<std::vector<std::string>>& out)
-{
+bool XJ2kParseRecords(const std::string& v, std::vector<std::vector<std::string>>& out) {
   out.clear();
   size_t i = 0;
   while (i < v.size()) {
@@ -162,8 +158,7 @@ bool XJ2kParseRecords(const std::string& v, std::vector<std::vector<std::string>
   return !out.empty();
 }
 
-bool XJ2kParsePairList(const std::string& v, std::vector<std::pair<int64_t, int64_t>>& out)
-{
+bool XJ2kParsePairList(const std::string& v, std::vector<std::pair<int64_t, int64_t>>& out) {
   out.clear();
   std::vector<std::vector<std::string>> records;
   if (!XJ2kParseRecords(v, records)) return false;
@@ -175,15 +170,13 @@ bool XJ2kParsePairList(const std::string& v, std::vector<std::pair<int64_t, int6
   return true;
 }
 
-bool XJ2kParseOrder(const std::string& v, uint8_t& out)
-{
+bool XJ2kParseOrder(const std::string& v, uint8_t& out) {
   for (uint8_t i = 0; i < 5; i++)
     if (v == kOrders[i]) return out = i, true;
   return false;
 }
 
-bool XJ2kParseModes(const std::string& v, uint8_t& out)
-{
+bool XJ2kParseModes(const std::string& v, uint8_t& out) {
   out = 0;
   if (v == "0") return true;
   for (const std::string& part : Split(v, '|')) {
@@ -200,27 +193,27 @@ bool XJ2kParseModes(const std::string& v, uint8_t& out)
 
 std::string XJ2kOrderName(uint8_t order) { return order < 5 ? kOrders[order] : "LRCP"; }
 
-std::string XJ2kModesText(uint8_t modes)
-{
+std::string XJ2kModesText(uint8_t modes) {
   std::string s;
   for (int i = 0; i < 6; i++)
     if (modes & (1u << i)) s += (s.empty() ? "" : "|") + std::string(kModes[i]);
   return s.empty() ? "0" : s;
 }
 
-bool XJ2kCodingParams::CopyFrom(const XJ2kCodestreamInfo& in, uint32_t skip, uint32_t count, uint32_t discard,
-                                XJ2kError& err, XJ2kTurn turn)
-{
+bool XJ2kCodingParams::CopyFrom(const XJ2kCodestreamInfo& in, uint32_t skip, uint32_t count,
+                                uint32_t discard, XJ2kError& err, XJ2kTurn turn) {
   const XJ2kSize& s = in.size;
   uint32_t total = uint32_t(s.comps.size());
-  if (skip >= total) return err.Set("Cannot skip " + std::to_string(skip) + " of the " + std::to_string(total) +
-                                    " image components: none would be left.");
+  if (skip >= total)
+    return err.Set("Cannot skip " + std::to_string(skip) + " of the " + std::to_string(total) +
+                   " image components: none would be left.");
   uint32_t kept = total - skip;
   if (count > 0 && count < kept) kept = count;
   uint32_t minLevels = in.MinLevels();
   if (discard > minLevels)
-    return err.Set("Cannot discard " + std::to_string(discard) + " resolution levels: the code-stream has only " +
-                   std::to_string(minLevels + 1) + " resolutions.");
+    return err.Set("Cannot discard " + std::to_string(discard) +
+                   " resolution levels: the code-stream has only " + std::to_string(minLevels + 1) +
+                   " resolutions.");
 
   size = s;
   size.comps.assign(s.comps.begin() + skip, s.comps.begin() + skip + kept);
@@ -232,15 +225,16 @@ bool XJ2kCodingParams::CopyFrom(const XJ2kCodestreamInfo& in, uint32_t skip, uin
     size.y1 = CeilDivPow2(s.y1, discard);
     // With more than one tile along an axis, the reduced tiles keep a regular grid
     // only when the tile size and origin divide by the reduction.
-    auto axis = [&](uint32_t tiles, uint32_t tileSize, uint32_t origin, uint32_t end, uint32_t& newSize,
-                    uint32_t& newOrigin, const char* what) {
+    auto axis = [&](uint32_t tiles, uint32_t tileSize, uint32_t origin, uint32_t end,
+                    uint32_t& newSize, uint32_t& newOrigin, const char* what) {
       newOrigin = origin / f;
       if (tiles <= 1) {
         newSize = end - newOrigin;
         return true;
       }
       if (tileSize % f != 0 || origin % f != 0)
-        return err.Set("Cannot discard " + std::to_string(discard) + " resolution levels: the tile " + what +
+        return err.Set("Cannot discard " + std::to_string(discard) +
+                       " resolution levels: the tile " + what +
                        " or the tile origin is not a multiple of " + std::to_string(f) +
                        ", so the reduced tiles would form no regular grid.");
       newSize = tileSize / f;
@@ -253,9 +247,15 @@ bool XJ2kCodingParams::CopyFrom(const XJ2kCodestreamInfo& in, uint32_t skip, uin
 
   const XJ2kCodingStyle& style = in.StyleOf(skip);
   switch (s.rsiz) {
-    case 1: profile = 0; break;
-    case 2: profile = 1; break;
-    default: profile = 2; break;
+    case 1:
+      profile = 0;
+      break;
+    case 2:
+      profile = 1;
+      break;
+    default:
+      profile = 2;
+      break;
   }
   order = in.cod.order;
   layers = in.cod.layers;
@@ -307,14 +307,19 @@ bool XJ2kCodingParams::CopyFrom(const XJ2kCodestreamInfo& in, uint32_t skip, uin
   // input's tile edges fall on the output's multiples of the tile size. Sample n of
   // a component with subsampling d becomes sample (A - 1) / d - n, which needs A - 1
   // on the component's grid.
-  auto flip = [&](uint32_t& o0, uint32_t& o1, uint32_t& t0, uint32_t td, uint32_t tiles, bool xAxis) {
+  auto flip = [&](uint32_t& o0, uint32_t& o1, uint32_t& t0, uint32_t td, uint32_t tiles,
+                  bool xAxis) {
     uint64_t a = uint64_t(t0) + uint64_t(tiles) * td;
-    if (a > 0xFFFFFFFFull) return err.Set("Cannot turn the image: the turned image would not fit on the reference grid.");
+    if (a > 0xFFFFFFFFull)
+      return err.Set(
+          "Cannot turn the image: the turned image would not fit on the reference grid.");
     for (const auto& c : size.comps) {
       uint32_t d = xAxis ? c.dx : c.dy;
       if ((a - 1) % d != 0)
-        return err.Set("Cannot turn the image: the turned tile edges would miss the sampling grid of a component "
-                       "subsampled by " + std::to_string(d) + ".");
+        return err.Set(
+            "Cannot turn the image: the turned tile edges would miss the sampling grid of a component "
+            "subsampled by " +
+            std::to_string(d) + ".");
     }
     uint32_t n0 = uint32_t(a - o1), n1 = uint32_t(a - o0);
     o0 = n0;
@@ -322,25 +327,28 @@ bool XJ2kCodingParams::CopyFrom(const XJ2kCodestreamInfo& in, uint32_t skip, uin
     t0 = 0;
     return true;
   };
-  if (turn.vflip && !flip(size.y0, size.y1, size.ty0, size.tdy, size.TilesDown(), false)) return false;
-  if (turn.hflip && !flip(size.x0, size.x1, size.tx0, size.tdx, size.TilesAcross(), true)) return false;
+  if (turn.vflip && !flip(size.y0, size.y1, size.ty0, size.tdy, size.TilesDown(), false))
+    return false;
+  if (turn.hflip && !flip(size.x0, size.x1, size.tx0, size.tdx, size.TilesAcross(), true))
+    return false;
   return true;
 }
 
-XJ2kOffer XJ2kCodingParams::Offer(const std::string& arg, XJ2kScope scope, uint32_t tile, XJ2kError& err)
-{
+XJ2kOffer XJ2kCodingParams::Offer(const std::string& arg, XJ2kScope scope, uint32_t tile,
+                                  XJ2kError& err) {
   size_t at = arg.find_first_of(":=");
   if (at == std::string::npos) return XJ2kOffer::kNotMine;
   XJ2kScope home;
   if (!ScopeOf(arg.substr(0, at), home)) return XJ2kOffer::kNotMine;
   XJ2kAssignment a;
   if (!XJ2kParseAssignment(arg, a)) {
-    err.Set("Malformed parameter assignment, \"" + arg + "\".  Assignments take the form Name=value or Name:Tn=value.");
+    err.Set("Malformed parameter assignment, \"" + arg +
+            "\".  Assignments take the form Name=value or Name:Tn=value.");
     return XJ2kOffer::kRefused;
   }
   if (a.tile >= 0 && a.name != "Porder") {
-    err.Set("Only \"Porder\" can be given for a single tile; the tile-specific assignment \"" + arg +
-            "\" cannot be carried by the OpenJPEG encoder.");
+    err.Set("Only \"Porder\" can be given for a single tile; the tile-specific assignment \"" +
+            arg + "\" cannot be carried by the OpenJPEG encoder.");
     return XJ2kOffer::kRefused;
   }
   if (a.tile >= 0) {
@@ -351,10 +359,10 @@ XJ2kOffer XJ2kCodingParams::Offer(const std::string& arg, XJ2kScope scope, uint3
   return Apply(a, arg, err) ? XJ2kOffer::kAccepted : XJ2kOffer::kRefused;
 }
 
-bool XJ2kCodingParams::Apply(const XJ2kAssignment& a, const std::string& arg, XJ2kError& err)
-{
+bool XJ2kCodingParams::Apply(const XJ2kAssignment& a, const std::string& arg, XJ2kError& err) {
   auto bad = [&](const std::string& expected) {
-    return err.Set("Malformed value in the parameter assignment \"" + arg + "\": expected " + expected + ".");
+    return err.Set("Malformed value in the parameter assignment \"" + arg + "\": expected " +
+                   expected + ".");
   };
   const std::string& v = a.value;
   const std::string& n = a.name;
@@ -374,7 +382,8 @@ bool XJ2kCodingParams::Apply(const XJ2kAssignment& a, const std::string& arg, XJ
     int64_t l = 0;
     if (!XJ2kParseInt(v, l) || l < 1 || l > 65535) return bad("a number of quality layers from 1");
     if (l > 100)
-      return err.Set("Too many quality layers in \"" + arg + "\": the OpenJPEG encoder can write at most 100.");
+      return err.Set("Too many quality layers in \"" + arg +
+                     "\": the OpenJPEG encoder can write at most 100.");
     layers = uint32_t(l);
   } else if (n == "Cprecincts") {
     std::vector<std::pair<int64_t, int64_t>> pairs;
@@ -400,7 +409,8 @@ bool XJ2kCodingParams::Apply(const XJ2kAssignment& a, const std::string& arg, XJ
       plt = b;
     }
   } else if (n == "Cmodes") {
-    if (!XJ2kParseModes(v, modes)) return bad("code-block modes among BYPASS, RESET, RESTART, CAUSAL, ERTERM and SEGMARK");
+    if (!XJ2kParseModes(v, modes))
+      return bad("code-block modes among BYPASS, RESET, RESTART, CAUSAL, ERTERM and SEGMARK");
   } else if (n == "ORGtparts") {
     std::vector<std::string> flags = Split(v, '|');
     for (const auto& f : flags)
@@ -418,7 +428,8 @@ bool XJ2kCodingParams::Apply(const XJ2kAssignment& a, const std::string& arg, XJ
       int64_t f[5] = {0, 0, 0, 0, 0};
       if (r.size() != 6) return bad("records {RS,CS,LYE,RE,CE,order}");
       for (int i = 0; i < 5; i++)
-        if (!XJ2kParseInt(r[size_t(i)], f[i]) || f[i] < 0 || f[i] > 65535) return bad("records {RS,CS,LYE,RE,CE,order}");
+        if (!XJ2kParseInt(r[size_t(i)], f[i]) || f[i] < 0 || f[i] > 65535)
+          return bad("records {RS,CS,LYE,RE,CE,order}");
       if (!XJ2kParseOrder(r[5], p.order)) return bad("records {RS,CS,LYE,RE,CE,order}");
       p.resStart = uint32_t(f[0]);
       p.compStart = uint32_t(f[1]);
@@ -439,16 +450,17 @@ bool XJ2kCodingParams::Apply(const XJ2kAssignment& a, const std::string& arg, XJ
   return true;
 }
 
-bool XJ2kCodingParams::Finalize(const XJ2kCodestreamInfo& in, uint32_t skip, XJ2kError& err)
-{
+bool XJ2kCodingParams::Finalize(const XJ2kCodestreamInfo& in, uint32_t skip, XJ2kError& err) {
   // Signedness and precision lists: one value per component, the last repeating.
   for (size_t c = 0; c < size.comps.size(); c++) {
     XJ2kComponent wanted = size.comps[c];
     if (!signedList_.empty()) wanted.isSigned = signedList_[std::min(c, signedList_.size() - 1)];
-    if (!precisionList_.empty()) wanted.precision = uint32_t(precisionList_[std::min(c, precisionList_.size() - 1)]);
+    if (!precisionList_.empty())
+      wanted.precision = uint32_t(precisionList_[std::min(c, precisionList_.size() - 1)]);
     const XJ2kComponent& original = in.size.comps[skip + c];
     if (wanted.precision != original.precision || wanted.isSigned != original.isSigned)
-      return err.Set("Cannot copy blocks belonging to subbands with different quantization parameters.");
+      return err.Set(
+          "Cannot copy blocks belonging to subbands with different quantization parameters.");
   }
   if (precinctsAssigned_ && !usePrecinctsAssigned_) usePrecincts = true;
   if (usePrecincts && precincts.empty()) precincts.emplace_back(32768, 32768);
@@ -456,8 +468,9 @@ bool XJ2kCodingParams::Finalize(const XJ2kCodestreamInfo& in, uint32_t skip, XJ2
     for (uint32_t r = 1; r <= levels; r++) {
       auto [ppx, ppy] = PrecinctExponents(r);
       if (ppx == 0 || ppy == 0)
-        return err.Set("Precincts of 1 sample are allowed only at the lowest resolution level; give precinct "
-                       "dimensions of at least 2 for the other levels.");
+        return err.Set(
+            "Precincts of 1 sample are allowed only at the lowest resolution level; give precinct "
+            "dimensions of at least 2 for the other levels.");
     }
   }
   if (!CheckPartition(in, skip, err)) return false;
@@ -484,11 +497,13 @@ bool XJ2kCodingParams::Finalize(const XJ2kCodestreamInfo& in, uint32_t skip, XJ2
   return true;
 }
 
-bool XJ2kCodingParams::CheckPartition(const XJ2kCodestreamInfo& in, uint32_t skip, XJ2kError& err) const
-{
+bool XJ2kCodingParams::CheckPartition(const XJ2kCodestreamInfo& in, uint32_t skip,
+                                      XJ2kError& err) const {
   // Code-block exponents of each resolution: the code-block size bounded by the
   // precinct size (halved above the lowest resolution).
-  auto effective = [](uint32_t cblk, uint32_t precinct, uint32_t r) { return std::min(cblk, r > 0 ? precinct - 1 : precinct); };
+  auto effective = [](uint32_t cblk, uint32_t precinct, uint32_t r) {
+    return std::min(cblk, r > 0 ? precinct - 1 : precinct);
+  };
   std::vector<const XJ2kCodingStyle*> styles;
   for (uint32_t c = skip; c < skip + size.comps.size(); c++) {
     styles.push_back(&in.StyleOf(c));
@@ -504,20 +519,22 @@ bool XJ2kCodingParams::CheckPartition(const XJ2kCodestreamInfo& in, uint32_t ski
     bool same = style->levels == levels + discard_;
     for (uint32_t r = 0; same && r <= levels; r++) {
       uint8_t p = style->precinctsDefined ? style->precincts[r] : 0xFF;
-      uint32_t inX = effective(style->xcb + 2u, p & 0x0Fu, r), inY = effective(style->ycb + 2u, p >> 4, r);
+      uint32_t inX = effective(style->xcb + 2u, p & 0x0Fu, r),
+               inY = effective(style->ycb + 2u, p >> 4, r);
       if (turn_.transpose) std::swap(inX, inY);
       auto [ppx, ppy] = PrecinctExponents(r);
-      same = inX == effective(Log2(cblkWidth), ppx, r) && inY == effective(Log2(cblkHeight), ppy, r);
+      same =
+          inX == effective(Log2(cblkWidth), ppx, r) && inY == effective(Log2(cblkHeight), ppy, r);
     }
     if (!same)
-      return err.Set("Transcoding operation cannot proceed: Code-block partitions for the input and output "
-                     "code-streams do not agree.");
+      return err.Set(
+          "Transcoding operation cannot proceed: Code-block partitions for the input and output "
+          "code-streams do not agree.");
   }
   return true;
 }
 
-uint32_t XJ2kCodingParams::InputTile(uint32_t tile) const
-{
+uint32_t XJ2kCodingParams::InputTile(uint32_t tile) const {
   uint32_t across = size.TilesAcross(), down = size.TilesDown();
   uint32_t p = across ? tile % across : 0, q = across ? tile / across : 0;
   if (turn_.hflip) p = across - 1 - p;
@@ -526,16 +543,14 @@ uint32_t XJ2kCodingParams::InputTile(uint32_t tile) const
   return q * inputAcross_ + p;
 }
 
-std::pair<uint32_t, uint32_t> XJ2kCodingParams::PrecinctExponents(uint32_t r) const
-{
+std::pair<uint32_t, uint32_t> XJ2kCodingParams::PrecinctExponents(uint32_t r) const {
   if (!usePrecincts || precincts.empty()) return {15, 15};
   size_t fromTop = size_t(levels - std::min(r, levels));
   const auto& p = precincts[std::min(fromTop, precincts.size() - 1)];
   return {Log2(p.second), Log2(p.first)};
 }
 
-uint64_t XJ2kCodingParams::CodeBlockCount() const
-{
+uint64_t XJ2kCodingParams::CodeBlockCount() const {
   // Code-blocks partition each subband on a grid anchored at 0, of the code-block
   // size bounded by the precinct size of the resolution.
   auto ceilDiv = [](int64_t a, int64_t shift) { return (a + (int64_t(1) << shift) - 1) >> shift; };
@@ -546,11 +561,14 @@ uint64_t XJ2kCodingParams::CodeBlockCount() const
     uint32_t ax0, ay0, ax1, ay1;
     size.TileArea(t, ax0, ay0, ax1, ay1);
     for (const auto& comp : size.comps) {
-      int64_t tcx0 = (int64_t(ax0) + comp.dx - 1) / comp.dx, tcx1 = (int64_t(ax1) + comp.dx - 1) / comp.dx;
-      int64_t tcy0 = (int64_t(ay0) + comp.dy - 1) / comp.dy, tcy1 = (int64_t(ay1) + comp.dy - 1) / comp.dy;
+      int64_t tcx0 = (int64_t(ax0) + comp.dx - 1) / comp.dx,
+              tcx1 = (int64_t(ax1) + comp.dx - 1) / comp.dx;
+      int64_t tcy0 = (int64_t(ay0) + comp.dy - 1) / comp.dy,
+              tcy1 = (int64_t(ay1) + comp.dy - 1) / comp.dy;
       for (uint32_t r = 0; r <= levels; r++) {
         auto [ppx, ppy] = PrecinctExponents(r);
-        uint32_t bx = std::min(xcb, r > 0 ? ppx - 1 : ppx), by = std::min(ycb, r > 0 ? ppy - 1 : ppy);
+        uint32_t bx = std::min(xcb, r > 0 ? ppx - 1 : ppx),
+                 by = std::min(ycb, r > 0 ? ppy - 1 : ppy);
         int64_t nb = r == 0 ? levels : levels - r + 1;
         for (int band = r == 0 ? 0 : 1; band <= (r == 0 ? 0 : 3); band++) {
           int64_t xo = band & 1, yo = band >> 1;
@@ -567,14 +585,12 @@ uint64_t XJ2kCodingParams::CodeBlockCount() const
   return count;
 }
 
-const std::vector<XJ2kPocRecord>& XJ2kCodingParams::PocOf(uint32_t tile) const
-{
+const std::vector<XJ2kPocRecord>& XJ2kCodingParams::PocOf(uint32_t tile) const {
   auto it = tilePoc.find(tile);
   return it == tilePoc.end() ? poc : it->second;
 }
 
-std::vector<std::string> XJ2kCodingParams::RecordLines() const
-{
+std::vector<std::string> XJ2kCodingParams::RecordLines() const {
   std::vector<std::string> lines;
   lines.push_back("Sprofile=" + std::to_string(profile));
   lines.push_back("Ssize=" + Pair(size.y1, size.x1));

@@ -37,7 +37,8 @@ bool XJ2kParsePairList(const std::string& v, std::vector<std::pair<int64_t, int6
 bool XJ2kParseRecords(const std::string& v, std::vector<std::vector<std::string>>& out);
 // Progression order name -> 0..4
 bool XJ2kParseOrder(const std::string& v, uint8_t& out);
-// Code-block mode flags -> bits (1 BYPASS, 2 RESET, 4 RESTART, 8 CAUSAL, 16 ERTERM, 32 SEGMARK); "0" for none
+// Code-block mode flags -> bits (1 BYPASS, 2 RESET, 4 RESTART, 8 CAUSAL, 16 ERTERM, 32 SEGMARK);
+// "0" for none
 bool XJ2kParseModes(const std::string& v, uint8_t& out);
 
 std::string XJ2kOrderName(uint8_t order);
@@ -57,7 +58,7 @@ enum class XJ2kOffer { kNotMine, kAccepted, kRefused };
 // Parameters of an output code-stream.
 struct XJ2kCodingParams {
   XJ2kSize size;
-  int profile = 2;           // 0 profile 0, 1 profile 1, 2 unrestricted
+  int profile = 2;  // 0 profile 0, 1 profile 1, 2 unrestricted
   uint8_t order = 0;
   uint32_t layers = 1;
   bool mct = false;
@@ -81,8 +82,8 @@ struct XJ2kCodingParams {
   // the sizes, offsets, subsampling factors and code-block dimensions; a flip places
   // the image so that the output's tiles, with origin 0, are the input's tiles
   // turned, each output tile being one input tile.
-  bool CopyFrom(const XJ2kCodestreamInfo& in, uint32_t skip, uint32_t count, uint32_t discard, XJ2kError& err,
-                XJ2kTurn turn = XJ2kTurn());
+  bool CopyFrom(const XJ2kCodestreamInfo& in, uint32_t skip, uint32_t count, uint32_t discard,
+                XJ2kError& err, XJ2kTurn turn = XJ2kTurn());
 
   // Offers an assignment for the size parameters, the main header or one tile.
   XJ2kOffer Offer(const std::string& arg, XJ2kScope scope, uint32_t tile, XJ2kError& err);

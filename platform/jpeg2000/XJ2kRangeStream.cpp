@@ -4,8 +4,7 @@
 
 namespace {
 
-OPJ_SIZE_T ReadRange(void* buffer, OPJ_SIZE_T n, void* data)
-{
+OPJ_SIZE_T ReadRange(void* buffer, OPJ_SIZE_T n, void* data) {
   auto* r = static_cast<XJ2kRange*>(data);
   if (r->pos >= r->length) return OPJ_SIZE_T(-1);
   uint64_t count = std::min<uint64_t>(n, r->length - r->pos);
@@ -15,16 +14,14 @@ OPJ_SIZE_T ReadRange(void* buffer, OPJ_SIZE_T n, void* data)
   return OPJ_SIZE_T(count);
 }
 
-OPJ_OFF_T SkipRange(OPJ_OFF_T n, void* data)
-{
+OPJ_OFF_T SkipRange(OPJ_OFF_T n, void* data) {
   auto* r = static_cast<XJ2kRange*>(data);
   if (n < 0 && uint64_t(-n) > r->pos) return -1;
   r->pos = n < 0 ? r->pos - uint64_t(-n) : std::min<uint64_t>(r->pos + uint64_t(n), r->length);
   return n;
 }
 
-OPJ_BOOL SeekRange(OPJ_OFF_T offset, void* data)
-{
+OPJ_BOOL SeekRange(OPJ_OFF_T offset, void* data) {
   auto* r = static_cast<XJ2kRange*>(data);
   if (offset < 0 || uint64_t(offset) > r->length) return OPJ_FALSE;
   r->pos = uint64_t(offset);
@@ -33,8 +30,7 @@ OPJ_BOOL SeekRange(OPJ_OFF_T offset, void* data)
 
 }  // namespace
 
-opj_stream_t* XJ2kOpenRangeStream(XJ2kRange& range, size_t bufferSize)
-{
+opj_stream_t* XJ2kOpenRangeStream(XJ2kRange& range, size_t bufferSize) {
   range.pos = 0;
   opj_stream_t* stream = opj_stream_create(bufferSize, OPJ_TRUE);
   if (!stream) return nullptr;

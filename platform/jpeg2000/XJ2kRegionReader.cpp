@@ -17,24 +17,24 @@ constexpr uint32_t kColourSycc = 18;
 uint32_t CeilPow2(uint64_t v, uint32_t r) { return uint32_t((v + (uint64_t(1) << r) - 1) >> r); }
 uint32_t CeilDiv(uint64_t a, uint64_t b) { return uint32_t((a + b - 1) / b); }
 
-uint32_t BrandAt(const std::vector<uint8_t>& b, size_t at)
-{
-  return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
+uint32_t BrandAt(const std::vector<uint8_t>& b, size_t at) {
+  return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) |
+         b[at + 3];
 }
 
-bool IsFamilyBrand(uint32_t brand)
-{
-  return brand == 0x6A703220 /* "jp2 " */ || brand == 0x6A707820 /* "jpx " */ || brand == 0x6A707862 /* "jpxb" */;
+bool IsFamilyBrand(uint32_t brand) {
+  return brand == 0x6A703220 /* "jp2 " */ || brand == 0x6A707820 /* "jpx " */ ||
+         brand == 0x6A707862 /* "jpxb" */;
 }
 
 // The file begins with the JP2 signature box, and the file-type box that follows
 // names a brand of the JP2 family (as its brand or among its compatible ones).
-bool CheckFamily(const XJ2kByteSource& src, XJ2kError& err)
-{
+bool CheckFamily(const XJ2kByteSource& src, XJ2kError& err) {
   XJp2BoxHeader box;
   uint32_t signature = 0;
-  if (!XJp2ReadBoxHeader(src, 0, src.Size(), box, err) || box.type != kJp2Signature || box.ContentLength() != 4 ||
-      !src.ReadU32(box.ContentOffset(), signature) || signature != 0x0D0A870A)
+  if (!XJp2ReadBoxHeader(src, 0, src.Size(), box, err) || box.type != kJp2Signature ||
+      box.ContentLength() != 4 || !src.ReadU32(box.ContentOffset(), signature) ||
+      signature != 0x0D0A870A)
     return err.Set("The file does not begin with a JP2 signature box.", kJp2ErrorLeadIn);
   XJp2BoxHeader ftyp;
   if (!XJp2ReadBoxHeader(src, box.length, src.Size(), ftyp, err) || ftyp.type != kJp2FileType ||
@@ -50,8 +50,7 @@ bool CheckFamily(const XJ2kByteSource& src, XJ2kError& err)
 }
 
 // Display byte of a decoded value of the given precision and sign.
-uint8_t ToByte(int64_t v, uint32_t precision, bool isSigned)
-{
+uint8_t ToByte(int64_t v, uint32_t precision, bool isSigned) {
   if (isSigned) v += int64_t(1) << (precision - 1);
   if (v < 0) return 0;
   int64_t top = (int64_t(1) << precision) - 1;
@@ -61,8 +60,7 @@ uint8_t ToByte(int64_t v, uint32_t precision, bool isSigned)
   return uint8_t(v * 255 / top);
 }
 
-uint8_t Clamp255(double v)
-{
+uint8_t Clamp255(double v) {
   if (v <= 0.) return 0;
   if (v >= 255.) return 255;
   return uint8_t(v + 0.5);
@@ -73,21 +71,18 @@ uint8_t Clamp255(double v)
 // ---------------------------------------------------------------------------------
 // Messages
 
-void XJ2kMessageLog::Message(XJ2kMessageKind kind, const std::string& text)
-{
+void XJ2kMessageLog::Message(XJ2kMessageKind kind, const std::string& text) {
   if (kind == XJ2kMessageKind::Info) return;
   std::lock_guard<std::mutex> lock(mutex_);
   texts_.push_back(text);
 }
 
-std::vector<std::string> XJ2kMessageLog::Texts() const
-{
+std::vector<std::string> XJ2kMessageLog::Texts() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return texts_;
 }
 
-void XJ2kMessageLog::Clear()
-{
+void XJ2kMessageLog::Clear() {
   std::lock_guard<std::mutex> lock(mutex_);
   texts_.clear();
 }
@@ -105,21 +100,18 @@ struct XJ2kRegionReader::Codec {
   opj_stream_t* stream = nullptr;
   opj_image_t* image = nullptr;
 
-  ~Codec()
-  {
+  ~Codec() {
     if (stream) opj_stream_destroy(stream);
     if (codec) opj_destroy_codec(codec);
     if (image) opj_image_destroy(image);
   }
 
-  static std::string Trimmed(const char* msg)
-  {
+  static std::string Trimmed(const char* msg) {
     std::string s = msg ? msg : "";
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
     return s;
   }
-  static void Report(void* data, XJ2kMessageKind kind, const char* msg)
-  {
+  static void Report(void* data, XJ2kMessageKind kind, const char* msg) {
     try {
       auto* self = static_cast<Codec*>(data);
       std::string text = Trimmed(msg);
@@ -131,11 +123,12 @@ struct XJ2kRegionReader::Codec {
     }
   }
   static void OnError(const char* msg, void* data) { Report(data, XJ2kMessageKind::Error, msg); }
-  static void OnWarning(const char* msg, void* data) { Report(data, XJ2kMessageKind::Warning, msg); }
+  static void OnWarning(const char* msg, void* data) {
+    Report(data, XJ2kMessageKind::Warning, msg);
+  }
   static void OnInfo(const char* msg, void* data) { Report(data, XJ2kMessageKind::Info, msg); }
 
-  bool Fail(XJ2kError& err, const std::string& fallback)
-  {
+  bool Fail(XJ2kError& err, const std::string& fallback) {
     std::string text;
     {
       std::lock_guard<std::mutex> lock(messageMutex);
@@ -146,8 +139,7 @@ struct XJ2kRegionReader::Codec {
     return err.Set(text.empty() ? fallback : text);
   }
 
-  bool Open(const XJ2kReaderSettings& settings, XJ2kError& err)
-  {
+  bool Open(const XJ2kReaderSettings& settings, XJ2kError& err) {
     codec = opj_create_decompress(OPJ_CODEC_J2K);
     if (!codec) return err.Set("Unable to create an OpenJPEG decoder.");
     opj_set_error_handler(codec, &Codec::OnError, this);
@@ -156,7 +148,8 @@ struct XJ2kRegionReader::Codec {
     opj_dparameters_t params;
     opj_set_default_decoder_parameters(&params);
     params.cp_reduce = level;
-    if (!opj_setup_decoder(codec, &params)) return Fail(err, "Unable to set up the OpenJPEG decoder.");
+    if (!opj_setup_decoder(codec, &params))
+      return Fail(err, "Unable to set up the OpenJPEG decoder.");
     opj_decoder_set_strict_mode(codec, settings.strict ? OPJ_TRUE : OPJ_FALSE);
     int threads = settings.threads == 0 ? opj_get_num_cpus() : int(settings.threads);
     opj_codec_set_threads(codec, threads > 1 ? threads : 0);
@@ -174,36 +167,37 @@ XJ2kRegionReader::XJ2kRegionReader(XJ2kReaderSettings settings) : settings_(sett
 
 XJ2kRegionReader::~XJ2kRegionReader() = default;
 
-uint32_t XJ2kRegionReader::LevelWidth(uint32_t level) const
-{
+uint32_t XJ2kRegionReader::LevelWidth(uint32_t level) const {
   if (!open_ || level > 31) return 0;
   return CeilPow2(info_.size.x1, level) - CeilPow2(info_.size.x0, level);
 }
 
-uint32_t XJ2kRegionReader::LevelHeight(uint32_t level) const
-{
+uint32_t XJ2kRegionReader::LevelHeight(uint32_t level) const {
   if (!open_ || level > 31) return 0;
   return CeilPow2(info_.size.y1, level) - CeilPow2(info_.size.y0, level);
 }
 
-uint32_t XJ2kRegionReader::Precision() const
-{
+uint32_t XJ2kRegionReader::Precision() const {
   return info_.size.comps.empty() ? 0 : info_.size.comps[0].precision;
 }
 
-bool XJ2kRegionReader::IsSigned() const { return !info_.size.comps.empty() && info_.size.comps[0].isSigned; }
+bool XJ2kRegionReader::IsSigned() const {
+  return !info_.size.comps.empty() && info_.size.comps[0].isSigned;
+}
 
-bool XJ2kRegionReader::Open(const std::string& path, XJ2kError& err)
-{
+bool XJ2kRegionReader::Open(const std::string& path, XJ2kError& err) {
   std::lock_guard<std::mutex> lock(mutex_);
   open_ = false;
   cached_.reset();
-  if (!file_.Open(path)) return err.Set("Unable to open the file \"" + path + "\".", kJp2ErrorLeadIn);
+  if (!file_.Open(path))
+    return err.Set("Unable to open the file \"" + path + "\".", kJp2ErrorLeadIn);
   try {
     if (!CheckFamily(file_, err) || !XJp2ReadFile(file_, header_, err)) return false;
-    if (!XJ2kReadCodestream(file_, header_.codestreamOffset, header_.codestreamLength, info_, err)) return false;
+    if (!XJ2kReadCodestream(file_, header_.codestreamOffset, header_.codestreamLength, info_, err))
+      return false;
     if (info_.tileParts == 0) return err.Set("The code-stream holds no tile-part.");
-    if (info_.truncated) return err.Set("The code-stream is cut short: a tile-part runs past its end.");
+    if (info_.truncated)
+      return err.Set("The code-stream is cut short: a tile-part runs past its end.");
     const XJ2kSize& s = info_.size;
     if (s.x1 <= s.x0 || s.y1 <= s.y0 || s.comps.empty())
       return err.Set("The code-stream describes an empty image.");
@@ -229,8 +223,7 @@ bool XJ2kRegionReader::Open(const std::string& path, XJ2kError& err)
   return true;
 }
 
-bool XJ2kRegionReader::BuildChannels(XJ2kError& err)
-{
+bool XJ2kRegionReader::BuildChannels(XJ2kError& err) {
   channels_.clear();
   colours_.clear();
   palette_.clear();
@@ -259,22 +252,26 @@ bool XJ2kRegionReader::BuildChannels(XJ2kError& err)
         for (uint32_t k = 0; k < bytes; k++) v = (v << 8) | b[at + k];
         at += bytes;
         int64_t value = int64_t(v & ((uint64_t(1) << paletteDepth[c]) - 1));
-        if (paletteSigned[c] && (value >> (paletteDepth[c] - 1))) value -= int64_t(1) << paletteDepth[c];
+        if (paletteSigned[c] && (value >> (paletteDepth[c] - 1)))
+          value -= int64_t(1) << paletteDepth[c];
         palette_[c][e] = int32_t(value);
         paletteBytes_[c][e] = ToByte(value, paletteDepth[c], paletteSigned[c]);
       }
     }
-    if (!header_.hasComponentMap) return err.Set("The palette has no component mapping.", kJp2ErrorLeadIn);
+    if (!header_.hasComponentMap)
+      return err.Set("The palette has no component mapping.", kJp2ErrorLeadIn);
   }
   if (header_.hasComponentMap) {
     for (const XJp2ComponentMapping& m : header_.componentMap) {
       if (m.component >= comps.size())
-        return err.Set("The component mapping names a component that does not exist.", kJp2ErrorLeadIn);
+        return err.Set("The component mapping names a component that does not exist.",
+                       kJp2ErrorLeadIn);
       Channel ch;
       ch.component = m.component;
       if (m.type == 1) {
         if (m.column >= palette_.size())
-          return err.Set("The component mapping names a palette column that does not exist.", kJp2ErrorLeadIn);
+          return err.Set("The component mapping names a palette column that does not exist.",
+                         kJp2ErrorLeadIn);
         ch.column = m.column;
         ch.precision = paletteDepth[m.column];
         ch.isSigned = paletteSigned[m.column];
@@ -285,7 +282,8 @@ bool XJ2kRegionReader::BuildChannels(XJ2kError& err)
       channels_.push_back(ch);
     }
   } else {
-    for (uint32_t c = 0; c < comps.size(); c++) channels_.push_back({c, -1, comps[c].precision, comps[c].isSigned});
+    for (uint32_t c = 0; c < comps.size(); c++)
+      channels_.push_back({c, -1, comps[c].precision, comps[c].isSigned});
   }
 
   uint32_t colourSpace = 0;
@@ -299,7 +297,8 @@ bool XJ2kRegionReader::BuildChannels(XJ2kError& err)
   if (header_.hasChannelDefs) {
     for (const XJp2ChannelDef& d : header_.channelDefs) {
       if (d.channel >= channels_.size() || defined[d.channel])
-        return err.Set("The channel definitions name a channel that does not exist.", kJp2ErrorLeadIn);
+        return err.Set("The channel definitions name a channel that does not exist.",
+                       kJp2ErrorLeadIn);
       defined[d.channel] = true;
       if (d.type == 0) {
         colours.push_back({d.assoc == 0 ? 0xFFFFu : d.assoc, int(d.channel)});
@@ -309,7 +308,9 @@ bool XJ2kRegionReader::BuildChannels(XJ2kError& err)
       }
     }
     std::stable_sort(colours.begin(), colours.end(),
-                     [](const std::pair<uint32_t, int>& a, const std::pair<uint32_t, int>& b) { return a.first < b.first; });
+                     [](const std::pair<uint32_t, int>& a, const std::pair<uint32_t, int>& b) {
+                       return a.first < b.first;
+                     });
   } else {
     for (size_t c = 0; c < channels_.size(); c++) colours.push_back({uint32_t(c + 1), int(c)});
   }
@@ -323,9 +324,8 @@ bool XJ2kRegionReader::BuildChannels(XJ2kError& err)
 // Decodes the inside of the region and hands the decoded image to the sink, with the
 // position of every output column and row in each component.
 template <typename Sink>
-bool XJ2kRegionReader::Decode(uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h, Sink& sink,
-                              XJ2kError& err)
-{
+bool XJ2kRegionReader::Decode(uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                              Sink& sink, XJ2kError& err) {
   std::lock_guard<std::mutex> lock(mutex_);
   try {
     return DecodeLocked(level, x, y, w, h, sink, err);
@@ -336,11 +336,11 @@ bool XJ2kRegionReader::Decode(uint32_t level, uint32_t x, uint32_t y, uint32_t w
 }
 
 template <typename Sink>
-bool XJ2kRegionReader::DecodeLocked(uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h, Sink& sink,
-                                    XJ2kError& err)
-{
+bool XJ2kRegionReader::DecodeLocked(uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                                    Sink& sink, XJ2kError& err) {
   if (!open_) return err.Set("No file is open.");
-  if (level > levels_) return err.Set("The code-stream has no resolution level " + std::to_string(level) + ".");
+  if (level > levels_)
+    return err.Set("The code-stream has no resolution level " + std::to_string(level) + ".");
   if (w == 0 || h == 0) return true;
   const XJ2kSize& s = info_.size;
   uint32_t lw = LevelWidth(level), lh = LevelHeight(level);
@@ -370,13 +370,14 @@ bool XJ2kRegionReader::DecodeLocked(uint32_t level, uint32_t x, uint32_t y, uint
     }
   }
   bool ok = true;
-  if (!opj_set_decode_area(codec->codec, codec->image, OPJ_INT32(rx0), OPJ_INT32(ry0), OPJ_INT32(rx1),
-                           OPJ_INT32(ry1)))
+  if (!opj_set_decode_area(codec->codec, codec->image, OPJ_INT32(rx0), OPJ_INT32(ry0),
+                           OPJ_INT32(rx1), OPJ_INT32(ry1)))
     ok = codec->Fail(err, "Unable to set the area to decode.");
   else if (!opj_decode(codec->codec, codec->stream, codec->image))
     ok = codec->Fail(err, "Unable to decode the area of the code-stream.");
   opj_image_t* image = codec->image;
-  if (ok && image->numcomps != s.comps.size()) ok = err.Set("The decoder gave an unexpected number of components.");
+  if (ok && image->numcomps != s.comps.size())
+    ok = err.Set("The decoder gave an unexpected number of components.");
   // Column and row of each output pixel in each component: subsampled components
   // repeat their samples.
   std::vector<std::vector<uint32_t>> cols(s.comps.size()), rows(s.comps.size());
@@ -404,11 +405,11 @@ bool XJ2kRegionReader::DecodeLocked(uint32_t level, uint32_t x, uint32_t y, uint
   return ok;
 }
 
-bool XJ2kRegionReader::ReadDisplay(uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* out,
-                                   XJ2kError& err)
-{
+bool XJ2kRegionReader::ReadDisplay(uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                                   uint8_t* out, XJ2kError& err) {
   const size_t n = colours_.size();
-  auto sink = [&](const opj_image_t* image, uint32_t iw, uint32_t ih, const std::vector<std::vector<uint32_t>>* cols,
+  auto sink = [&](const opj_image_t* image, uint32_t iw, uint32_t ih,
+                  const std::vector<std::vector<uint32_t>>* cols,
                   const std::vector<std::vector<uint32_t>>* rows) {
     std::memset(out, 255, size_t(w) * h * n);  // white past the edge
     if (!image) return true;
@@ -465,11 +466,11 @@ bool XJ2kRegionReader::ReadDisplay(uint32_t level, uint32_t x, uint32_t y, uint3
   return Decode(level, x, y, w, h, sink, err);
 }
 
-bool XJ2kRegionReader::ReadFloat(uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h, float* out,
-                                 XJ2kError& err)
-{
+bool XJ2kRegionReader::ReadFloat(uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                                 float* out, XJ2kError& err) {
   const size_t n = colours_.size();
-  auto sink = [&](const opj_image_t* image, uint32_t iw, uint32_t ih, const std::vector<std::vector<uint32_t>>* cols,
+  auto sink = [&](const opj_image_t* image, uint32_t iw, uint32_t ih,
+                  const std::vector<std::vector<uint32_t>>* cols,
                   const std::vector<std::vector<uint32_t>>* rows) {
     std::fill(out, out + size_t(w) * h * n, 0.f);
     if (!image) return true;

@@ -54,8 +54,8 @@ class XJ2kMessageLog : public XJ2kMessageSink {
 };
 
 struct XJ2kReaderSettings {
-  bool strict = true;             // a truncated code-stream fails instead of decoding partly
-  uint32_t threads = 1;           // decoder threads; 0 means every core
+  bool strict = true;               // a truncated code-stream fails instead of decoding partly
+  uint32_t threads = 1;             // decoder threads; 0 means every core
   XJ2kMessageSink* sink = nullptr;  // null: messages are dropped; not owned
 };
 
@@ -91,9 +91,11 @@ class XJ2kRegionReader {
   const XJ2kByteSource& Source() const { return file_; }
 
   // w x h pixels of Samples() bytes at (x, y) of level r.
-  bool ReadDisplay(uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* out, XJ2kError& err);
+  bool ReadDisplay(uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* out,
+                   XJ2kError& err);
   // w x h pixels of Samples() floats at (x, y) of level r.
-  bool ReadFloat(uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h, float* out, XJ2kError& err);
+  bool ReadFloat(uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h, float* out,
+                 XJ2kError& err);
 
   // One channel of the image: a code-stream component, through a palette column
   // when `column` is not negative.
@@ -110,9 +112,11 @@ class XJ2kRegionReader {
   bool BuildChannels(XJ2kError& err);
   // Decodes the inside of a region under the reader's lock and hands it to the sink.
   template <typename Sink>
-  bool Decode(uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h, Sink& sink, XJ2kError& err);
+  bool Decode(uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h, Sink& sink,
+              XJ2kError& err);
   template <typename Sink>
-  bool DecodeLocked(uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h, Sink& sink, XJ2kError& err);
+  bool DecodeLocked(uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h, Sink& sink,
+                    XJ2kError& err);
 
   XJ2kReaderSettings settings_;
   XJ2kFileSource file_;

@@ -4,8 +4,7 @@
 
 namespace {
 
-std::string TypeName(uint32_t type)
-{
+std::string TypeName(uint32_t type) {
   std::string s;
   for (int shift = 24; shift >= 0; shift -= 8) {
     char c = char((type >> shift) & 0xFF);
@@ -14,8 +13,8 @@ std::string TypeName(uint32_t type)
   return s;
 }
 
-bool ReadContent(const XJ2kByteSource& src, const XJp2BoxHeader& box, std::vector<uint8_t>& bytes, XJ2kError& err)
-{
+bool ReadContent(const XJ2kByteSource& src, const XJp2BoxHeader& box, std::vector<uint8_t>& bytes,
+                 XJ2kError& err) {
   // The length has been checked against the enclosing box and the file before.
   bytes.resize(box.ContentLength());
   if (!bytes.empty() && !src.ReadAt(box.ContentOffset(), bytes.data(), bytes.size()))
@@ -23,32 +22,33 @@ bool ReadContent(const XJ2kByteSource& src, const XJp2BoxHeader& box, std::vecto
   return true;
 }
 
-uint16_t U16(const std::vector<uint8_t>& b, size_t at) { return uint16_t((b[at] << 8) | b[at + 1]); }
-uint32_t U32(const std::vector<uint8_t>& b, size_t at)
-{
-  return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
+uint16_t U16(const std::vector<uint8_t>& b, size_t at) {
+  return uint16_t((b[at] << 8) | b[at + 1]);
+}
+uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
+  return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) |
+         b[at + 3];
 }
 
-void PutU16(std::string& s, uint32_t v)
-{
+void PutU16(std::string& s, uint32_t v) {
   s += char((v >> 8) & 0xFF);
   s += char(v & 0xFF);
 }
-void PutU32(std::string& s, uint32_t v)
-{
+void PutU32(std::string& s, uint32_t v) {
   PutU16(s, v >> 16);
   PutU16(s, v & 0xFFFF);
 }
 
-std::string Box(uint32_t type, const std::string& content) { return XJp2BoxHeaderBytes(type, content.size()) + content; }
-std::string Box(uint32_t type, const std::vector<uint8_t>& content)
-{
+std::string Box(uint32_t type, const std::string& content) {
+  return XJp2BoxHeaderBytes(type, content.size()) + content;
+}
+std::string Box(uint32_t type, const std::vector<uint8_t>& content) {
   return Box(type, std::string(content.begin(), content.end()));
 }
 
-bool ReadImageHeader(const std::vector<uint8_t>& b, XJp2ImageHeader& h, XJ2kError& err)
-{
-  if (b.size() != 14) return err.Set("The image header box has an invalid length.", kJp2ErrorLeadIn);
+bool ReadImageHeader(const std::vector<uint8_t>& b, XJp2ImageHeader& h, XJ2kError& err) {
+  if (b.size() != 14)
+    return err.Set("The image header box has an invalid length.", kJp2ErrorLeadIn);
   h.height = U32(b, 0);
   h.width = U32(b, 4);
   h.components = U16(b, 8);
@@ -61,13 +61,13 @@ bool ReadImageHeader(const std::vector<uint8_t>& b, XJp2ImageHeader& h, XJ2kErro
   return true;
 }
 
-bool CheckPalette(const std::vector<uint8_t>& b, XJ2kError& err)
-{
+bool CheckPalette(const std::vector<uint8_t>& b, XJ2kError& err) {
   if (b.size() < 3) return err.Set("The palette box is too short.", kJp2ErrorLeadIn);
   uint32_t entries = U16(b, 0), columns = b[2];
   if (entries == 0 || entries > 1024 || columns == 0)
     return err.Set("The palette box gives an invalid palette size.", kJp2ErrorLeadIn);
-  if (b.size() < 3 + size_t(columns)) return err.Set("The palette box is too short.", kJp2ErrorLeadIn);
+  if (b.size() < 3 + size_t(columns))
+    return err.Set("The palette box is too short.", kJp2ErrorLeadIn);
   uint64_t rowBytes = 0;
   for (uint32_t i = 0; i < columns; i++) {
     uint32_t depth = (b[3 + i] & 0x7Fu) + 1u;
@@ -79,8 +79,8 @@ bool CheckPalette(const std::vector<uint8_t>& b, XJ2kError& err)
   return true;
 }
 
-bool ReadHeaderBox(const XJ2kByteSource& src, const XJp2BoxHeader& jp2h, XJp2Header& h, XJ2kError& err)
-{
+bool ReadHeaderBox(const XJ2kByteSource& src, const XJp2BoxHeader& jp2h, XJp2Header& h,
+                   XJ2kError& err) {
   uint64_t pos = jp2h.ContentOffset(), end = jp2h.offset + jp2h.length;
   bool haveIhdr = false;
   std::vector<uint8_t> b;
@@ -108,9 +108,11 @@ bool ReadHeaderBox(const XJ2kByteSource& src, const XJp2BoxHeader& jp2h, XJp2Hea
         break;
       case kJp2ComponentMap:
         if (!ReadContent(src, box, b, err)) return false;
-        if (b.size() % 4 != 0) return err.Set("The component mapping box has an invalid length.", kJp2ErrorLeadIn);
+        if (b.size() % 4 != 0)
+          return err.Set("The component mapping box has an invalid length.", kJp2ErrorLeadIn);
         h.componentMap.clear();
-        for (size_t i = 0; i < b.size(); i += 4) h.componentMap.push_back({U16(b, i), b[i + 2], b[i + 3]});
+        for (size_t i = 0; i < b.size(); i += 4)
+          h.componentMap.push_back({U16(b, i), b[i + 2], b[i + 3]});
         h.hasComponentMap = true;
         break;
       case kJp2ChannelDefs: {
@@ -118,7 +120,8 @@ bool ReadHeaderBox(const XJ2kByteSource& src, const XJp2BoxHeader& jp2h, XJp2Hea
         if (b.size() < 2 || b.size() != 2 + 6 * size_t(U16(b, 0)))
           return err.Set("The channel definition box has an invalid length.", kJp2ErrorLeadIn);
         h.channelDefs.clear();
-        for (size_t i = 2; i < b.size(); i += 6) h.channelDefs.push_back({U16(b, i), U16(b, i + 2), U16(b, i + 4)});
+        for (size_t i = 2; i < b.size(); i += 6)
+          h.channelDefs.push_back({U16(b, i), U16(b, i + 2), U16(b, i + 4)});
         h.hasChannelDefs = true;
         break;
       }
@@ -126,7 +129,8 @@ bool ReadHeaderBox(const XJ2kByteSource& src, const XJp2BoxHeader& jp2h, XJp2Hea
         if (!ReadContent(src, box, h.resolution, err)) return false;
         h.hasResolution = true;
         break;
-      default: break;
+      default:
+        break;
     }
     pos = box.offset + box.length;
   }
@@ -138,48 +142,55 @@ bool ReadHeaderBox(const XJ2kByteSource& src, const XJp2BoxHeader& jp2h, XJp2Hea
 
 }  // namespace
 
-bool XJp2ReadBoxHeader(const XJ2kByteSource& src, uint64_t offset, uint64_t end, XJp2BoxHeader& box, XJ2kError& err)
-{
+bool XJp2ReadBoxHeader(const XJ2kByteSource& src, uint64_t offset, uint64_t end, XJp2BoxHeader& box,
+                       XJ2kError& err) {
   box = XJp2BoxHeader();
   box.offset = offset;
   uint32_t lbox = 0;
   if (end > src.Size()) end = src.Size();
-  if (offset > end || end - offset < 8 || !src.ReadU32(offset, lbox) || !src.ReadU32(offset + 4, box.type))
-    return err.Set("A box header runs past the end of its enclosing box or of the file.", kJp2ErrorLeadIn);
+  if (offset > end || end - offset < 8 || !src.ReadU32(offset, lbox) ||
+      !src.ReadU32(offset + 4, box.type))
+    return err.Set("A box header runs past the end of its enclosing box or of the file.",
+                   kJp2ErrorLeadIn);
   box.headerLength = 8;
   if (lbox == 1) {
     if (end - offset < 16 || !src.ReadU64(offset + 8, box.length))
-      return err.Set("A box header runs past the end of its enclosing box or of the file.", kJp2ErrorLeadIn);
+      return err.Set("A box header runs past the end of its enclosing box or of the file.",
+                     kJp2ErrorLeadIn);
     box.headerLength = 16;
-    if (box.length < 16) return err.Set("The \"" + TypeName(box.type) + "\" box has an invalid length.", kJp2ErrorLeadIn);
+    if (box.length < 16)
+      return err.Set("The \"" + TypeName(box.type) + "\" box has an invalid length.",
+                     kJp2ErrorLeadIn);
   } else if (lbox == 0) {
     box.length = end - offset;
   } else {
-    if (lbox < 8) return err.Set("The \"" + TypeName(box.type) + "\" box has an invalid length.", kJp2ErrorLeadIn);
+    if (lbox < 8)
+      return err.Set("The \"" + TypeName(box.type) + "\" box has an invalid length.",
+                     kJp2ErrorLeadIn);
     box.length = lbox;
   }
   if (box.length > end - offset)
-    return err.Set("The \"" + TypeName(box.type) + "\" box runs past the end of its enclosing box or of the file.",
+    return err.Set("The \"" + TypeName(box.type) +
+                       "\" box runs past the end of its enclosing box or of the file.",
                    kJp2ErrorLeadIn);
   return true;
 }
 
-bool XJp2HasSignature(const XJ2kByteSource& src)
-{
+bool XJp2HasSignature(const XJ2kByteSource& src) {
   XJp2BoxHeader box;
   XJ2kError err;
   return XJp2ReadBoxHeader(src, 0, src.Size(), box, err) && box.type == kJp2Signature;
 }
 
-bool XJp2ReadFile(const XJ2kByteSource& src, XJp2Header& h, XJ2kError& err)
-{
+bool XJp2ReadFile(const XJ2kByteSource& src, XJp2Header& h, XJ2kError& err) {
   h = XJp2Header();
   uint64_t size = src.Size(), pos = 0;
   XJp2BoxHeader box;
   if (!XJp2ReadBoxHeader(src, 0, size, box, err) || box.type != kJp2Signature)
     return err.Set("The file does not begin with a JP2 signature box.", kJp2ErrorLeadIn);
   uint32_t signature = 0;
-  if (box.ContentLength() != 4 || !src.ReadU32(box.ContentOffset(), signature) || signature != 0x0D0A870A)
+  if (box.ContentLength() != 4 || !src.ReadU32(box.ContentOffset(), signature) ||
+      signature != 0x0D0A870A)
     return err.Set("The JP2 signature box is malformed.", kJp2ErrorLeadIn);
   pos = box.length;
   bool haveHeader = false, haveCodestream = false;
@@ -196,12 +207,13 @@ bool XJp2ReadFile(const XJ2kByteSource& src, XJp2Header& h, XJ2kError& err)
     pos = box.offset + box.length;
   }
   if (!haveHeader) return err.Set("The JP2 file holds no JP2 header box.", kJp2ErrorLeadIn);
-  if (!haveCodestream) return err.Set("The JP2 file holds no contiguous code-stream box.", kJp2ErrorLeadIn);
+  if (!haveCodestream)
+    return err.Set("The JP2 file holds no contiguous code-stream box.", kJp2ErrorLeadIn);
   return true;
 }
 
-XJp2Header XJp2HeaderForOutput(const XJp2Header& in, uint32_t first, uint32_t count, const XJ2kSize& out)
-{
+XJp2Header XJp2HeaderForOutput(const XJp2Header& in, uint32_t first, uint32_t count,
+                               const XJ2kSize& out) {
   XJp2Header h;
   h.ihdr = in.ihdr;
   h.ihdr.height = out.y1 - out.y0;
@@ -257,8 +269,7 @@ XJp2Header XJp2HeaderForOutput(const XJp2Header& in, uint32_t first, uint32_t co
   return h;
 }
 
-std::string XJp2BoxHeaderBytes(uint32_t type, uint64_t contentLength)
-{
+std::string XJp2BoxHeaderBytes(uint32_t type, uint64_t contentLength) {
   std::string s;
   if (contentLength + 8 <= 0xFFFFFFFFull) {
     PutU32(s, uint32_t(contentLength + 8));
@@ -273,8 +284,7 @@ std::string XJp2BoxHeaderBytes(uint32_t type, uint64_t contentLength)
   return s;
 }
 
-std::string XJp2HeaderBoxes(const XJp2Header& h)
-{
+std::string XJp2HeaderBoxes(const XJp2Header& h) {
   std::string signature;
   PutU32(signature, 0x0D0A870A);
   std::string fileType;

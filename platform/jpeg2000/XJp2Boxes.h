@@ -16,13 +16,13 @@
 #include "XJ2kMessage.h"
 
 enum : uint32_t {
-  kJp2Signature = 0x6A502020,  // "jP  "
-  kJp2FileType = 0x66747970,   // "ftyp"
-  kJp2Header = 0x6A703268,     // "jp2h"
-  kJp2ImageHeader = 0x69686472,  // "ihdr"
-  kJp2BitDepths = 0x62706363,  // "bpcc"
-  kJp2Colour = 0x636F6C72,     // "colr"
-  kJp2Palette = 0x70636C72,    // "pclr"
+  kJp2Signature = 0x6A502020,     // "jP  "
+  kJp2FileType = 0x66747970,      // "ftyp"
+  kJp2Header = 0x6A703268,        // "jp2h"
+  kJp2ImageHeader = 0x69686472,   // "ihdr"
+  kJp2BitDepths = 0x62706363,     // "bpcc"
+  kJp2Colour = 0x636F6C72,        // "colr"
+  kJp2Palette = 0x70636C72,       // "pclr"
   kJp2ComponentMap = 0x636D6170,  // "cmap"
   kJp2ChannelDefs = 0x63646566,   // "cdef"
   kJp2Resolution = 0x72657320,    // "res "
@@ -46,7 +46,7 @@ bool XJp2ReadBoxHeader(const XJ2kByteSource& src, uint64_t offset, uint64_t end,
 struct XJp2ImageHeader {
   uint32_t height = 0, width = 0;
   uint16_t components = 0;
-  uint8_t bpc = 7;          // bits per component - 1, bit 7 the sign; 255 when they differ
+  uint8_t bpc = 7;  // bits per component - 1, bit 7 the sign; 255 when they differ
   uint8_t compression = 7;
   uint8_t unknownColour = 0;
   uint8_t ipr = 0;
@@ -54,7 +54,7 @@ struct XJp2ImageHeader {
 
 struct XJp2ComponentMapping {
   uint16_t component = 0;
-  uint8_t type = 0;    // 0 direct use, 1 palette column
+  uint8_t type = 0;  // 0 direct use, 1 palette column
   uint8_t column = 0;
 };
 
@@ -67,7 +67,7 @@ struct XJp2Header {
   std::vector<uint8_t> bitDepths;  // bpcc content, one byte per component
   std::vector<uint8_t> colour;     // content of the first colr box
   bool hasColour = false;
-  std::vector<uint8_t> palette;    // pclr content
+  std::vector<uint8_t> palette;  // pclr content
   bool hasPalette = false;
   std::vector<XJp2ComponentMapping> componentMap;
   bool hasComponentMap = false;
@@ -89,7 +89,8 @@ bool XJp2ReadFile(const XJ2kByteSource& src, XJp2Header& header, XJ2kError& err)
 // [first, first + count) with the output size: image header and bit depths follow
 // the output, the component mapping, channel definitions and palette keep only the
 // entries of the kept components, colour and resolution are copied.
-XJp2Header XJp2HeaderForOutput(const XJp2Header& in, uint32_t first, uint32_t count, const XJ2kSize& out);
+XJp2Header XJp2HeaderForOutput(const XJp2Header& in, uint32_t first, uint32_t count,
+                               const XJ2kSize& out);
 
 // Bytes of a box header for `contentLength` bytes of content (an XLBox when needed).
 std::string XJp2BoxHeaderBytes(uint32_t type, uint64_t contentLength);

@@ -11,18 +11,17 @@ constexpr uint32_t kResolutionBox = 0x72657320;  // "res "
 // hostile file cannot exhaust the stack.
 constexpr int kMaxDepth = 32;
 
-bool IsSuperbox(uint32_t type)
-{
+bool IsSuperbox(uint32_t type) {
   return type == kJp2Header || type == kResolutionBox || type == kJp2Uinf || type == kJp2Asoc;
 }
 
 // Reads the box header at `pos` within [pos, end). False when no header can be read
 // there (the walk of that level ends); a box that runs past `end` is returned with
 // `located` false and its content cut at `end`.
-bool ReadHeader(const XJ2kByteSource& src, uint64_t pos, uint64_t end, XJp2MetaNode& node)
-{
+bool ReadHeader(const XJ2kByteSource& src, uint64_t pos, uint64_t end, XJp2MetaNode& node) {
   uint32_t lbox = 0, type = 0;
-  if (pos > end || end - pos < 8 || !src.ReadU32(pos, lbox) || !src.ReadU32(pos + 4, type)) return false;
+  if (pos > end || end - pos < 8 || !src.ReadU32(pos, lbox) || !src.ReadU32(pos + 4, type))
+    return false;
   node.type = type;
   node.offset = pos;
   uint64_t header = 8, length = 0;
@@ -46,13 +45,15 @@ bool ReadHeader(const XJ2kByteSource& src, uint64_t pos, uint64_t end, XJp2MetaN
   return true;
 }
 
-void ReadLevel(const XJ2kByteSource& src, uint64_t pos, uint64_t end, int depth, std::vector<XJp2MetaNode>& out);
+void ReadLevel(const XJ2kByteSource& src, uint64_t pos, uint64_t end, int depth,
+               std::vector<XJp2MetaNode>& out);
 
-void Expand(const XJ2kByteSource& src, XJp2MetaNode& node, int depth)
-{
+void Expand(const XJ2kByteSource& src, XJp2MetaNode& node, int depth) {
   if (!node.located || !IsSuperbox(node.type) || depth >= kMaxDepth) return;
-  ReadLevel(src, node.contentOffset, node.contentOffset + node.contentLength, depth + 1, node.children);
-  if (node.type != kJp2Asoc || node.children.empty() || node.children.front().type != kJp2Label) return;
+  ReadLevel(src, node.contentOffset, node.contentOffset + node.contentLength, depth + 1,
+            node.children);
+  if (node.type != kJp2Asoc || node.children.empty() || node.children.front().type != kJp2Label)
+    return;
   // A labelled association: the label names the node, the other sub-boxes follow it.
   std::string label;
   if (!XJp2ReadNodeContent(src, node.children.front(), label)) return;
@@ -63,8 +64,8 @@ void Expand(const XJ2kByteSource& src, XJp2MetaNode& node, int depth)
   node.children.erase(node.children.begin());
 }
 
-void ReadLevel(const XJ2kByteSource& src, uint64_t pos, uint64_t end, int depth, std::vector<XJp2MetaNode>& out)
-{
+void ReadLevel(const XJ2kByteSource& src, uint64_t pos, uint64_t end, int depth,
+               std::vector<XJp2MetaNode>& out) {
   while (pos < end) {
     XJp2MetaNode node;
     if (!ReadHeader(src, pos, end, node)) return;
@@ -78,15 +79,13 @@ void ReadLevel(const XJ2kByteSource& src, uint64_t pos, uint64_t end, int depth,
 
 }  // namespace
 
-std::string XJp2MetaNode::TypeName(uint32_t type)
-{
+std::string XJp2MetaNode::TypeName(uint32_t type) {
   std::string s;
   for (int shift = 24; shift >= 0; shift -= 8) s += char((type >> shift) & 0xFF);
   return s;
 }
 
-XJp2MetaNode XJp2ReadMetadataTree(const XJ2kByteSource& src)
-{
+XJp2MetaNode XJp2ReadMetadataTree(const XJ2kByteSource& src) {
   XJp2MetaNode root;
   root.contentLength = src.Size();
   try {
@@ -97,8 +96,7 @@ XJp2MetaNode XJp2ReadMetadataTree(const XJ2kByteSource& src)
   return root;
 }
 
-bool XJp2ReadNodeContent(const XJ2kByteSource& src, const XJp2MetaNode& node, std::string& bytes)
-{
+bool XJp2ReadNodeContent(const XJ2kByteSource& src, const XJp2MetaNode& node, std::string& bytes) {
   bytes.clear();
   if (!node.located) return false;
   try {

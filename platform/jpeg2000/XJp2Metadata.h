@@ -23,12 +23,12 @@ enum : uint32_t {
 };
 
 struct XJp2MetaNode {
-  uint32_t type = 0;        // box type; "lbl " for a labelled association
-  std::string label;        // the label of a "lbl " node
-  uint64_t offset = 0;      // of the box in the file
+  uint32_t type = 0;    // box type; "lbl " for a labelled association
+  std::string label;    // the label of a "lbl " node
+  uint64_t offset = 0;  // of the box in the file
   uint64_t contentOffset = 0;
   uint64_t contentLength = 0;
-  bool located = true;      // false when the box runs past its end
+  bool located = true;  // false when the box runs past its end
   std::vector<XJp2MetaNode> children;
 
   // Text form of a box type ("xml ").

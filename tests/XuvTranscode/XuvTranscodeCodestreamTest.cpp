@@ -13,24 +13,23 @@
 namespace {
 
 const std::string kProgram = VELMOR_BIN_DIR "/xuv_transcode";
-const std::vector<std::string> kVelmorParameters = {"Clayers=20", "Cprecincts={256,256},{256,256},{128,128}",
+const std::vector<std::string> kVelmorParameters = {"Clayers=20",
+                                                    "Cprecincts={256,256},{256,256},{128,128}",
                                                     "Corder=RPCL", "ORGgen_plt=yes", "ORGtparts=R"};
 
-vtest::ProgramResult Transcode(const std::string& in, const std::string& out, std::vector<std::string> args)
-{
+vtest::ProgramResult Transcode(const std::string& in, const std::string& out,
+                               std::vector<std::string> args) {
   args.insert(args.begin(), {kProgram, "-i", in, "-o", out, "-quiet"});
   return vtest::RunProgram(args);
 }
 
-std::vector<std::string> With(std::vector<std::string> a, const std::vector<std::string>& b)
-{
+std::vector<std::string> With(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
 
 // "(w,h)" pairs of the first component's precinct sizes, from the lowest resolution.
-std::string Precincts(const std::string& dump)
-{
+std::string Precincts(const std::string& dump) {
   size_t at = dump.find("preccintsize (w,h)=");
   if (at == std::string::npos) return "";
   size_t end = dump.find('\n', at);
@@ -41,13 +40,12 @@ std::string Precincts(const std::string& dump)
 
 class XuvTranscodeCodestreamTest : public ::testing::Test {
  protected:
-  void SetUp() override
-  {
-    if (!vtest::HaveTool("opj_compress") || !vtest::HaveTool("opj_dump") || !vtest::HaveTool("opj_decompress"))
+  void SetUp() override {
+    if (!vtest::HaveTool("opj_compress") || !vtest::HaveTool("opj_dump") ||
+        !vtest::HaveTool("opj_decompress"))
       GTEST_SKIP() << "outils OpenJPEG absents";
   }
-  std::string Decoded(const std::string& file, const std::vector<std::string>& options = {})
-  {
+  std::string Decoded(const std::string& file, const std::vector<std::string>& options = {}) {
     std::string out = dir_.File("decoded-" + std::to_string(decodes_++) + ".pnm");
     if (!j2kfix::Decode(file, out, options)) return "";
     j2kfix::Image img;
@@ -59,9 +57,9 @@ class XuvTranscodeCodestreamTest : public ::testing::Test {
 
 // The input of Velmor's conversions: 2000 x 1500 RGB, irreversible, 512 x 512 tiles,
 // coded at the compression ratio given.
-std::string VelmorInput(const vtest::TempDir& dir, const std::string& ratio = "10")
-{
-  return j2kfix::Make(dir, "in.jp2", 2000, 1500, 3, {"-I", "-r", ratio, "-n", "6", "-t", "512,512"});
+std::string VelmorInput(const vtest::TempDir& dir, const std::string& ratio = "10") {
+  return j2kfix::Make(dir, "in.jp2", 2000, 1500, 3,
+                      {"-I", "-r", ratio, "-n", "6", "-t", "512,512"});
 }
 
 struct VelmorCase {
@@ -70,8 +68,7 @@ struct VelmorCase {
   uint64_t maxBytes;  // 0: no limit
 };
 
-void CheckVelmorCommand(const vtest::TempDir& dir, const VelmorCase& c)
-{
+void CheckVelmorCommand(const vtest::TempDir& dir, const VelmorCase& c) {
   std::string in = VelmorInput(dir);
   ASSERT_FALSE(in.empty());
   std::string inDump = j2kfix::Dump(in);
@@ -90,7 +87,8 @@ void CheckVelmorCommand(const vtest::TempDir& dir, const VelmorCase& c)
   EXPECT_EQ(j2kfix::DumpAfter(dump, "cblkw=2^"), j2kfix::DumpAfter(inDump, "cblkw=2^"));
   EXPECT_EQ(j2kfix::DumpAfter(dump, "cblkh=2^"), j2kfix::DumpAfter(inDump, "cblkh=2^"));
   EXPECT_EQ(j2kfix::DumpValue(dump, "qmfbid"), j2kfix::DumpValue(inDump, "qmfbid"));
-  std::string precincts = c.resolutions == 6 ? "(7,7) (7,7) (7,7) (7,7) (8,8) (8,8)" : "(7,7) (7,7) (7,7) (8,8) (8,8)";
+  std::string precincts =
+      c.resolutions == 6 ? "(7,7) (7,7) (7,7) (7,7) (8,8) (8,8)" : "(7,7) (7,7) (7,7) (8,8) (8,8)";
   EXPECT_EQ(Precincts(dump), precincts);
   std::string cs = j2kfix::Codestream(vtest::ReadFile(out));
   if (c.maxBytes) {
@@ -110,23 +108,19 @@ void CheckVelmorCommand(const vtest::TempDir& dir, const VelmorCase& c)
   EXPECT_TRUE(j2kfix::Decode(out, dir.File("out.ppm")));
 }
 
-TEST_F(XuvTranscodeCodestreamTest, VelmorsOwnCommand)
-{
+TEST_F(XuvTranscodeCodestreamTest, VelmorsOwnCommand) {
   CheckVelmorCommand(dir_, {{"-rate", "2.4"}, 6, 2000, 1500, 900000});
 }
 
-TEST_F(XuvTranscodeCodestreamTest, VelmorsOwnCommandWithAReduction)
-{
+TEST_F(XuvTranscodeCodestreamTest, VelmorsOwnCommandWithAReduction) {
   CheckVelmorCommand(dir_, {{"-rate", "2.4", "-reduce", "1"}, 5, 1000, 750, 225000});
 }
 
-TEST_F(XuvTranscodeCodestreamTest, VelmorsOwnCommandWithoutARate)
-{
+TEST_F(XuvTranscodeCodestreamTest, VelmorsOwnCommandWithoutARate) {
   CheckVelmorCommand(dir_, {{}, 6, 2000, 1500, 0});
 }
 
-TEST_F(XuvTranscodeCodestreamTest, ReversibleInputsRoundTripWithoutLoss)
-{
+TEST_F(XuvTranscodeCodestreamTest, ReversibleInputsRoundTripWithoutLoss) {
   ASSERT_TRUE(vtest::WriteFile(dir_.File("grey12.pgm"), j2kfix::Pgm12(96, 64)));
   struct Input {
     std::string name;
@@ -139,9 +133,13 @@ TEST_F(XuvTranscodeCodestreamTest, ReversibleInputsRoundTripWithoutLoss)
       {"big.j2k", 1000, 700, 3, {"-n", "4", "-t", "512,512"}},
   };
   std::vector<std::string> files;
-  for (const Input& i : inputs) files.push_back(j2kfix::Make(dir_, i.name, i.width, i.height, i.components, i.options));
+  for (const Input& i : inputs)
+    files.push_back(j2kfix::Make(dir_, i.name, i.width, i.height, i.components, i.options));
   files.push_back(dir_.File("grey12.j2k"));
-  ASSERT_EQ(vtest::RunProgram({"opj_compress", "-i", dir_.File("grey12.pgm"), "-o", files.back(), "-n", "4"}).status, 0);
+  ASSERT_EQ(vtest::RunProgram(
+                {"opj_compress", "-i", dir_.File("grey12.pgm"), "-o", files.back(), "-n", "4"})
+                .status,
+            0);
   for (const std::string& f : files) ASSERT_FALSE(f.empty());
 
   struct Case {
@@ -173,8 +171,7 @@ TEST_F(XuvTranscodeCodestreamTest, ReversibleInputsRoundTripWithoutLoss)
 }
 
 // The samples of an image turned: B[r][c] = A[H-1-c][r] for a quarter turn.
-std::string Turned(const j2kfix::Image& a, int turns)
-{
+std::string Turned(const j2kfix::Image& a, int turns) {
   int w = turns % 2 ? a.height : a.width, h = turns % 2 ? a.width : a.height, n = a.components;
   std::string b(a.samples.size(), '\0');
   for (int r = 0; r < h; r++)
@@ -183,13 +180,13 @@ std::string Turned(const j2kfix::Image& a, int turns)
       if (turns == 1) sr = a.height - 1 - c, sc = r;
       if (turns == 2) sr = a.height - 1 - r, sc = a.width - 1 - c;
       if (turns == 3) sr = c, sc = a.width - 1 - r;
-      for (int k = 0; k < n; k++) b[size_t((r * w + c) * n + k)] = a.samples[size_t((sr * a.width + sc) * n + k)];
+      for (int k = 0; k < n; k++)
+        b[size_t((r * w + c) * n + k)] = a.samples[size_t((sr * a.width + sc) * n + k)];
     }
   return b;
 }
 
-TEST_F(XuvTranscodeCodestreamTest, TurnsQuarterTurnsClockwise)
-{
+TEST_F(XuvTranscodeCodestreamTest, TurnsQuarterTurnsClockwise) {
   struct Input {
     std::string name;
     int components;
@@ -206,7 +203,8 @@ TEST_F(XuvTranscodeCodestreamTest, TurnsQuarterTurnsClockwise)
     std::string ref = dir_.File("ref.pnm");
     ASSERT_TRUE(j2kfix::Decode(in, ref));
     ASSERT_TRUE(j2kfix::ReadPnm(vtest::ReadFile(ref), original));
-    for (const auto& [degrees, turns] : std::vector<std::pair<std::string, int>>{{"90", 1}, {"180", 2}, {"-90", 3}}) {
+    for (const auto& [degrees, turns] :
+         std::vector<std::pair<std::string, int>>{{"90", 1}, {"180", 2}, {"-90", 3}}) {
       std::string out = dir_.File(i.name.substr(i.name.size() - 3) == "jp2" ? "t.jp2" : "t.j2c");
       vtest::ProgramResult r = Transcode(in, out, {"-rotate", degrees});
       ASSERT_EQ(r.status, 0) << i.name << " " << degrees << ": " << r.err;
@@ -222,8 +220,8 @@ TEST_F(XuvTranscodeCodestreamTest, TurnsQuarterTurnsClockwise)
   // A flip cannot keep a half-resolution component on its grid with even tiles.
   std::string sub = dir_.File("sub.j2k");
   ASSERT_TRUE(vtest::WriteFile(dir_.File("sub.raw"), std::string(64 * 64 + 2 * 32 * 64, '\x40')));
-  ASSERT_EQ(vtest::RunProgram({"opj_compress", "-i", dir_.File("sub.raw"), "-o", sub, "-F", "64,64,3,8,u@1x1:1x2:1x2",
-                               "-n", "3", "-mct", "0"})
+  ASSERT_EQ(vtest::RunProgram({"opj_compress", "-i", dir_.File("sub.raw"), "-o", sub, "-F",
+                               "64,64,3,8,u@1x1:1x2:1x2", "-n", "3", "-mct", "0"})
                 .status,
             0);
   vtest::ProgramResult r = Transcode(sub, dir_.File("sub.j2c"), {"-rotate", "180"});
@@ -232,8 +230,7 @@ TEST_F(XuvTranscodeCodestreamTest, TurnsQuarterTurnsClockwise)
   EXPECT_FALSE(std::filesystem::exists(dir_.File("sub.j2c")));
 }
 
-TEST_F(XuvTranscodeCodestreamTest, ParametersShowInTheOutput)
-{
+TEST_F(XuvTranscodeCodestreamTest, ParametersShowInTheOutput) {
   std::string in = j2kfix::Make(dir_, "in.j2k", 160, 120, 3, {"-n", "4", "-t", "80,64"});
   ASSERT_FALSE(in.empty());
   struct Case {
@@ -259,7 +256,13 @@ TEST_F(XuvTranscodeCodestreamTest, ParametersShowInTheOutput)
       {{"ORGtparts=R", "Corder=RPCL"}, "prg", 2, 4, false, false, false},
       {{"ORGtparts=L", "Clayers=3"}, "numlayers", 3, 3, false, false, false},
       {{"ORGtparts=C", "Corder=CPRL"}, "prg", 4, 3, false, false, false},
-      {{"Porder={0,0,2,2,3,RLCP},{2,0,2,4,3,CPRL}", "Clayers=2"}, "numlayers", 2, 0, false, false, true},
+      {{"Porder={0,0,2,2,3,RLCP},{2,0,2,4,3,CPRL}", "Clayers=2"},
+       "numlayers",
+       2,
+       0,
+       false,
+       false,
+       true},
   };
   for (const Case& c : cases) {
     std::string out = dir_.File("out.j2c");
@@ -311,15 +314,15 @@ TEST_F(XuvTranscodeCodestreamTest, ParametersShowInTheOutput)
   }
 
   // The profile goes into the capabilities field of SIZ.
-  for (const auto& [profile, rsiz] : std::vector<std::pair<std::string, int>>{{"0", 1}, {"1", 2}, {"2", 0}}) {
+  for (const auto& [profile, rsiz] :
+       std::vector<std::pair<std::string, int>>{{"0", 1}, {"1", 2}, {"2", 0}}) {
     std::string out = dir_.File("profile.j2c");
     ASSERT_EQ(Transcode(in, out, {"Sprofile=" + profile}).status, 0);
     EXPECT_EQ(j2kfix::Be16(vtest::ReadFile(out), 6), rsiz) << profile;
   }
 }
 
-TEST_F(XuvTranscodeCodestreamTest, RefusalsComeBeforeAnyOutput)
-{
+TEST_F(XuvTranscodeCodestreamTest, RefusalsComeBeforeAnyOutput) {
   std::string in = j2kfix::Make(dir_, "in.j2k", 96, 64, 1, {"-n", "6"});
   ASSERT_FALSE(in.empty());
   struct Case {
@@ -327,8 +330,10 @@ TEST_F(XuvTranscodeCodestreamTest, RefusalsComeBeforeAnyOutput)
     std::string message;
   };
   const Case cases[] = {
-      {{"Sprecision=12"}, "Cannot copy blocks belonging to subbands with different quantization parameters."},
-      {{"Ssigned=yes"}, "Cannot copy blocks belonging to subbands with different quantization parameters."},
+      {{"Sprecision=12"},
+       "Cannot copy blocks belonging to subbands with different quantization parameters."},
+      {{"Ssigned=yes"},
+       "Cannot copy blocks belonging to subbands with different quantization parameters."},
       {{"Cprecincts={32,32}"},
        "Transcoding operation cannot proceed: Code-block partitions for the input and output code-streams do not "
        "agree."},
@@ -359,8 +364,7 @@ TEST_F(XuvTranscodeCodestreamTest, RefusalsComeBeforeAnyOutput)
   EXPECT_FALSE(std::filesystem::exists(out));
 }
 
-TEST_F(XuvTranscodeCodestreamTest, RateLimitsTheWholeCodestream)
-{
+TEST_F(XuvTranscodeCodestreamTest, RateLimitsTheWholeCodestream) {
   std::string in = j2kfix::Make(dir_, "tall.j2k", 500, 1000, 1, {"-n", "5"});
   ASSERT_FALSE(in.empty());
   std::string out = dir_.File("out.j2c");
@@ -383,8 +387,7 @@ TEST_F(XuvTranscodeCodestreamTest, RateLimitsTheWholeCodestream)
   EXPECT_FALSE(std::filesystem::exists(out));
 }
 
-TEST_F(XuvTranscodeCodestreamTest, RatesNeverExceedTheirLimits)
-{
+TEST_F(XuvTranscodeCodestreamTest, RatesNeverExceedTheirLimits) {
   std::string in = VelmorInput(dir_);
   ASSERT_FALSE(in.empty());
   for (double rate : {0.5, 8.0}) {  // 2.4 is Velmor's own command above
@@ -397,14 +400,14 @@ TEST_F(XuvTranscodeCodestreamTest, RatesNeverExceedTheirLimits)
   }
 }
 
-TEST_F(XuvTranscodeCodestreamTest, LayerStatisticsAreMeasuredOnTheOutput)
-{
+TEST_F(XuvTranscodeCodestreamTest, LayerStatisticsAreMeasuredOnTheOutput) {
   std::string flat = dir_.File("flat.pgm");
   ASSERT_TRUE(vtest::WriteFile(flat, "P5\n64 64\n255\n" + std::string(4096, '\x4D')));
   std::string in = dir_.File("flat.j2k");
   ASSERT_EQ(vtest::RunProgram({"opj_compress", "-i", flat, "-o", in}).status, 0);
   std::string out = dir_.File("out.j2c"), again = dir_.File("again.j2c");
-  std::vector<std::string> args = {kProgram, "-i", in, "-o", out, "Clayers=20", "-rate", "8", "Cuse_eph=yes", "ORGgen_plt=yes"};
+  std::vector<std::string> args = {kProgram,     "-i",    in,  "-o",           out,
+                                   "Clayers=20", "-rate", "8", "Cuse_eph=yes", "ORGgen_plt=yes"};
   vtest::ProgramResult r = vtest::RunProgram(args);
   ASSERT_EQ(r.status, 0) << r.err;
 
@@ -439,7 +442,9 @@ TEST_F(XuvTranscodeCodestreamTest, LayerStatisticsAreMeasuredOnTheOutput)
   std::string rates = r.out.substr(line + 15);
   std::vector<double> values;
   for (size_t p = 0; p < rates.size();) {
-    while (p < rates.size() && (rates[p] == ' ' || rates[p] == ',' || rates[p] == '\n' || rates[p] == '\t')) p++;
+    while (p < rates.size() &&
+           (rates[p] == ' ' || rates[p] == ',' || rates[p] == '\n' || rates[p] == '\t'))
+      p++;
     if (p >= rates.size()) break;
     values.push_back(std::strtod(rates.c_str() + p, nullptr));
     while (p < rates.size() && rates[p] != ',' && rates[p] != '\n') p++;
@@ -456,8 +461,7 @@ TEST_F(XuvTranscodeCodestreamTest, LayerStatisticsAreMeasuredOnTheOutput)
   EXPECT_EQ(vtest::ReadFile(again), cs);
 }
 
-double Psnr(const std::string& a, const std::string& b)
-{
+double Psnr(const std::string& a, const std::string& b) {
   if (a.size() != b.size() || a.empty()) return 0;
   double sum = 0;
   for (size_t i = 0; i < a.size(); i++) {
@@ -469,10 +473,11 @@ double Psnr(const std::string& a, const std::string& b)
 }
 
 // Code-stream bytes of a file.
-size_t CodestreamSize(const std::string& file) { return j2kfix::Codestream(vtest::ReadFile(file)).size(); }
+size_t CodestreamSize(const std::string& file) {
+  return j2kfix::Codestream(vtest::ReadFile(file)).size();
+}
 
-TEST_F(XuvTranscodeCodestreamTest, IrreversibleInputLosesNoMoreThanThePipeline)
-{
+TEST_F(XuvTranscodeCodestreamTest, IrreversibleInputLosesNoMoreThanThePipeline) {
   // Velmor's input coded at 6 bits a pixel rather than 2.4: an input already at the
   // 2.4 bits a pixel of the command is re-encoded at its own rate, where a few hundred
   // bytes more or less change the PSNR by tenths of a dB, finer than OpenJPEG's
@@ -499,10 +504,12 @@ TEST_F(XuvTranscodeCodestreamTest, IrreversibleInputLosesNoMoreThanThePipeline)
   double top = 10.0;
   for (int run = 0; run < 4; run++) {
     std::string ratios;
-    for (int l = 0; l < 20; l++) ratios += (l ? "," : "") + std::to_string(top * std::pow(std::sqrt(2.0), 19 - l));
-    ASSERT_EQ(vtest::RunProgram({"opj_compress", "-i", ppm, "-o", theirs, "-I", "-n", "6", "-t", "512,512", "-r", ratios,
-                                 "-c", "[256,256],[256,256],[128,128],[128,128],[128,128],[128,128]", "-p", "RPCL",
-                                 "-PLT", "-TP", "R"})
+    for (int l = 0; l < 20; l++)
+      ratios += (l ? "," : "") + std::to_string(top * std::pow(std::sqrt(2.0), 19 - l));
+    ASSERT_EQ(vtest::RunProgram({"opj_compress", "-i", ppm, "-o", theirs, "-I", "-n", "6", "-t",
+                                 "512,512", "-r", ratios, "-c",
+                                 "[256,256],[256,256],[128,128],[128,128],[128,128],[128,128]",
+                                 "-p", "RPCL", "-PLT", "-TP", "R"})
                   .status,
               0);
     double size = double(CodestreamSize(theirs));

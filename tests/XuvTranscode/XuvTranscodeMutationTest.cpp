@@ -15,26 +15,32 @@ namespace {
 
 const std::string kProgram = VELMOR_BIN_DIR "/xuv_transcode";
 
-std::set<std::string> Files(const std::string& dir)
-{
+std::set<std::string> Files(const std::string& dir) {
   std::set<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.insert(e.path().filename().string());
   return names;
 }
 
-TEST(XuvTranscodeMutationTest, DamagedInputsEndCleanly)
-{
+TEST(XuvTranscodeMutationTest, DamagedInputsEndCleanly) {
   VTEST_REQUIRE_TOOL("opj_compress");
   VTEST_REQUIRE_TOOL("timeout");
   vtest::TempDir fixtures, work;
-  std::string jp2 = j2kfix::Make(fixtures, "m.jp2", 48, 40, 3, {"-t", "24,24", "-n", "3", "-TP", "R", "-PLT"});
-  std::string j2k = j2kfix::Make(fixtures, "m.j2k", 40, 32, 1, {"-t", "16,16", "-n", "2", "-r", "6,2", "-SOP", "-EPH"});
+  std::string jp2 =
+      j2kfix::Make(fixtures, "m.jp2", 48, 40, 3, {"-t", "24,24", "-n", "3", "-TP", "R", "-PLT"});
+  std::string j2k = j2kfix::Make(fixtures, "m.j2k", 40, 32, 1,
+                                 {"-t", "16,16", "-n", "2", "-r", "6,2", "-SOP", "-EPH"});
   ASSERT_FALSE(jp2.empty());
   ASSERT_FALSE(j2k.empty());
   const std::string sources[] = {vtest::ReadFile(jp2), vtest::ReadFile(j2k)};
-  const size_t headers[] = {j2kfix::Boxes(sources[0]).back().offset + 200, j2kfix::FirstTilePart(sources[1]) + 80};
+  const size_t headers[] = {j2kfix::Boxes(sources[0]).back().offset + 200,
+                            j2kfix::FirstTilePart(sources[1]) + 80};
   const std::vector<std::vector<std::string>> options = {
-      {}, {"-reduce", "1"}, {"-resilient"}, {"-fussy", "Clayers=2"}, {"-components", "1", "Corder=RPCL"},
+      {},
+      {"-reduce", "1"},
+      {"-resilient"},
+      {"-fussy", "Clayers=2"},
+      {"-components", "1", "Corder=RPCL"},
       {"-skip_components", "1", "-resilient_sop"}};
 
   j2kfix::Mutator mutator(16);
@@ -48,14 +54,17 @@ TEST(XuvTranscodeMutationTest, DamagedInputsEndCleanly)
     const auto& extra = options[size_t(i / 2) % options.size()];
     args.insert(args.end(), extra.begin(), extra.end());
     vtest::ProgramResult r = vtest::RunProgram(args);
-    ASSERT_TRUE(r.status == 0 || r.status == 255) << "run " << i << " ended with " << r.status << "\n" << r.err;
+    ASSERT_TRUE(r.status == 0 || r.status == 255)
+        << "run " << i << " ended with " << r.status << "\n"
+        << r.err;
     if (r.status == 255) {
       failed++;
       EXPECT_NE(r.err.find(":\n"), std::string::npos) << r.err;  // a lead-in line, then the text
       EXPECT_EQ(Files(work.Path()), std::set<std::string>{"in.jp2"}) << "run " << i;
     } else {
       succeeded++;
-      EXPECT_EQ(Files(work.Path()), (std::set<std::string>{"in.jp2", kind == 0 ? "out.jp2" : "out.j2c"}));
+      EXPECT_EQ(Files(work.Path()),
+                (std::set<std::string>{"in.jp2", kind == 0 ? "out.jp2" : "out.j2c"}));
       std::filesystem::remove(out);
     }
   }

@@ -16,16 +16,15 @@ namespace {
 
 const std::string kProgram = VELMOR_BIN_DIR "/xuv_transcode";
 
-vtest::ProgramResult Transcode(std::vector<std::string> args)
-{
+vtest::ProgramResult Transcode(std::vector<std::string> args) {
   args.insert(args.begin(), kProgram);
   return vtest::RunProgram(args);
 }
 
-std::set<std::string> Files(const vtest::TempDir& dir)
-{
+std::set<std::string> Files(const vtest::TempDir& dir) {
   std::set<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir.Path())) names.insert(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+    names.insert(e.path().filename().string());
   return names;
 }
 
@@ -35,9 +34,9 @@ bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
 class XuvTranscodeRunTest : public ::testing::Test {
  protected:
-  void SetUp() override
-  {
-    if (!vtest::HaveTool("opj_compress") || !vtest::HaveTool("opj_dump") || !vtest::HaveTool("opj_decompress"))
+  void SetUp() override {
+    if (!vtest::HaveTool("opj_compress") || !vtest::HaveTool("opj_dump") ||
+        !vtest::HaveTool("opj_decompress"))
       GTEST_SKIP() << "outils OpenJPEG absents";
     jp2_ = j2kfix::Make(dir_, "in.jp2", 301, 201, 3, {"-n", "4"});
     ASSERT_FALSE(jp2_.empty());
@@ -46,12 +45,14 @@ class XuvTranscodeRunTest : public ::testing::Test {
   std::string jp2_;
 };
 
-TEST_F(XuvTranscodeRunTest, SilentRunsWriteNothing)
-{
+TEST_F(XuvTranscodeRunTest, SilentRunsWriteNothing) {
   std::set<std::string> before = Files(dir_);
   std::string out = dir_.File("out.jp2");
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {}, {"-i", jp2_, "-v", "-o", out}, {"-usage"}, {"-i", jp2_, "-o", out, "-version", "Clayers=3"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{},
+                                             {"-i", jp2_, "-v", "-o", out},
+                                             {"-usage"},
+                                             {"-i", jp2_, "-o", out, "-version", "Clayers=3"}}) {
     vtest::ProgramResult r = Transcode(args);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
@@ -60,8 +61,7 @@ TEST_F(XuvTranscodeRunTest, SilentRunsWriteNothing)
   EXPECT_EQ(Files(dir_), before);
 }
 
-TEST_F(XuvTranscodeRunTest, SwitchErrorsEndWithStatus255)
-{
+TEST_F(XuvTranscodeRunTest, SwitchErrorsEndWithStatus255) {
   std::string out = dir_.File("out.jp2");
   std::string record = dir_.File("missing/rec.txt");
   struct Case {
@@ -69,14 +69,21 @@ TEST_F(XuvTranscodeRunTest, SwitchErrorsEndWithStatus255)
     std::string message;
   };
   const Case cases[] = {
-      {{"-i", jp2_, "-o", out, "-rotate", "45"}, "\"-rotate\" argument requires an integer multiple of 90 degrees!"},
-      {{"-i", jp2_, "-o", out, "-rate", "0"}, "\"-rate\" argument requires a positive numeric parameter!"},
-      {{"-rotate", "45", "-rate", "0"}, "\"-rate\" argument requires a positive numeric parameter!"},
-      {{"-i", jp2_, "-o", out, "-flush_tiles", "0"}, "\"-flush_tiles\" argument requires a positive integer parameter!"},
-      {{"-i", jp2_, "-o", out, "-components", "0"}, "\"-components\" argument requires a positive integer parameter!"},
-      {{"-i", jp2_, "-o", out, "-reduce", "-1"}, "\"-reduce\" argument requires a non-negative integer parameter!"},
+      {{"-i", jp2_, "-o", out, "-rotate", "45"},
+       "\"-rotate\" argument requires an integer multiple of 90 degrees!"},
+      {{"-i", jp2_, "-o", out, "-rate", "0"},
+       "\"-rate\" argument requires a positive numeric parameter!"},
+      {{"-rotate", "45", "-rate", "0"},
+       "\"-rate\" argument requires a positive numeric parameter!"},
+      {{"-i", jp2_, "-o", out, "-flush_tiles", "0"},
+       "\"-flush_tiles\" argument requires a positive integer parameter!"},
+      {{"-i", jp2_, "-o", out, "-components", "0"},
+       "\"-components\" argument requires a positive integer parameter!"},
+      {{"-i", jp2_, "-o", out, "-reduce", "-1"},
+       "\"-reduce\" argument requires a non-negative integer parameter!"},
       {{"-o", out, "-i"}, "\"-i\" argument requires a file name!"},
-      {{"-i", jp2_, "-o", out, "-record", record}, "Unable to open record file, \"" + record + "\"."},
+      {{"-i", jp2_, "-o", out, "-record", record},
+       "Unable to open record file, \"" + record + "\"."},
       {{"-i", "in.jp2"}, "Must at least supply the names of an input and an output file."},
   };
   for (const Case& c : cases) {
@@ -88,9 +95,9 @@ TEST_F(XuvTranscodeRunTest, SwitchErrorsEndWithStatus255)
   }
 }
 
-TEST_F(XuvTranscodeRunTest, ParameterNamesAreCheckedBeforeAnyFileIsOpened)
-{
-  vtest::ProgramResult r = Transcode({"-i", dir_.File("missing.jp2"), "-o", dir_.File("o.jp2"), "Stiles={512,512}"});
+TEST_F(XuvTranscodeRunTest, ParameterNamesAreCheckedBeforeAnyFileIsOpened) {
+  vtest::ProgramResult r =
+      Transcode({"-i", dir_.File("missing.jp2"), "-o", dir_.File("o.jp2"), "Stiles={512,512}"});
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.err,
             "J2K Error:\n"
@@ -113,8 +120,7 @@ TEST_F(XuvTranscodeRunTest, ParameterNamesAreCheckedBeforeAnyFileIsOpened)
   }
 }
 
-TEST_F(XuvTranscodeRunTest, LeftOverArgumentsAreReportedAndLeaveNoOutput)
-{
+TEST_F(XuvTranscodeRunTest, LeftOverArgumentsAreReportedAndLeaveNoOutput) {
   struct Case {
     std::vector<std::string> extra;
     std::string unused;
@@ -122,7 +128,8 @@ TEST_F(XuvTranscodeRunTest, LeftOverArgumentsAreReportedAndLeaveNoOutput)
   const Case cases[] = {
       {{"foo"}, "Unused argument: \"foo\"\n"},
       {{"-i", "x"}, "Unused argument: \"-i\"\nUnused argument: \"x\"\n"},
-      {{"Porder:T7={0,0,1,5,3,LRCP}"}, "Unused argument: \"Porder:T7={0,0,1,5,3,LRCP}\"\n"},  // no tile 7
+      {{"Porder:T7={0,0,1,5,3,LRCP}"},
+       "Unused argument: \"Porder:T7={0,0,1,5,3,LRCP}\"\n"},  // no tile 7
   };
   for (const Case& c : cases) {
     std::string out = dir_.File("out.jp2");
@@ -137,14 +144,13 @@ TEST_F(XuvTranscodeRunTest, LeftOverArgumentsAreReportedAndLeaveNoOutput)
   }
 }
 
-TEST_F(XuvTranscodeRunTest, SwitchFileGivesTheSameOutputAsTheInlineLine)
-{
+TEST_F(XuvTranscodeRunTest, SwitchFileGivesTheSameOutputAsTheInlineLine) {
   std::string inlineOut = dir_.File("inline.jp2"), fileOut = dir_.File("file.jp2");
   vtest::ProgramResult r = Transcode({"-i", jp2_, "-o", inlineOut, "Clayers=5"});
   ASSERT_EQ(r.status, 0) << r.err;
   std::string args = dir_.File("args.txt");
-  ASSERT_TRUE(vtest::WriteFile(args, "-i " + jp2_ + " # note\r\n% a comment line\r\n\t-o\t" + fileOut +
-                                         "   Clayers=5\r\n"));
+  ASSERT_TRUE(vtest::WriteFile(
+      args, "-i " + jp2_ + " # note\r\n% a comment line\r\n\t-o\t" + fileOut + "   Clayers=5\r\n"));
   vtest::ProgramResult s = Transcode({"-s", args});
   ASSERT_EQ(s.status, 0) << s.err;
   EXPECT_EQ(s.out, r.out);
@@ -158,17 +164,19 @@ TEST_F(XuvTranscodeRunTest, SwitchFileGivesTheSameOutputAsTheInlineLine)
   std::string missing = dir_.File("missing.txt");
   r = Transcode({"-s", missing});
   EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(r.err, "Argument Processing Error:\nUnable to open the argument switch file, \"" + missing + "\"!\n");
+  EXPECT_EQ(r.err, "Argument Processing Error:\nUnable to open the argument switch file, \"" +
+                       missing + "\"!\n");
 }
 
-TEST_F(XuvTranscodeRunTest, KindsOfFile)
-{
+TEST_F(XuvTranscodeRunTest, KindsOfFile) {
   std::string raw = j2kfix::Make(dir_, "in.j2k", 301, 201, 3, {"-n", "4"});
   ASSERT_FALSE(raw.empty());
   vtest::ProgramResult r = Transcode({"-i", raw, "-o", dir_.File("out.JP2")});
   EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(r.err, "J2K Error:\nTranscoder cannot create JP2 file when input file is not itself a JP2 file.\n"
-                   "This remains to be done.\n");
+  EXPECT_EQ(
+      r.err,
+      "J2K Error:\nTranscoder cannot create JP2 file when input file is not itself a JP2 file.\n"
+      "This remains to be done.\n");
   EXPECT_FALSE(Exists(dir_.File("out.JP2")));
 
   // A JP2 input with a raw output name gives a raw code-stream.
@@ -199,12 +207,11 @@ TEST_F(XuvTranscodeRunTest, KindsOfFile)
 
   r = Transcode({"-i", dir_.File("missing.jp2"), "-o", dir_.File("m.jp2")});
   EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(r.err, "Error in JP2 File Format Support:\nUnable to open input file, \"" + dir_.File("missing.jp2") +
-                       "\".\n");
+  EXPECT_EQ(r.err, "Error in JP2 File Format Support:\nUnable to open input file, \"" +
+                       dir_.File("missing.jp2") + "\".\n");
 }
 
-TEST_F(XuvTranscodeRunTest, OutputBoxesDescribeTheOutputCodestream)
-{
+TEST_F(XuvTranscodeRunTest, OutputBoxesDescribeTheOutputCodestream) {
   // Metadata boxes of the input do not reach the output.
   std::string input = vtest::ReadFile(jp2_) + j2kfix::BoxBytes("xml ", "<note>kept out</note>") +
                       j2kfix::BoxBytes("uuid", std::string(16, '\x11') + "payload");
@@ -235,7 +242,8 @@ TEST_F(XuvTranscodeRunTest, OutputBoxesDescribeTheOutputCodestream)
     for (const auto& b : boxes) types.push_back(b.type);
     ASSERT_EQ(types, (std::vector<std::string>{"jP  ", "ftyp", "jp2h", "jp2c"}));
     EXPECT_EQ(boxes[3].offset + boxes[3].length, file.size());
-    std::vector<j2kfix::Box> header = j2kfix::Boxes(file, boxes[2].offset + 8, boxes[2].offset + boxes[2].length);
+    std::vector<j2kfix::Box> header =
+        j2kfix::Boxes(file, boxes[2].offset + 8, boxes[2].offset + boxes[2].length);
     ASSERT_EQ(header.size(), 2u);
     EXPECT_EQ(header[0].type, "ihdr");
     EXPECT_EQ(header[1].type, "colr");
@@ -256,16 +264,16 @@ TEST_F(XuvTranscodeRunTest, OutputBoxesDescribeTheOutputCodestream)
   }
 }
 
-TEST_F(XuvTranscodeRunTest, ChannelDefinitionsFollowTheKeptComponents)
-{
+TEST_F(XuvTranscodeRunTest, ChannelDefinitionsFollowTheKeptComponents) {
   // Insert a channel definition box (colour, colour, opacity) into the header.
   std::string file = vtest::ReadFile(jp2_);
-  std::string cdef = std::string("\0\x03", 2) + std::string("\0\0\0\0\0\x01", 6) + std::string("\0\x01\0\0\0\x02", 6) +
-                     std::string("\0\x02\0\x01\0\0", 6);
+  std::string cdef = std::string("\0\x03", 2) + std::string("\0\0\0\0\0\x01", 6) +
+                     std::string("\0\x01\0\0\0\x02", 6) + std::string("\0\x02\0\x01\0\0", 6);
   std::string rebuilt;
   for (const j2kfix::Box& b : j2kfix::Boxes(file))
-    rebuilt += b.type == "jp2h" ? j2kfix::BoxBytes("jp2h", b.Content(file) + j2kfix::BoxBytes("cdef", cdef))
-                                : file.substr(b.offset, b.length);
+    rebuilt += b.type == "jp2h"
+                   ? j2kfix::BoxBytes("jp2h", b.Content(file) + j2kfix::BoxBytes("cdef", cdef))
+                   : file.substr(b.offset, b.length);
   std::string in = dir_.File("alpha.jp2"), out = dir_.File("out.jp2");
   ASSERT_TRUE(vtest::WriteFile(in, rebuilt));
   vtest::ProgramResult r = Transcode({"-i", in, "-o", out, "-skip_components", "1", "-quiet"});
@@ -274,15 +282,16 @@ TEST_F(XuvTranscodeRunTest, ChannelDefinitionsFollowTheKeptComponents)
   std::vector<j2kfix::Box> boxes = j2kfix::Boxes(written);
   ASSERT_GE(boxes.size(), 3u);
   std::string found;
-  for (const auto& b : j2kfix::Boxes(written, boxes[2].offset + 8, boxes[2].offset + boxes[2].length))
+  for (const auto& b :
+       j2kfix::Boxes(written, boxes[2].offset + 8, boxes[2].offset + boxes[2].length))
     if (b.type == "cdef") found = b.Content(written);
   // Channels 1 and 2 remain, as channels 0 and 1.
-  EXPECT_EQ(found, std::string("\0\x02", 2) + std::string("\0\0\0\0\0\x02", 6) + std::string("\0\x01\0\x01\0\0", 6));
+  EXPECT_EQ(found, std::string("\0\x02", 2) + std::string("\0\0\0\0\0\x02", 6) +
+                       std::string("\0\x01\0\x01\0\0", 6));
   EXPECT_EQ(j2kfix::DumpValue(j2kfix::Dump(out), "numcomps"), 2);
 }
 
-TEST_F(XuvTranscodeRunTest, StatisticsAndRecordDescribeInputAndOutput)
-{
+TEST_F(XuvTranscodeRunTest, StatisticsAndRecordDescribeInputAndOutput) {
   std::string tiled = j2kfix::Make(dir_, "tiled.j2k", 301, 201, 3, {"-t", "160,112", "-n", "4"});
   ASSERT_FALSE(tiled.empty());
   std::string out = dir_.File("out.j2c"), rec = dir_.File("rec.txt");
@@ -299,31 +308,37 @@ TEST_F(XuvTranscodeRunTest, StatisticsAndRecordDescribeInputAndOutput)
   };
   auto grouped = [](uint64_t v) {
     std::string d = std::to_string(v), s;
-    for (size_t i = 0; i < d.size(); i++) s += (i && (d.size() - i) % 3 == 0 ? "," : "") + d.substr(i, 1);
+    for (size_t i = 0; i < d.size(); i++)
+      s += (i && (d.size() - i) % 3 == 0 ? "," : "") + d.substr(i, 1);
     return s;
   };
   double area = 301.0 * 201.0;
   std::string rate = fixed(8.0 * double(written.size()) / area);
   EXPECT_NE(r.out.find("\nOutput contains 3 quality layers"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\nRead 4 tile-part(s) from a total of 4 tile(s).\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("Total bytes read = " + grouped(inBytes) + " = " + fixed(8.0 * double(inBytes) / area) +
-                       " bits/pel.\n"),
+  EXPECT_NE(r.out.find("\nRead 4 tile-part(s) from a total of 4 tile(s).\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Total bytes read = " + grouped(inBytes) + " = " +
+                       fixed(8.0 * double(inBytes) / area) + " bits/pel.\n"),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("\nWrote " + std::to_string(parts.count) + " tile-part(s) in a total of 4 tile(s).\n"),
+  EXPECT_NE(r.out.find("\nWrote " + std::to_string(parts.count) +
+                       " tile-part(s) in a total of 4 tile(s).\n"),
             std::string::npos)
       << r.out;
   EXPECT_EQ(parts.count, 4);
-  EXPECT_NE(r.out.find("Total bytes written = " + grouped(written.size()) + " = " + rate + " bits/pel.\n"),
+  EXPECT_NE(r.out.find("Total bytes written = " + grouped(written.size()) + " = " + rate +
+                       " bits/pel.\n"),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("Layer bit-rates (possibly inexact if tiles are divided across tile-parts):\n\t\t"),
+  EXPECT_NE(r.out.find(
+                "Layer bit-rates (possibly inexact if tiles are divided across tile-parts):\n\t\t"),
             std::string::npos);
   EXPECT_NE(r.out.find("Transferred "), std::string::npos);
 
   // Flushing after every tile writes the same code-stream and the same statistics.
   std::string flushed = dir_.File("flushed.j2c");
-  vtest::ProgramResult f = Transcode({"-i", tiled, "-o", flushed, "Clayers=3", "-flush_tiles", "1"});
+  vtest::ProgramResult f =
+      Transcode({"-i", tiled, "-o", flushed, "Clayers=3", "-flush_tiles", "1"});
   ASSERT_EQ(f.status, 0) << f.err;
   EXPECT_EQ(vtest::ReadFile(flushed), written);
   EXPECT_EQ(f.out, r.out);
@@ -337,11 +352,13 @@ TEST_F(XuvTranscodeRunTest, StatisticsAndRecordDescribeInputAndOutput)
   long cbw = j2kfix::DumpAfter(dump, "cblkw=2^"), cbh = j2kfix::DumpAfter(dump, "cblkh=2^");
   EXPECT_NE(record.find("Clayers=3\n"), std::string::npos) << record;
   EXPECT_NE(record.find("Corder=" + std::string(orders[prg]) + "\n"), std::string::npos) << record;
-  EXPECT_NE(record.find("Clevels=" + std::to_string(j2kfix::DumpValue(dump, "numresolutions") - 1) + "\n"),
+  EXPECT_NE(record.find("Clevels=" + std::to_string(j2kfix::DumpValue(dump, "numresolutions") - 1) +
+                        "\n"),
             std::string::npos)
       << record;
-  EXPECT_NE(record.find("Cblk={" + std::to_string(1 << cbh) + "," + std::to_string(1 << cbw) + "}\n"),
-            std::string::npos)
+  EXPECT_NE(
+      record.find("Cblk={" + std::to_string(1 << cbh) + "," + std::to_string(1 << cbw) + "}\n"),
+      std::string::npos)
       << record;
 
   // Quiet with memory figures: only the two memory lines.
@@ -359,16 +376,17 @@ TEST_F(XuvTranscodeRunTest, StatisticsAndRecordDescribeInputAndOutput)
   EXPECT_EQ(lines[1].rfind("Total state memory associated with compressed data = ", 0), 0u);
 }
 
-TEST_F(XuvTranscodeRunTest, AFailedRunLeavesAnEarlierOutputUntouched)
-{
+TEST_F(XuvTranscodeRunTest, AFailedRunLeavesAnEarlierOutputUntouched) {
   std::string out = dir_.File("out.jp2");
   ASSERT_TRUE(vtest::WriteFile(out, "earlier result"));
   std::string damaged = dir_.File("damaged.jp2");
   std::string bytes = vtest::ReadFile(jp2_);
   ASSERT_TRUE(vtest::WriteFile(damaged, bytes.substr(0, bytes.size() / 2)));
   std::set<std::string> before = Files(dir_);
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"-i", jp2_, "-o", out, "unknown"}, {"-i", damaged, "-o", out}, {"-i", jp2_, "-o", out, "Corder=XYZ"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"-i", jp2_, "-o", out, "unknown"},
+                                             {"-i", damaged, "-o", out},
+                                             {"-i", jp2_, "-o", out, "Corder=XYZ"}}) {
     vtest::ProgramResult r = Transcode(args);
     EXPECT_EQ(r.status, 255) << args.back();
     EXPECT_EQ(vtest::ReadFile(out), "earlier result");
@@ -391,8 +409,7 @@ namespace {
 
 // Planar 8-bit samples, component after component, as opj_compress reads them
 // from a ".raw" file.
-std::string Planes(int width, int height, int components)
-{
+std::string Planes(int width, int height, int components) {
   std::string s;
   for (int c = 0; c < components; c++)
     for (int y = 0; y < height; y++)
@@ -400,8 +417,7 @@ std::string Planes(int width, int height, int components)
   return s;
 }
 
-TEST_F(XuvTranscodeRunTest, KeptComponentsDecodeToTheInputsComponents)
-{
+TEST_F(XuvTranscodeRunTest, KeptComponentsDecodeToTheInputsComponents) {
   const int w = 40, h = 30;
   std::string raw = dir_.File("planes.raw");
   struct Case {
@@ -416,11 +432,17 @@ TEST_F(XuvTranscodeRunTest, KeptComponentsDecodeToTheInputsComponents)
       {"first three", 4, {"-F", "40,30,4,8,u"}, {"-components", "3"}, 0, 3},
       {"all four", 4, {"-F", "40,30,4,8,u"}, {}, 0, 4},
       // Without a component transform, components taken as coded.
-      {"middle one", 3, {"-F", "40,30,3,8,u", "-mct", "0"}, {"-skip_components", "1", "-components", "1"}, 1, 1},
+      {"middle one",
+       3,
+       {"-F", "40,30,3,8,u", "-mct", "0"},
+       {"-skip_components", "1", "-components", "1"},
+       1,
+       1},
       {"last two", 3, {"-F", "40,30,3,8,u", "-mct", "0"}, {"-skip_components", "1"}, 1, 2},
   };
   for (const Case& c : cases) {
-    std::string in = dir_.File("in.j2k"), out = dir_.File("out.j2c"), decoded = dir_.File("decoded.raw");
+    std::string in = dir_.File("in.j2k"), out = dir_.File("out.j2c"),
+                decoded = dir_.File("decoded.raw");
     std::vector<std::string> enc = {"opj_compress", "-i", raw, "-o", in, "-n", "3"};
     ASSERT_TRUE(vtest::WriteFile(raw, Planes(w, h, c.components)));
     enc.insert(enc.end(), c.encode.begin(), c.encode.end());
@@ -431,7 +453,8 @@ TEST_F(XuvTranscodeRunTest, KeptComponentsDecodeToTheInputsComponents)
     ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
     ASSERT_TRUE(j2kfix::Decode(out, decoded)) << c.name;
     std::string planes = vtest::ReadFile(raw);
-    EXPECT_EQ(vtest::ReadFile(decoded), planes.substr(size_t(c.firstPlane) * w * h, size_t(c.planes) * w * h))
+    EXPECT_EQ(vtest::ReadFile(decoded),
+              planes.substr(size_t(c.firstPlane) * w * h, size_t(c.planes) * w * h))
         << c.name;
   }
 }
@@ -440,8 +463,7 @@ TEST_F(XuvTranscodeRunTest, KeptComponentsDecodeToTheInputsComponents)
 
 namespace {
 
-TEST_F(XuvTranscodeRunTest, ReadingModesDecideWhetherDamagedDataIsAnError)
-{
+TEST_F(XuvTranscodeRunTest, ReadingModesDecideWhetherDamagedDataIsAnError) {
   // A code-stream cut inside its only tile-part.
   std::string whole = vtest::ReadFile(j2kfix::Make(dir_, "whole.j2k", 301, 201, 3, {"-n", "3"}));
   ASSERT_GT(whole.size(), 4000u);
@@ -451,7 +473,8 @@ TEST_F(XuvTranscodeRunTest, ReadingModesDecideWhetherDamagedDataIsAnError)
     std::string mode;
     int status;
   };
-  for (const Case& c : {Case{"", 255}, Case{"-fussy", 255}, Case{"-resilient", 0}, Case{"-resilient_sop", 0}}) {
+  for (const Case& c :
+       {Case{"", 255}, Case{"-fussy", 255}, Case{"-resilient", 0}, Case{"-resilient_sop", 0}}) {
     std::string out = dir_.File("out.j2c");
     std::vector<std::string> args = {"-i", cut, "-o", out, "-quiet"};
     if (!c.mode.empty()) args.push_back(c.mode);

@@ -18,8 +18,7 @@ extern char** environ;
 
 namespace vtest {
 
-ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& input)
-{
+ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& input) {
   ProgramResult result;
   if (argv.empty()) return result;
   int inPipe[2], outPipe[2], errPipe[2];
@@ -99,8 +98,7 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string
   return result;
 }
 
-bool HaveTool(const std::string& name)
-{
+bool HaveTool(const std::string& name) {
   const char* path = std::getenv("PATH");
   if (!path) return false;
   std::stringstream ss(path);
@@ -112,24 +110,21 @@ bool HaveTool(const std::string& name)
   return false;
 }
 
-TempDir::TempDir()
-{
+TempDir::TempDir() {
   std::string pattern = std::filesystem::temp_directory_path().string() + "/velmor-test-XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   if (mkdtemp(buf.data())) path_ = buf.data();
 }
 
-TempDir::~TempDir()
-{
+TempDir::~TempDir() {
   if (!path_.empty()) {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
   }
 }
 
-std::string ReadFile(const std::string& path)
-{
+std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return {};
   std::ostringstream ss;
@@ -137,8 +132,7 @@ std::string ReadFile(const std::string& path)
   return ss.str();
 }
 
-bool WriteFile(const std::string& path, const std::string& bytes)
-{
+bool WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) return false;
   out.write(bytes.data(), std::streamsize(bytes.size()));

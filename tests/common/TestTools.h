@@ -10,9 +10,9 @@ namespace vtest {
 
 // Result of a child process run by RunProgram.
 struct ProgramResult {
-  int status = -1;       // exit status, or -1 when the program could not be run / was killed
-  std::string out;       // everything written to standard output
-  std::string err;       // everything written to standard error
+  int status = -1;  // exit status, or -1 when the program could not be run / was killed
+  std::string out;  // everything written to standard output
+  std::string err;  // everything written to standard error
 };
 
 // Runs a program found on PATH with the given arguments (argv[0] is the program),
@@ -44,7 +44,7 @@ bool WriteFile(const std::string& path, const std::string& bytes);
 }  // namespace vtest
 
 // Skips the current test when a tool is missing (the test command installs them for CI).
-#define VTEST_REQUIRE_TOOL(name)                                            \
-  do {                                                                      \
+#define VTEST_REQUIRE_TOOL(name)                                             \
+  do {                                                                       \
     if (!vtest::HaveTool(name)) GTEST_SKIP() << "outil absent : " << (name); \
   } while (0)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -8,8 +10,6 @@
 #include <QUrl>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "TFileTool.h"
@@ -22,8 +22,7 @@ QDate FifthOfMarch() { return QDate(2024, 3, 5); }
 QString Q(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 std::string S(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-int Mode(const QString& path)
-{
+int Mode(const QString& path) {
   struct stat st;
   if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return -1;
   return static_cast<int>(st.st_mode & 07777);
@@ -35,28 +34,28 @@ bool IsDir(const std::string& path) { return QFileInfo(Q(path)).isDir(); }
 // is 5 March 2024.
 class TFileToolTest : public ::testing::Test {
  protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     const char* previous = std::getenv("TMPDIR");
     m_bHadTmp = previous != nullptr;
     if (m_bHadTmp) m_strTmp = previous;
     ::setenv("TMPDIR", m_Root.Path().c_str(), 1);
     TFileTool::CurrentDate = FifthOfMarch;
   }
-  void TearDown() override
-  {
-    if (m_bHadTmp) ::setenv("TMPDIR", m_strTmp.c_str(), 1);
-    else ::unsetenv("TMPDIR");
+  void TearDown() override {
+    if (m_bHadTmp)
+      ::setenv("TMPDIR", m_strTmp.c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
     TFileTool::CurrentDate = m_SavedDate;
   }
   std::string Path(const std::string& name) const { return m_Root.File(name); }
   // A tree: a.txt, B.txt, c.dat, été.txt, sub/b.txt, sub/deep/d.txt, other/e.TXT.
-  std::string MakeTree(const std::string& name)
-  {
+  std::string MakeTree(const std::string& name) {
     const std::string in = Path(name);
     QDir().mkpath(Q(in + "/sub/deep"));
     QDir().mkpath(Q(in + "/other"));
-    for (const char* file : {"a.txt", "B.txt", "c.dat", "été.txt", "sub/b.txt", "sub/deep/d.txt", "other/e.TXT"})
+    for (const char* file :
+         {"a.txt", "B.txt", "c.dat", "été.txt", "sub/b.txt", "sub/deep/d.txt", "other/e.TXT"})
       vtest::WriteFile(in + "/" + file, file);
     return in;
   }
@@ -67,8 +66,7 @@ class TFileToolTest : public ::testing::Test {
   QDate (*m_SavedDate)() = TFileTool::CurrentDate;
 };
 
-TEST_F(TFileToolTest, TempFileNamesAreDatedInThePrivateFolder)
-{
+TEST_F(TFileToolTest, TempFileNamesAreDatedInThePrivateFolder) {
   const QString folder = TFileTool::PrivateTempFolder();
   EXPECT_EQ(folder, Q(Path("velmor-" + std::to_string(::geteuid()))));
   EXPECT_EQ(Mode(folder), 0700);
@@ -85,8 +83,7 @@ TEST_F(TFileToolTest, TempFileNamesAreDatedInThePrivateFolder)
   EXPECT_EQ(TFileTool::TempFileName(".xml"), folder + "/~28_11_2023_0.xml");
 }
 
-TEST_F(TFileToolTest, PrivateFolderRefusesWhatIsNotOurOwnFolder)
-{
+TEST_F(TFileToolTest, PrivateFolderRefusesWhatIsNotOurOwnFolder) {
   const std::string name = Path("velmor-" + std::to_string(::geteuid()));
   // A folder of ours left open to others is closed again.
   ASSERT_EQ(::mkdir(name.c_str(), 0777), 0);
@@ -110,8 +107,7 @@ TEST_F(TFileToolTest, PrivateFolderRefusesWhatIsNotOurOwnFolder)
   EXPECT_EQ(TFileTool::PrivateTempFolder(), QString());
 }
 
-TEST_F(TFileToolTest, CreateTempFileIsExclusive)
-{
+TEST_F(TFileToolTest, CreateTempFileIsExclusive) {
   const QString folder = Q(Path("out"));
   ASSERT_TRUE(QDir().mkpath(folder));
   const QString first = TFileTool::CreateTempFile(folder, ".tif");
@@ -136,8 +132,7 @@ TEST_F(TFileToolTest, CreateTempFileIsExclusive)
   EXPECT_EQ(TFileTool::CreateTempFile("", ".tif"), QString());
 }
 
-TEST_F(TFileToolTest, CreateTempFolderNamesAndCreates)
-{
+TEST_F(TFileToolTest, CreateTempFolderNamesAndCreates) {
   const QString priv = TFileTool::PrivateTempFolder();
   const QString osm = TFileTool::CreateTempFolder("OSM", "");
   EXPECT_EQ(osm, priv + "/OSM~5_03_2024_0");
@@ -158,8 +153,7 @@ TEST_F(TFileToolTest, CreateTempFolderNamesAndCreates)
   EXPECT_EQ(TFileTool::CreateTempFolder("OSM", Q(Path("plain"))), QString());
 }
 
-TEST_F(TFileToolTest, RemoveFolderRemovesOnlyItsOwnTemporaryFolders)
-{
+TEST_F(TFileToolTest, RemoveFolderRemovesOnlyItsOwnTemporaryFolders) {
   const QString made = TFileTool::CreateTempFolder("OSM", "");
   ASSERT_FALSE(made.isEmpty());
   for (const char* name : {"/t1.png", "/t2.png", "/.hidden"}) vtest::WriteFile(S(made + name), "x");
@@ -189,8 +183,7 @@ TEST_F(TFileToolTest, RemoveFolderRemovesOnlyItsOwnTemporaryFolders)
   EXPECT_TRUE(QFileInfo(nested + "/z1").isDir());
 }
 
-TEST_F(TFileToolTest, CopyFileCases)
-{
+TEST_F(TFileToolTest, CopyFileCases) {
   const QString a = Q(Path("a.txt"));
   const QString b = Q(Path("b.txt"));
   vtest::WriteFile(S(a), "alpha");
@@ -207,8 +200,7 @@ TEST_F(TFileToolTest, CopyFileCases)
   EXPECT_FALSE(TFileTool::FileExists(Q(Path("d.txt"))));
 }
 
-TEST_F(TFileToolTest, ListingsAreInNameOrderIgnoringCase)
-{
+TEST_F(TFileToolTest, ListingsAreInNameOrderIgnoringCase) {
   const std::string in = MakeTree("in");
   std::vector<std::string> files{"kept"};
   ASSERT_TRUE(TFileTool::FindFiles(Q(in), files, "*.txt", true));
@@ -226,7 +218,8 @@ TEST_F(TFileToolTest, ListingsAreInNameOrderIgnoringCase)
 
   files.clear();
   ASSERT_TRUE(TFileTool::FindFiles(Q(in), files, "*.*", false));
-  EXPECT_EQ(files, (std::vector<std::string>{in + "/a.txt", in + "/B.txt", in + "/c.dat", in + "/été.txt"}));
+  EXPECT_EQ(files, (std::vector<std::string>{in + "/a.txt", in + "/B.txt", in + "/c.dat",
+                                             in + "/été.txt"}));
 
   std::vector<std::string> folders;
   ASSERT_TRUE(TFileTool::ListFolders(Q(in), folders));
@@ -243,8 +236,7 @@ TEST_F(TFileToolTest, ListingsAreInNameOrderIgnoringCase)
   EXPECT_FALSE(TFileTool::ListFolders(missing, folders));
 }
 
-TEST_F(TFileToolTest, ListingsEndOnLinkLoops)
-{
+TEST_F(TFileToolTest, ListingsEndOnLinkLoops) {
   const std::string in = MakeTree("loop");
   ASSERT_EQ(::symlink(in.c_str(), (in + "/sub/back").c_str()), 0);
   std::vector<std::string> files;
@@ -253,20 +245,22 @@ TEST_F(TFileToolTest, ListingsEndOnLinkLoops)
   EXPECT_EQ(TFileTool::CountFilesRecursive(Q(in), "*.txt"), 6);
 }
 
-TEST_F(TFileToolTest, PrepareOutputTreeMirrorsTheInputTree)
-{
+TEST_F(TFileToolTest, PrepareOutputTreeMirrorsTheInputTree) {
   const std::string in = MakeTree("in");
   const std::string out = Path("out");
-  const std::vector<std::string> expectedIn{in + "/a.txt", in + "/B.txt", in + "/été.txt", in + "/other/e.TXT",
+  const std::vector<std::string> expectedIn{in + "/a.txt",     in + "/B.txt",
+                                            in + "/été.txt",   in + "/other/e.TXT",
                                             in + "/sub/b.txt", in + "/sub/deep/d.txt"};
-  const std::vector<std::string> expectedOut{out + "/a.txt", out + "/B.txt", out + "/été.txt", out + "/other/e.TXT",
+  const std::vector<std::string> expectedOut{out + "/a.txt",     out + "/B.txt",
+                                             out + "/été.txt",   out + "/other/e.TXT",
                                              out + "/sub/b.txt", out + "/sub/deep/d.txt"};
   // Every spelling of the two folders gives the same lists.
   const std::pair<std::string, std::string> spellings[] = {
       {in, out}, {in + "/", out + "/"}, {in + "/./", out}, {Path("out/../in"), out + "//"}};
   for (const auto& [input, output] : spellings) {
     std::vector<std::string> inputs, outputs;
-    ASSERT_TRUE(TFileTool::PrepareOutputTree(Q(input), Q(output), inputs, outputs, "*.txt")) << input;
+    ASSERT_TRUE(TFileTool::PrepareOutputTree(Q(input), Q(output), inputs, outputs, "*.txt"))
+        << input;
     EXPECT_EQ(inputs, expectedIn) << input;
     EXPECT_EQ(outputs, expectedOut) << input;
   }
@@ -286,8 +280,7 @@ TEST_F(TFileToolTest, PrepareOutputTreeMirrorsTheInputTree)
   EXPECT_TRUE(inputs.empty());
 }
 
-TEST_F(TFileToolTest, PrepareOutputTreeNeverWritesOverItsInput)
-{
+TEST_F(TFileToolTest, PrepareOutputTreeNeverWritesOverItsInput) {
   const std::string in = MakeTree("in");
   std::vector<std::string> inputs, outputs;
   for (const std::string& same : {in, in + "/", in + "/sub/.."}) {
@@ -304,15 +297,15 @@ TEST_F(TFileToolTest, PrepareOutputTreeNeverWritesOverItsInput)
   QDir().mkpath(Q(out + "/sub"));
   vtest::WriteFile(out + "/a.txt", "old result");
   ASSERT_TRUE(TFileTool::PrepareOutputTree(Q(in), Q(out), inputs, outputs, "*.txt"));
-  for (const std::string& path : inputs) EXPECT_EQ(path.find("/converted/"), std::string::npos) << path;
+  for (const std::string& path : inputs)
+    EXPECT_EQ(path.find("/converted/"), std::string::npos) << path;
   EXPECT_EQ(inputs.size(), 6u);
   EXPECT_EQ(outputs[0], out + "/a.txt");
   EXPECT_FALSE(IsDir(out + "/converted"));
   EXPECT_TRUE(IsDir(out + "/sub/deep"));
 }
 
-TEST_F(TFileToolTest, CopyFolderCopiesTheTree)
-{
+TEST_F(TFileToolTest, CopyFolderCopiesTheTree) {
   const std::string in = MakeTree("in");
   const std::string out = Path("copy");
   ASSERT_TRUE(TFileTool::CopyFolder(Q(in), Q(out)));
@@ -330,8 +323,7 @@ class UrlRecorder : public QObject {
   void Open(const QUrl& url) { urls.append(url); }
 };
 
-TEST_F(TFileToolTest, ShowInExplorerOpensTheFolderUrl)
-{
+TEST_F(TFileToolTest, ShowInExplorerOpensTheFolderUrl) {
   UrlRecorder recorder;
   QDesktopServices::setUrlHandler("file", &recorder, "Open");
   const QString folder = Q(Path("été/sub"));
@@ -347,8 +339,7 @@ TEST_F(TFileToolTest, ShowInExplorerOpensTheFolderUrl)
 struct DialogScript {
   static QString answer;
   static QString opened;
-  static QString Show(const QString&, const QString& folder)
-  {
+  static QString Show(const QString&, const QString& folder) {
     opened = folder;
     return answer;
   }
@@ -356,8 +347,7 @@ struct DialogScript {
 QString DialogScript::answer;
 QString DialogScript::opened;
 
-TEST_F(TFileToolTest, ChooseFolderRemembersEachDirection)
-{
+TEST_F(TFileToolTest, ChooseFolderRemembersEachDirection) {
   auto savedDialog = TFileTool::FolderDialog;
   const QString savedIn = TFileTool::LastInputFolder;
   const QString savedOut = TFileTool::LastOutputFolder;
@@ -375,8 +365,8 @@ TEST_F(TFileToolTest, ChooseFolderRemembersEachDirection)
   };
   const Step steps[] = {
       {"", false, "/data/in2", "/data/in", "/data/in2", "/data/out"},
-      {"", true, "", "/data/out", "/data/in2", "/data/out"},      // cancelled
-      {"", false, "", "/data/in2", "/data/in2", "/data/out"},     // cancelled
+      {"", true, "", "/data/out", "/data/in2", "/data/out"},   // cancelled
+      {"", false, "", "/data/in2", "/data/in2", "/data/out"},  // cancelled
       {"", true, "/data/out2", "/data/out", "/data/in2", "/data/out2"},
       {"/start", false, "/picked", "/start", "/picked", "/data/out2"},
   };
@@ -393,8 +383,7 @@ TEST_F(TFileToolTest, ChooseFolderRemembersEachDirection)
   TFileTool::LastOutputFolder = savedOut;
 }
 
-TEST_F(TFileToolTest, RememberedFoldersGoThroughTheSettings)
-{
+TEST_F(TFileToolTest, RememberedFoldersGoThroughTheSettings) {
   const QString savedIn = TFileTool::LastInputFolder;
   const QString savedOut = TFileTool::LastOutputFolder;
   const QString file = Q(Path("velmor.ini"));
@@ -419,8 +408,7 @@ TEST_F(TFileToolTest, RememberedFoldersGoThroughTheSettings)
   TFileTool::LastOutputFolder = savedOut;
 }
 
-TEST_F(TFileToolTest, DataFilesAreFoundBesideTheProgramThenInShare)
-{
+TEST_F(TFileToolTest, DataFilesAreFoundBesideTheProgramThenInShare) {
   const QString app = TFileTool::AppDir();
   EXPECT_EQ(app, QDir::cleanPath(QString::fromUtf8(VELMOR_BIN_DIR)));
   EXPECT_FALSE(app.endsWith('/'));

@@ -46,7 +46,9 @@ TEST_F(TWinWaitTest, RangeStepAndLabels) {
   wait.StepIt();
   EXPECT_EQ(dialog->value(), 15);
 
-  wait.SetStatus("Lecture des donn\xE9" "es");
+  wait.SetStatus(
+      "Lecture des donn\xE9"
+      "es");
   EXPECT_EQ(dialog->labelText(), QString::fromUtf8("Lecture des données"));
   wait.SetLabel(QString::fromUtf8("Écriture"));
   EXPECT_EQ(dialog->labelText(), QString::fromUtf8("Écriture"));

@@ -8,8 +8,7 @@
 
 namespace {
 
-std::istringstream Bytes(std::initializer_list<int> bytes)
-{
+std::istringstream Bytes(std::initializer_list<int> bytes) {
   std::string s;
   for (int b : bytes) s += char(b);
   return std::istringstream(s);
@@ -17,8 +16,7 @@ std::istringstream Bytes(std::initializer_list<int> bytes)
 
 }  // namespace
 
-TEST(XEndian, ReadsFourBytesInEitherOrder)
-{
+TEST(XEndian, ReadsFourBytesInEitherOrder) {
   XEndian endian;
   ASSERT_TRUE(endian.LittleEndian());
   uint32_t value = 0;
@@ -35,8 +33,7 @@ TEST(XEndian, ReadsFourBytesInEitherOrder)
   EXPECT_EQ(shortValue, 0x1234);
 }
 
-TEST(XEndian, ReadArrayReversesEachValueSeparately)
-{
+TEST(XEndian, ReadArrayReversesEachValueSeparately) {
   const double values[3] = {1.5, -2.25, 1e300};
   std::string data;
   for (double v : values) {
@@ -58,8 +55,7 @@ TEST(XEndian, ReadArrayReversesEachValueSeparately)
   for (int i = 0; i < 3; i++) EXPECT_EQ(plain[i], values[i]);
 }
 
-TEST(XEndian, WritesInTheStatedOrder)
-{
+TEST(XEndian, WritesInTheStatedOrder) {
   XEndian endian;
   const uint32_t value = 0x01020304;
   std::ostringstream big, little;
@@ -74,8 +70,7 @@ TEST(XEndian, WritesInTheStatedOrder)
   EXPECT_EQ(std::string(bytes, 3), "cba");
 }
 
-TEST(XEndian, RefusesLengthsOutsideOneToSixtyFour)
-{
+TEST(XEndian, RefusesLengthsOutsideOneToSixtyFour) {
   XEndian endian;
   std::string data(200, '\x5a');
   char dest[200];
@@ -97,8 +92,7 @@ TEST(XEndian, RefusesLengthsOutsideOneToSixtyFour)
   EXPECT_TRUE(endian.Read(&in, false, dest, 64));
 }
 
-TEST(XEndian, ShortReadReportsFailure)
-{
+TEST(XEndian, ShortReadReportsFailure) {
   XEndian endian;
   uint32_t value = 0;
   auto in = Bytes({1, 2});

@@ -52,12 +52,13 @@ TEST(XErrorXml, LogStaysWellFormedAfterEveryReport) {
     // Read while the stream is still open: every write must already be on disk.
     ExpectWellFormed(log.path, step.first);
   }
-  EXPECT_EQ(log.Text(),
-            std::string(kHeader) +
-                "<log> <Info>\nCreation du fichier log</Info>"
-                "<Error>Erreur d'ouverture de fichier\nXShapefile::Read</Error>"
-                "<navigation><Error>Erreur de lecture dans un fichier\na&#38;b.shp</Error></navigation>"
-                "<Alert>Action ill&#233;gale\nX::Y</Alert>-5</log>");
+  EXPECT_EQ(
+      log.Text(),
+      std::string(kHeader) +
+          "<log> <Info>\nCreation du fichier log</Info>"
+          "<Error>Erreur d'ouverture de fichier\nXShapefile::Read</Error>"
+          "<navigation><Error>Erreur de lecture dans un fichier\na&#38;b.shp</Error></navigation>"
+          "<Alert>Action ill&#233;gale\nX::Y</Alert>-5</log>");
   EXPECT_EQ(sink.errors, 2);
   EXPECT_EQ(sink.alerts, 1);
 
@@ -72,8 +73,9 @@ TEST(XErrorXml, EscapesLatin1AndAngleBracketsInOrigin) {
   LogFile log;
   XErrorXml sink(&log.out);
   sink.Error("Fichier \xE9<1>\"", 42);
-  EXPECT_EQ(log.Text(), std::string(kHeader) +
-                            "<log> <Error>Erreur inconnue\nFichier &#233;&#60;1&#62;&#34;</Error></log>");
+  EXPECT_EQ(log.Text(),
+            std::string(kHeader) +
+                "<log> <Error>Erreur inconnue\nFichier &#233;&#60;1&#62;&#34;</Error></log>");
 }
 
 TEST(XErrorXml, CloseSectionWithoutOpenSectionKeepsLogClosed) {
@@ -142,11 +144,15 @@ TEST(XErrorXml, CodeTexts) {
       {3, "Erreur d'ouverture de fichier"},
       {4, "Erreur de positionnement dans un fichier"},
       {5, "Erreur de lecture dans un fichier"},
-      {6, "Erreur d'\xE9" "criture dans un fichier"},
+      {6,
+       "Erreur d'\xE9"
+       "criture dans un fichier"},
       {7, "Erreur de format de fichier"},
       {8, "Format de fichier non support\xE9"},
       {9, "Action ill\xE9gale"},
-      {10, "Erreur de coh\xE9rence des donn\xE9" "es"},
+      {10,
+       "Erreur de coh\xE9rence des donn\xE9"
+       "es"},
       {11, "Erreur inconnue"},
       {-1, "Erreur inconnue"},
   };

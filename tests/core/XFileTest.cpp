@@ -20,16 +20,14 @@
 namespace {
 
 // Distinct content per file, so a stream lent to the wrong file shows.
-std::string Content(int index, size_t size)
-{
+std::string Content(int index, size_t size) {
   std::string s(size, '\0');
   for (size_t i = 0; i < size; i++) s[i] = char((index * 131 + i * 7 + i / 256) & 0xff);
   return s;
 }
 
 // Open descriptors of this process that point into the folder.
-int OpenIn(const std::string& folder)
-{
+int OpenIn(const std::string& folder) {
   int count = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
     std::error_code ec;
@@ -40,8 +38,7 @@ int OpenIn(const std::string& folder)
 }
 
 struct FileSet {
-  explicit FileSet(int n, size_t size = 1000, const std::string& prefix = "f")
-  {
+  explicit FileSet(int n, size_t size = 1000, const std::string& prefix = "f") {
     for (int i = 0; i < n; i++) {
       names.push_back(dir.File(prefix + std::to_string(i) + ".bin"));
       contents.push_back(Content(i, size));
@@ -55,8 +52,7 @@ struct FileSet {
   std::vector<std::unique_ptr<XFile>> files;
 };
 
-std::string ReadAt(XFile& file, uint64_t pos, int n)
-{
+std::string ReadAt(XFile& file, uint64_t pos, int n) {
   std::string buf(size_t(n), '\0');
   if (!file.Seek(pos)) return "<seek failed>";
   int got = file.Read(&buf[0], n);
@@ -66,8 +62,7 @@ std::string ReadAt(XFile& file, uint64_t pos, int n)
 
 }  // namespace
 
-TEST(XFile, RoundRobinOverMoreFilesThanStreams)
-{
+TEST(XFile, RoundRobinOverMoreFilesThanStreams) {
   const int n = 130;
   FileSet set(n);
   for (int i = 0; i < n; i++) ASSERT_TRUE(set.files[i]->Open(set.names[i].c_str())) << i;
@@ -93,13 +88,13 @@ TEST(XFile, RoundRobinOverMoreFilesThanStreams)
   EXPECT_EQ(OpenIn(set.dir.Path()), 0);
 }
 
-TEST(XFile, EvictedFileReopensAtItsStart)
-{
+TEST(XFile, EvictedFileReopensAtItsStart) {
   FileSet set(XFileManager::Capacity + 1);
   XFile& first = *set.files[0];
   ASSERT_TRUE(first.Open(set.names[0].c_str(), std::ios::binary));  // read flag added
   EXPECT_EQ(ReadAt(first, 10, 5), set.contents[0].substr(10, 5));
-  for (int i = 1; i <= XFileManager::Capacity; i++) ASSERT_TRUE(set.files[i]->Open(set.names[i].c_str()));
+  for (int i = 1; i <= XFileManager::Capacity; i++)
+    ASSERT_TRUE(set.files[i]->Open(set.names[i].c_str()));
 
   EXPECT_FALSE(first.Good());
   EXPECT_FALSE(first.Good());  // Good reopens nothing
@@ -114,8 +109,7 @@ TEST(XFile, EvictedFileReopensAtItsStart)
   EXPECT_FALSE(set.files[1]->Good());
 }
 
-TEST(XFile, ReadPastTheEndReopensOnNextUse)
-{
+TEST(XFile, ReadPastTheEndReopensOnNextUse) {
   FileSet set(1, 10);
   XFile& file = *set.files[0];
   ASSERT_TRUE(file.Open(set.names[0].c_str()));
@@ -134,8 +128,7 @@ TEST(XFile, ReadPastTheEndReopensOnNextUse)
   EXPECT_EQ(OpenIn(set.dir.Path()), 1);  // the reopen used the same stream
 }
 
-TEST(XFile, RepeatedReopensKeepOneEntry)
-{
+TEST(XFile, RepeatedReopensKeepOneEntry) {
   // A file read to its end again and again reopens each time; the pool must still
   // count it once, so that filling the rest of the pool evicts nobody.
   FileSet set(XFileManager::Capacity, 10);
@@ -147,13 +140,13 @@ TEST(XFile, RepeatedReopensKeepOneEntry)
     ASSERT_FALSE(looped.Good());
   }
   ASSERT_TRUE(looped.Seek(0));
-  for (int i = 1; i < XFileManager::Capacity; i++) ASSERT_TRUE(set.files[i]->Open(set.names[i].c_str())) << i;
+  for (int i = 1; i < XFileManager::Capacity; i++)
+    ASSERT_TRUE(set.files[i]->Open(set.names[i].c_str())) << i;
   for (int i = 0; i < XFileManager::Capacity; i++) EXPECT_TRUE(set.files[i]->Good()) << i;
   EXPECT_EQ(OpenIn(set.dir.Path()), XFileManager::Capacity);
 }
 
-TEST(XFile, MissingFileGivesItsStreamBack)
-{
+TEST(XFile, MissingFileGivesItsStreamBack) {
   const int n = XFileManager::Capacity - 1;
   FileSet set(n + 1);
   for (int i = 0; i < n; i++) ASSERT_TRUE(set.files[i]->Open(set.names[i].c_str()));
@@ -177,11 +170,10 @@ TEST(XFile, MissingFileGivesItsStreamBack)
   EXPECT_EQ(OpenIn(set.dir.Path()), XFileManager::Capacity);
 }
 
-TEST(XFile, CloseAndReuse)
-{
+TEST(XFile, CloseAndReuse) {
   FileSet set(2);
   XFile file;
-  file.Close();  // holds no stream: nothing to do
+  file.Close();                       // holds no stream: nothing to do
   EXPECT_EQ(file.Stream(), nullptr);  // no name yet
   ASSERT_TRUE(file.Open(set.names[0].c_str()));
   file.Close();
@@ -199,8 +191,7 @@ TEST(XFile, CloseAndReuse)
   EXPECT_EQ(ReadAt(named, 0, 2), set.contents[0].substr(0, 2));
 }
 
-TEST(XFile, SeeksBeyondFourGigabytes)
-{
+TEST(XFile, SeeksBeyondFourGigabytes) {
   vtest::TempDir dir;
   const std::string name = dir.File("sparse.bin");
   const uint64_t G = uint64_t(1) << 30;
@@ -233,8 +224,7 @@ TEST(XFile, SeeksBeyondFourGigabytes)
   EXPECT_EQ(ReadAt(file, 5 * G + 3, 1), "z");  // the failed seek is cleared by a reopen
 }
 
-TEST(XFile, ThreadsSharingThePoolNeverInterleave)
-{
+TEST(XFile, ThreadsSharingThePoolNeverInterleave) {
   // Two readers, 100 files each: together they keep evicting each other's streams.
   FileSet a(100, 4096, "a"), b(100, 4096, "b");
   for (int i = 0; i < 100; i++) {

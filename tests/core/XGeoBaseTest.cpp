@@ -121,9 +121,9 @@ TEST(XGeoBase, MoveClass) {
     Names order;
   };
   const Case cases[] = {
-      {2, 0, true, {"C", "A", "B", "D"}}, {0, 2, true, {"B", "A", "C", "D"}},
-      {1, 1, true, {"A", "B", "C", "D"}}, {3, 0, true, {"D", "A", "B", "C"}},
-      {0, 3, true, {"B", "C", "A", "D"}}, {4, 0, false, {"A", "B", "C", "D"}},
+      {2, 0, true, {"C", "A", "B", "D"}},  {0, 2, true, {"B", "A", "C", "D"}},
+      {1, 1, true, {"A", "B", "C", "D"}},  {3, 0, true, {"D", "A", "B", "C"}},
+      {0, 3, true, {"B", "C", "A", "D"}},  {4, 0, false, {"A", "B", "C", "D"}},
       {0, 4, false, {"A", "B", "C", "D"}},
   };
   for (const Case& c : cases) {
@@ -413,8 +413,8 @@ TEST(XGeoBase, HideSelectOutAndStrict) {
   XGeoBase base;
   XGeoMap* map = new XGeoMap("m");
   XGeoClass* cls = base.AddClass("L", "A");
-  XTestPoly2D* square = AddTo(
-      map, cls, new XTestPoly2D({P2(0, 0), P2(10, 0), P2(10, 10), P2(0, 10), P2(0, 0)}));
+  XTestPoly2D* square =
+      AddTo(map, cls, new XTestPoly2D({P2(0, 0), P2(10, 0), P2(10, 10), P2(0, 10), P2(0, 0)}));
   XTestLine2D* inside = AddTo(map, cls, new XTestLine2D({P2(2, 2), P2(8, 8)}));
   XTestLine2D* halfIn = AddTo(map, cls, new XTestLine2D({P2(5, 5), P2(15, 5)}));
   XTestLine2D* crossing = AddTo(map, cls, new XTestLine2D({P2(-5, 5), P2(15, 5)}));
@@ -429,8 +429,8 @@ TEST(XGeoBase, HideSelectOutAndStrict) {
     bool loose, strict;
   };
   const Expect expected[] = {
-      {square, true, true},      {inside, true, true},        {halfIn, true, false},
-      {crossing, true, false},   {nearby, true, false},       {outsideFrame, false, false},
+      {square, true, true},      {inside, true, true},   {halfIn, true, false},
+      {crossing, true, false},   {nearby, true, false},  {outsideFrame, false, false},
       {cornerOut, false, false}, {noVertex, true, true},
   };
   for (bool strict : {false, true}) {

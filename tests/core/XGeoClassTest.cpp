@@ -103,11 +103,8 @@ TEST(XGeoClass, KindOfTheFirstObject) {
   };
   const Case cases[] = {
       {{13, 1}, true, false, false},  // later vectors do not count
-      {{14}, false, true, false},
-      {{15, 13}, false, false, false},
-      {{1, 13}, false, false, true},
-      {{0}, false, false, true},
-      {{12}, false, false, true},
+      {{14}, false, true, false},    {{15, 13}, false, false, false}, {{1, 13}, false, false, true},
+      {{0}, false, false, true},     {{12}, false, false, true},
   };
   for (const Case& k : cases) {
     XClassWith c;
@@ -120,10 +117,10 @@ TEST(XGeoClass, KindOfTheFirstObject) {
 
 TEST(XGeoClass, StableSortsBySizeAndLength) {
   XClassWith c;
-  XStubVector* small = c.Add(new XStubVector(XFrame(0, 0, 1, 1)));    // 2
-  XStubVector* wideA = c.Add(new XStubVector(XFrame(0, 0, 4, 0)));    // 4
-  XStubVector* big = c.Add(new XStubVector(XFrame(0, 0, 5, 5)));      // 10
-  XStubVector* wideB = c.Add(new XStubVector(XFrame(0, 0, 1, 3)));    // 4
+  XStubVector* small = c.Add(new XStubVector(XFrame(0, 0, 1, 1)));  // 2
+  XStubVector* wideA = c.Add(new XStubVector(XFrame(0, 0, 4, 0)));  // 4
+  XStubVector* big = c.Add(new XStubVector(XFrame(0, 0, 5, 5)));    // 10
+  XStubVector* wideB = c.Add(new XStubVector(XFrame(0, 0, 1, 3)));  // 4
   EXPECT_TRUE(c.cls.SortBySize());
   EXPECT_EQ(c.cls.Objects, (std::vector<XGeoVector*>{big, wideA, wideB, small}));
   EXPECT_TRUE(CompareFrameSizeDesc(big, small));
@@ -175,10 +172,13 @@ TEST(XGeoClass, XmlFormAndRoundTrip) {
   cls.Schema.AddAttribut("POP", "", "habitants", 2, 9, 0);
 
   const std::string xml = WrittenXml(cls);
-  EXPECT_EQ(xml.rfind("<xgeoclass>\n<name> Communes &#38; &#60;arrondissements&#62; d'\xCEle-de-France </name>\n"
-                      "<description> limites \xE9tablies &#60; 2020 &#38; apr\xE8s </description>\n"
-                      "<state> 28 </state>\n<frame> \n", 0),
-            0u)
+  EXPECT_EQ(
+      xml.rfind(
+          "<xgeoclass>\n<name> Communes &#38; &#60;arrondissements&#62; d'\xCEle-de-France </name>\n"
+          "<description> limites \xE9tablies &#60; 2020 &#38; apr\xE8s </description>\n"
+          "<state> 28 </state>\n<frame> \n",
+          0),
+      0u)
       << xml;
   EXPECT_EQ(XmllintErrors(xml), "") << xml;
 

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
-#include <cstdint>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -37,8 +37,7 @@ class XCountingGeom : public Base, public XLoadCounts {
   static constexpr bool kHasParts = std::is_base_of<XGeoMLine2D, Base>::value;
 
   // Vertices in order; parts are the first vertex of each part (multi-part bases).
-  explicit XCountingGeom(const std::vector<XPt3D>& points,
-                         const std::vector<int32_t>& parts = {0})
+  explicit XCountingGeom(const std::vector<XPt3D>& points, const std::vector<int32_t>& parts = {0})
       : m_Points(points), m_Parts(parts) {
     this->PtCount = static_cast<uint32_t>(points.size());
     if constexpr (kHasParts) this->PartCount = static_cast<int32_t>(parts.size());
@@ -142,8 +141,8 @@ using XGeoMaker = std::pair<std::string, std::function<std::unique_ptr<XGeoVecto
 // load protocol: an object not loaded before is not loaded after, with at most one load
 // (and as many unloads as loads when `balanced`); a loaded object stays loaded, nothing
 // is loaded or unloaded, and its vertex array stays the same.
-inline void ExpectLoadStateKept(const std::vector<XGeoMaker>& objects, const std::vector<XGeoOperation>& ops,
-                                bool balanced) {
+inline void ExpectLoadStateKept(const std::vector<XGeoMaker>& objects,
+                                const std::vector<XGeoOperation>& ops, bool balanced) {
   for (const auto& object : objects) {
     for (const auto& op : ops) {
       SCOPED_TRACE(object.first + " / " + op.first);

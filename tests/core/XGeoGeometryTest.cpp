@@ -200,9 +200,9 @@ TEST(XGeoGeometry, SegmentHitTest) {
     bool expected;
   };
   const Case cases[] = {
-      {5, 0.5, true},    {5, 1.5, false}, {10.8, 0.8, true},  // square corner of the box
-      {-1.5, 0, false},  {5, 1.0, true},                      // exactly d counts as near
-      {5, -1.0, true},   {11, 1, true},   {11.01, 0, false},
+      {5, 0.5, true},   {5, 1.5, false}, {10.8, 0.8, true},  // square corner of the box
+      {-1.5, 0, false}, {5, 1.0, true},                      // exactly d counts as near
+      {5, -1.0, true},  {11, 1, true},   {11.01, 0, false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(line.IsNear(XPt2D(c.x, c.y), 1), c.expected) << c.x << " " << c.y;
@@ -241,10 +241,10 @@ TEST(XGeoGeometry, SurfacesAreHitInsideOnly) {
   XTestPoly2D square({P2(0, 0), P2(0, 10), P2(10, 10), P2(10, 0), P2(0, 0)});
   EXPECT_TRUE(square.IsNear(XPt2D(5, 5), 0.1));
   EXPECT_FALSE(square.IsNear(XPt2D(10.05, 5), 0.1));  // near the outline, outside
-  XTestMPoly3D holed({XPt3D(0, 0, 0), XPt3D(0, 10, 0), XPt3D(10, 10, 0), XPt3D(10, 0, 0),
-                      XPt3D(0, 0, 0), XPt3D(4, 4, 0), XPt3D(6, 4, 0), XPt3D(6, 6, 0),
-                      XPt3D(4, 6, 0), XPt3D(4, 4, 0)},
-                     {0, 5});
+  XTestMPoly3D holed(
+      {XPt3D(0, 0, 0), XPt3D(0, 10, 0), XPt3D(10, 10, 0), XPt3D(10, 0, 0), XPt3D(0, 0, 0),
+       XPt3D(4, 4, 0), XPt3D(6, 4, 0), XPt3D(6, 6, 0), XPt3D(4, 6, 0), XPt3D(4, 4, 0)},
+      {0, 5});
   EXPECT_TRUE(holed.IsNear(XPt2D(2, 2), 0.1));
   EXPECT_FALSE(holed.IsNear(XPt2D(5, 5), 0.1));  // in the hole
 }

@@ -17,8 +17,7 @@ namespace {
 class InfoPoint : public XGeoPoint2D {
  public:
   explicit InfoPoint(std::vector<std::string> attributes) : m_Attributes(std::move(attributes)) {}
-  bool ReadAttributes(std::vector<std::string>& list) const override
-  {
+  bool ReadAttributes(std::vector<std::string>& list) const override {
     list = m_Attributes;
     return true;
   }
@@ -44,8 +43,7 @@ class XGeoInfoTest : public ::testing::Test {
  protected:
   void SetUp() override { Clear(); }
   void TearDown() override { Clear(); }
-  static void Clear()
-  {
+  static void Clear() {
     XGeoInfoString::StringTitle1.clear();
     XGeoInfoString::StringTitle2.clear();
     XGeoInfoString::InfoAttribute.clear();
@@ -56,14 +54,12 @@ class XGeoInfoTest : public ::testing::Test {
   }
 };
 
-void ExpectNoPosition(const XGeoInfo& row)
-{
+void ExpectNoPosition(const XGeoInfo& row) {
   EXPECT_EQ(row.Position().X, XGEO_NO_DATA);
   EXPECT_EQ(row.Position().Y, XGEO_NO_DATA);
 }
 
-TEST_F(XGeoInfoTest, ColumnsTitlesKindsAndPositions)
-{
+TEST_F(XGeoInfoTest, ColumnsTitlesKindsAndPositions) {
   XGeoInfo plain;
   EXPECT_EQ(plain.NbColumn(), 2);
   EXPECT_EQ(plain.Title(1), "Title");
@@ -123,13 +119,13 @@ TEST_F(XGeoInfoTest, ColumnsTitlesKindsAndPositions)
   EXPECT_EQ(placed.Position().Y, 6840000.25);
 }
 
-TEST_F(XGeoInfoTest, AddColumnIsSharedByEveryDataRow)
-{
+TEST_F(XGeoInfoTest, AddColumnIsSharedByEveryDataRow) {
   XGeoInfoData first(nullptr, {"1", "2"});
   XGeoInfoDataXY second(nullptr, {"3"});
   first.AddColumn("X", 0);
   second.AddColumn("DeltaZ", 3);
-  for (const XGeoInfoData* row : {static_cast<XGeoInfoData*>(&first), static_cast<XGeoInfoData*>(&second)}) {
+  for (const XGeoInfoData* row :
+       {static_cast<XGeoInfoData*>(&first), static_cast<XGeoInfoData*>(&second)}) {
     EXPECT_EQ(row->Title(2), "DeltaZ");
     EXPECT_EQ(row->DataType(2), 3);
     EXPECT_EQ(row->Title(1), "X");
@@ -141,8 +137,7 @@ TEST_F(XGeoInfoTest, AddColumnIsSharedByEveryDataRow)
   EXPECT_EQ(first.DataType(3), 2);
 }
 
-TEST_F(XGeoInfoTest, ColumnOneNamesTheObject)
-{
+TEST_F(XGeoInfoTest, ColumnOneNamesTheObject) {
   XGeoClass cls;
   cls.ClassName = "Bâtiments";
   InfoPoint withClass({"Identifiant GéoConcept", "G-17", "nom", "Mairie"});
@@ -160,8 +155,12 @@ TEST_F(XGeoInfoTest, ColumnOneNamesTheObject)
     const char* column3;
   };
   const Case cases[] = {
-      {&withClass, "Bâtiments", "G-17"}, {&withoutClass, "", ""},   {&source, "carte.shp", ""},
-      {&layer, "Cadastre", ""},          {&klass, "Parcelles", ""}, {&plain, "", ""},
+      {&withClass, "Bâtiments", "G-17"},
+      {&withoutClass, "", ""},
+      {&source, "carte.shp", ""},
+      {&layer, "Cadastre", ""},
+      {&klass, "Parcelles", ""},
+      {&plain, "", ""},
       {nullptr, "", ""},
   };
   for (const Case& c : cases) {
@@ -181,16 +180,16 @@ TEST_F(XGeoInfoTest, ColumnOneNamesTheObject)
 
 int Sign(int v) { return (v > 0) - (v < 0); }
 
-TEST_F(XGeoInfoTest, TextOrder)
-{
+TEST_F(XGeoInfoTest, TextOrder) {
   struct Case {
     const char* a;
     const char* b;
     int sign;
   };
   const Case cases[] = {
-      {"10", "9", -1}, {"A", "a", -1},    {"Z", "a", -1},   {"abc", "abd", -1}, {"ab", "abc", -1},
-      {"abc", "ab", 1}, {"", "a", -1},    {"abc", "abc", 0}, {"\xe9t\xe9", "zz", 1}, {"", "", 0},
+      {"10", "9", -1},        {"A", "a", -1},   {"Z", "a", -1}, {"abc", "abd", -1},
+      {"ab", "abc", -1},      {"abc", "ab", 1}, {"", "a", -1},  {"abc", "abc", 0},
+      {"\xe9t\xe9", "zz", 1}, {"", "", 0},
   };
   XGeoInfoData::AddColumn("Nom", 0);
   for (const Case& c : cases) {
@@ -207,8 +206,7 @@ TEST_F(XGeoInfoTest, TextOrder)
   EXPECT_LT(ten.Compare(&nine, 3), 0);
 }
 
-TEST_F(XGeoInfoTest, NumberOrder)
-{
+TEST_F(XGeoInfoTest, NumberOrder) {
   XGeoInfoData::AddColumn("Surface (ha)", 3);
   struct Case {
     const char* a;
@@ -216,9 +214,9 @@ TEST_F(XGeoInfoTest, NumberOrder)
     int sign;
   };
   const Case cases[] = {
-      {"9", "10", -1},     {"10", "9", 1},     {"2.50", "2.5", 0}, {"-1", "0", -1},  {" 7", "7", 0},
-      {"", "0", -1},       {"n/a", "-1e30", -1}, {"5", "n/a", 1},  {"abc", "abd", -1}, {"x", "x", 0},
-      {"nan", "1", -1},    {"12 ha", "3", 1},
+      {"9", "10", -1},    {"10", "9", 1}, {"2.50", "2.5", 0},   {"-1", "0", -1},
+      {" 7", "7", 0},     {"", "0", -1},  {"n/a", "-1e30", -1}, {"5", "n/a", 1},
+      {"abc", "abd", -1}, {"x", "x", 0},  {"nan", "1", -1},     {"12 ha", "3", 1},
   };
   for (const Case& c : cases) {
     const XGeoInfoData a(nullptr, {c.a});
@@ -229,11 +227,11 @@ TEST_F(XGeoInfoTest, NumberOrder)
   }
 }
 
-TEST_F(XGeoInfoTest, NumbersAreReadInTheCLocale)
-{
+TEST_F(XGeoInfoTest, NumbersAreReadInTheCLocale) {
   XGeoInfoData::AddColumn("Longueur (km)", 3);
   const std::string saved = std::setlocale(LC_ALL, nullptr);
-  if (std::setlocale(LC_ALL, "fr_FR.UTF-8") == nullptr && std::setlocale(LC_ALL, "fr_FR.utf8") == nullptr)
+  if (std::setlocale(LC_ALL, "fr_FR.UTF-8") == nullptr &&
+      std::setlocale(LC_ALL, "fr_FR.utf8") == nullptr)
     GTEST_SKIP() << "locale fr_FR absente";
   const XGeoInfoData a(nullptr, {"2.5"});
   const XGeoInfoData b(nullptr, {"2.25"});
@@ -244,20 +242,18 @@ TEST_F(XGeoInfoTest, NumbersAreReadInTheCLocale)
   EXPECT_EQ(written, "3.14");
 }
 
-TEST_F(XGeoInfoTest, SortingThroughCompareIsAStrictOrder)
-{
+TEST_F(XGeoInfoTest, SortingThroughCompareIsAStrictOrder) {
   XGeoInfoData::AddColumn("Nom", 0);
   XGeoInfoData::AddColumn("DeltaZ", 3);
   std::vector<std::unique_ptr<XGeoInfoData>> rows;
   const char* values[] = {"3", "1.5", "3", "sans", "-2", "3", "", "1.5", "sans", "-2"};
-  for (int i = 0; i < 40; i++) rows.push_back(std::make_unique<XGeoInfoData>(nullptr, std::vector<std::string>{
-                                                                                          "r" + std::to_string(i),
-                                                                                          values[(i * 7) % 10]}));
+  for (int i = 0; i < 40; i++)
+    rows.push_back(std::make_unique<XGeoInfoData>(
+        nullptr, std::vector<std::string>{"r" + std::to_string(i), values[(i * 7) % 10]}));
   std::vector<XGeoInfoData*> order;
   for (auto& row : rows) order.push_back(row.get());
-  std::sort(order.begin(), order.end(), [](const XGeoInfoData* a, const XGeoInfoData* b) {
-    return a->Compare(b, 2) < 0;
-  });
+  std::sort(order.begin(), order.end(),
+            [](const XGeoInfoData* a, const XGeoInfoData* b) { return a->Compare(b, 2) < 0; });
   const std::vector<std::string> expected = {"", "sans", "-2", "1.5", "3"};
   size_t group = 0;
   for (size_t i = 0; i < order.size(); i++) {

@@ -68,7 +68,9 @@ TEST(XGeoLayer, FrameIsTheUnionOfItsClasses) {
 TEST(XGeoLayer, XmlRoundTrip) {
   VTEST_REQUIRE_TOOL("xmllint");
   XGeoLayer layer;
-  layer.SetName("Donn\xE9" "es & <r\xE9seaux>");
+  layer.SetName(
+      "Donn\xE9"
+      "es & <r\xE9seaux>");
   layer.Description = "eau < gaz & \xE9lectricit\xE9";
   XGeoClass* a = layer.AddClass("Eau & assainissement");
   a->ClassRepres.zorder = 3;
@@ -76,7 +78,8 @@ TEST(XGeoLayer, XmlRoundTrip) {
   XGeoClass* b = layer.AddClass("Gaz");
   b->State = 0x04;
   const std::string xml = WrittenXml(layer);
-  EXPECT_EQ(xml.rfind("<xgeolayer>\n<name> Donn\xE9" "es &#38; &#60;r\xE9seaux&#62; </name>\n"
+  EXPECT_EQ(xml.rfind("<xgeolayer>\n<name> Donn\xE9"
+                      "es &#38; &#60;r\xE9seaux&#62; </name>\n"
                       "<description> eau &#60; gaz &#38; \xE9lectricit\xE9 </description>\n"
                       "<xgeoclass>\n",
                       0),
@@ -242,20 +245,25 @@ TEST(XGeoMap, RemoveClassObjectsTakesOnlyThatClassFromTheList) {
   EXPECT_TRUE(map.RemoveClassObjects(&a));
   EXPECT_EQ(map.Objects, (std::vector<XGeoObject*>{b1, sub, b2}));
   EXPECT_EQ(sub->Objects, (std::vector<XGeoObject*>{aInSub}));  // its own list only
-  EXPECT_EQ(a.Objects.size(), 3u);                             // not deleted, still listed
+  EXPECT_EQ(a.Objects.size(), 3u);                              // not deleted, still listed
   delete a1;
   delete a2;
 }
 
 TEST(XGeoMap, XmlFormWritesEveryChild) {
-  XGeoMap map("C:/donn\xE9" "es/a&b.shp");
+  XGeoMap map(
+      "C:/donn\xE9"
+      "es/a&b.shp");
   EXPECT_TRUE(ReadXml("<xgeomap> <name> other </name> </xgeomap>", map));
-  EXPECT_EQ(map.Name(), "C:/donn\xE9" "es/a&b.shp");  // a source reads nothing
+  EXPECT_EQ(map.Name(),
+            "C:/donn\xE9"
+            "es/a&b.shp");  // a source reads nothing
   XGeoMap* sub = new XGeoMap("sub");
   map.AddObject(sub);
   map.AddObject(new XStubVector(1, 2));
   const std::string xml = WrittenXml(map);
-  EXPECT_EQ(xml.rfind("<xgeomap>\n<name> C:/donn\xE9" "es/a&#38;b.shp </name>\n"
+  EXPECT_EQ(xml.rfind("<xgeomap>\n<name> C:/donn\xE9"
+                      "es/a&#38;b.shp </name>\n"
                       "<xgeomap>\n<name> sub </name>\n</xgeomap>\n<xgeovector>\n",
                       0),
             0u)

@@ -183,7 +183,7 @@ TEST(XGeoMeasures, FailedLoadsGiveNeutralResults) {
 
 TEST(XGeoMeasures, IsInOnVerticesFrameEdgesAndHoles) {
   auto triangle = Ring({XPt2D(0, 0), XPt2D(0, 10), XPt2D(10, 0), XPt2D(0, 0)});
-  EXPECT_TRUE(triangle->IsIn(XPt2D(0, 10)));   // a vertex that starts an edge
+  EXPECT_TRUE(triangle->IsIn(XPt2D(0, 10)));  // a vertex that starts an edge
   EXPECT_TRUE(triangle->IsIn(XPt2D(0, 0)));
   EXPECT_TRUE(triangle->IsIn(XPt2D(2, 2)));
   EXPECT_FALSE(triangle->IsIn(XPt2D(10, 10)));  // frame corner outside the ring
@@ -206,8 +206,8 @@ TEST(XGeoMeasures, IsInWhenTheRayMeetsVertices) {
   const double h = std::ldexp(1.0, -10);
   const XPt2D centre(2 + h / 2, 48 + h / 2);
   for (bool clockwise : {true, false}) {
-    std::vector<XPt2D> r = {XPt2D(2, 48), XPt2D(2, 48 + h), XPt2D(2 + h, 48 + h),
-                            XPt2D(2 + h, 48), XPt2D(2, 48)};
+    std::vector<XPt2D> r = {XPt2D(2, 48), XPt2D(2, 48 + h), XPt2D(2 + h, 48 + h), XPt2D(2 + h, 48),
+                            XPt2D(2, 48)};
     if (!clockwise) std::reverse(r.begin(), r.end());
     EXPECT_TRUE(Ring(r)->IsIn(centre)) << clockwise;
   }
@@ -241,12 +241,12 @@ TEST(XGeoMeasures, SegmentRelations) {
     int expected;
   };
   const Case cases[] = {
-      {XPt2D(10, 0), XPt2D(0, 0), 3},     // an edge taken backwards
+      {XPt2D(10, 0), XPt2D(0, 0), 3},  // an edge taken backwards
       {XPt2D(0, 0), XPt2D(10, 0), 3},
-      {XPt2D(10, 0), XPt2D(20, 0), -1},   // collinear, sharing an end
+      {XPt2D(10, 0), XPt2D(20, 0), -1},  // collinear, sharing an end
       {XPt2D(10, 10), XPt2D(10, 15), -1},
-      {XPt2D(10, 0), XPt2D(15, -5), 2},   // sharing an end only
-      {XPt2D(5, -5), XPt2D(5, 5), 1},     // crossing
+      {XPt2D(10, 0), XPt2D(15, -5), 2},  // sharing an end only
+      {XPt2D(5, -5), XPt2D(5, 5), 1},    // crossing
       {XPt2D(20, 20), XPt2D(30, 30), 0},
       {XPt2D(10.0005, 0), XPt2D(0.0004, 0), 3},  // ends equal within the tolerance
   };
@@ -353,8 +353,8 @@ TEST(XGeoMeasures, SlopesAndHeightDifferences) {
   XTestLine3D stretches({XPt3D(0, 0, 0), XPt3D(1, 0, 1), XPt3D(1, 1, 3), XPt3D(2, 1, 3),
                          XPt3D(2, 2, 1), XPt3D(3, 2, 0)});
   EXPECT_DOUBLE_EQ(stretches.SlopeStat(min, max), 0);
-  EXPECT_DOUBLE_EQ(max, 1.5);   // (3 - 0) over 2, not over the straight 1.414
-  EXPECT_DOUBLE_EQ(min, -1);    // (1 - 3) over 2
+  EXPECT_DOUBLE_EQ(max, 1.5);  // (3 - 0) over 2, not over the straight 1.414
+  EXPECT_DOUBLE_EQ(min, -1);   // (1 - 3) over 2
   // Zero plane length: no slope.
   XTestLine3D vertical({XPt3D(1, 1, 0), XPt3D(1, 1, 10)});
   EXPECT_EQ(vertical.Slope(min, max), 0);
@@ -388,9 +388,9 @@ TEST(XGeoMeasures, LabelPositionAlongLines) {
     uint16_t angle;
   };
   const Case cases[] = {
-      {{P2(0, 10), P2(10, 0)}, XPt2D(5, 5), 320},   // falling to the right: 315 to tens
-      {{P2(10, 0), P2(0, 10)}, XPt2D(5, 5), 320},   // read left to right the same
-      {{P2(0, 0), P2(10, 3)}, XPt2D(5, 1.5), 20},   // 17 degrees to tens
+      {{P2(0, 10), P2(10, 0)}, XPt2D(5, 5), 320},  // falling to the right: 315 to tens
+      {{P2(10, 0), P2(0, 10)}, XPt2D(5, 5), 320},  // read left to right the same
+      {{P2(0, 0), P2(10, 3)}, XPt2D(5, 1.5), 20},  // 17 degrees to tens
       {{P2(0, 0), P2(0, 5)}, XPt2D(0, 2.5), 90},
       {{P2(0, 0), P2(4, 0), P2(4, 4), P2(4, 8)}, XPt2D(4, 2), 90},
       {{P2(0, 0), P2(3, -1), P2(6, -2), P2(20, -2)}, XPt2D(13, -2), 0},
@@ -465,9 +465,10 @@ TEST(XGeoMeasures, LabelPointsInsideByOgr) {
   ASSERT_TRUE(u->WriteGeoJson(text, nullptr));
   ASSERT_TRUE(vtest::WriteFile(file, text.str()));
   for (const XPt2D& p : {u->InteriorPoint(), u->LabelPoint(0.12), u->LabelPoint(0.3)}) {
-    vtest::ProgramResult r = vtest::RunProgram(
-        {"ogrinfo", "-ro", "-q", file, "-dialect", "sqlite", "-sql",
-         "SELECT ST_Contains(geometry, MakePoint(" + Num(p.X) + ", " + Num(p.Y) + ")) AS c FROM u"});
+    vtest::ProgramResult r =
+        vtest::RunProgram({"ogrinfo", "-ro", "-q", file, "-dialect", "sqlite", "-sql",
+                           "SELECT ST_Contains(geometry, MakePoint(" + Num(p.X) + ", " + Num(p.Y) +
+                               ")) AS c FROM u"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("c (Integer) = 1"), std::string::npos) << p.X << " " << p.Y << r.out;
   }
@@ -487,8 +488,8 @@ TEST(XGeoMeasures, SimplifyKeepsTheCorners) {
     EXPECT_NE(std::find(out.begin(), out.end(), corner), out.end()) << corner.X << corner.Y;
 
   // A tiny bump goes first, whatever n leaves.
-  auto bumped = Ring({XPt2D(0, 0), XPt2D(0, 10), XPt2D(5, 10.01), XPt2D(10, 10), XPt2D(10, 0),
-                      XPt2D(0, 0)});
+  auto bumped =
+      Ring({XPt2D(0, 0), XPt2D(0, 10), XPt2D(5, 10.01), XPt2D(10, 10), XPt2D(10, 0), XPt2D(0, 0)});
   ASSERT_TRUE(bumped->Simplify(out, 4));
   EXPECT_EQ(std::find(out.begin(), out.end(), XPt2D(5, 10.01)), out.end());
   EXPECT_EQ(out.size(), 5u);
@@ -505,8 +506,8 @@ TEST(XGeoMeasures, FilterByAngleDropsStraightVertices) {
   ASSERT_TRUE(square->FilterByAngle(out, 0.1));
   EXPECT_EQ(out, (std::vector<XPt2D>{XPt2D(0, 0), XPt2D(0, 10), XPt2D(10, 10), XPt2D(10, 0)}));
   // A wide tolerance also drops slight turns.
-  auto slight = Ring({XPt2D(0, 0), XPt2D(0, 10), XPt2D(0.5, 20), XPt2D(10, 20), XPt2D(10, 0),
-                      XPt2D(0, 0)});
+  auto slight =
+      Ring({XPt2D(0, 0), XPt2D(0, 10), XPt2D(0.5, 20), XPt2D(10, 20), XPt2D(10, 0), XPt2D(0, 0)});
   ASSERT_TRUE(slight->FilterByAngle(out, 0.1));
   EXPECT_EQ(std::find(out.begin(), out.end(), XPt2D(0, 10)), out.end());
   ASSERT_TRUE(slight->FilterByAngle(out, 0.01));
@@ -557,8 +558,7 @@ TEST(XGeoMeasures, RasterizeASquare) {
 namespace {
 
 // Whether the segment AB meets the closed box [x0, x1] x [y0, y1] (Liang-Barsky).
-bool SegmentMeetsBox(const XPt2D& a, const XPt2D& b, double x0, double y0, double x1,
-                     double y1) {
+bool SegmentMeetsBox(const XPt2D& a, const XPt2D& b, double x0, double y0, double x1, double y1) {
   double t0 = 0, t1 = 1;
   const double dx = b.X - a.X, dy = b.Y - a.Y;
   const double p[4] = {-dx, dx, -dy, dy};
@@ -584,8 +584,8 @@ TEST(XGeoMeasures, RasterizeAgreesWithGdal) {
   VTEST_REQUIRE_TOOL("gdal_rasterize");
   VTEST_REQUIRE_TOOL("gdal_translate");
   vtest::TempDir dir;
-  const std::vector<XPt2D> ring = {XPt2D(100.3, 200.2), XPt2D(100.5, 209.7), XPt2D(104.2, 205.1),
-                                   XPt2D(108.9, 209.6), XPt2D(109.4, 200.5), XPt2D(105.1, 203.3),
+  const std::vector<XPt2D> ring = {XPt2D(100.3, 200.2),   XPt2D(100.5, 209.7), XPt2D(104.2, 205.1),
+                                   XPt2D(108.9, 209.6),   XPt2D(109.4, 200.5), XPt2D(105.1, 203.3),
                                    XPt2D(102.35, 201.15), XPt2D(100.3, 200.2)};
   auto shape = Ring(ring);
   shape->hasAttributes = false;

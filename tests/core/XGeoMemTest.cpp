@@ -22,8 +22,9 @@
 #define VTEST_HAVE_ASAN 1
 // Allocation hooks of the sanitizer run time (its header is not shipped with every
 // compiler).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(
-    void (*malloc_hook)(const volatile void*, size_t), void (*free_hook)(const volatile void*));
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*,
+                                                                             size_t),
+                                                         void (*free_hook)(const volatile void*));
 #endif
 
 namespace {
@@ -105,7 +106,11 @@ TEST(XGeoMem, AddPtFrameAndZRange) {
   };
   const std::vector<Case> cases = {
       {"two vertices", {XPt3D(1, 2, 5), XPt3D(10, 20, 1)}, XFrame(1, 2, 10, 20), 1, 5},
-      {"first vertex at the origin", {XPt3D(0, 0, 3), XPt3D(10, 20, 4)}, XFrame(0, 0, 10, 20), 3, 4},
+      {"first vertex at the origin",
+       {XPt3D(0, 0, 3), XPt3D(10, 20, 4)},
+       XFrame(0, 0, 10, 20),
+       3,
+       4},
       {"one vertex", {XPt3D(-4, 7, -2)}, XFrame(-4, 7, -4, 7), -2, -2},
   };
   for (const Case& c : cases) {
@@ -212,12 +217,8 @@ TEST(XGeoMem, NewPointAndRotation) {
     uint16_t rotation;
   };
   const std::vector<Case> cases = {
-      {{"rotation", "45"}, 45},
-      {{"Nom", "a"}, 0},
-      {{"rotation", "abc"}, 0},
-      {{"rotation", ""}, 0},
-      {{"ROTATION", "90"}, 90},
-      {{"rotation", "30.7"}, 30},
+      {{"rotation", "45"}, 45},   {{"Nom", "a"}, 0},        {{"rotation", "abc"}, 0},
+      {{"rotation", ""}, 0},      {{"ROTATION", "90"}, 90}, {{"rotation", "30.7"}, 30},
       {{"rotation", "65537"}, 1},
   };
   for (const Case& c : cases) {
@@ -262,9 +263,13 @@ TEST(XGeoMem, PolygonCopiesCloseTheirRing) {
   };
   const std::vector<Case> cases = {
       {"open 4-vertex line",
-       {XPt3D(0, 0, 1), XPt3D(0, 4, 2), XPt3D(4, 4, 3), XPt3D(4, 0, 4)}, true, 5},
-      {"closed 4-vertex ring", {XPt3D(0, 0, 1), XPt3D(0, 4, 2), XPt3D(4, 4, 3), XPt3D(0, 0, 1)},
-       true, 4},
+       {XPt3D(0, 0, 1), XPt3D(0, 4, 2), XPt3D(4, 4, 3), XPt3D(4, 0, 4)},
+       true,
+       5},
+      {"closed 4-vertex ring",
+       {XPt3D(0, 0, 1), XPt3D(0, 4, 2), XPt3D(4, 4, 3), XPt3D(0, 0, 1)},
+       true,
+       4},
       {"two vertices", {XPt3D(0, 0, 1), XPt3D(0, 4, 2)}, false, 0},
   };
   for (const Case& c : cases) {
@@ -302,34 +307,61 @@ TEST(XGeoMem, VectorCopies) {
   };
   const std::vector<Case> cases = {
       {"2D polygon",
-       [] { return std::make_unique<XTestPoly2D>(Flat({{0, 0}, {0, 1}, {1, 1}, {0, 0}})); },
-       XGeoVectorPoly3D, {0, 0, 0, 0}, 0, 0, {0}},
+       [] {
+         return std::make_unique<XTestPoly2D>(Flat({{0, 0}, {0, 1}, {1, 1}, {0, 0}}));
+       },
+       XGeoVectorPoly3D,
+       {0, 0, 0, 0},
+       0,
+       0,
+       {0}},
       {"2D multipoint",
        [] {
          return std::make_unique<XCountingGeom<XGeoMPoint2D>>(Flat({{0, 0}, {2, 3}, {5, 1}}));
        },
-       XGeoVectorMPoint3D, {0, 0, 0}, 0, 0, {}},
-      {"single 2D point", [] { return std::make_unique<XAttrPoint<>>(4, 5); }, XGeoVectorPoint3D,
-       {0}, 0, 0, {}},
+       XGeoVectorMPoint3D,
+       {0, 0, 0},
+       0,
+       0,
+       {}},
+      {"single 2D point",
+       [] { return std::make_unique<XAttrPoint<>>(4, 5); },
+       XGeoVectorPoint3D,
+       {0},
+       0,
+       0,
+       {}},
       {"single 3D point",
        [] {
          auto p = std::make_unique<XAttrPoint<XGeoPoint3D>>(4, 5);
          p->PointZ = 12;
          return p;
        },
-       XGeoVectorPoint3D, {12}, 12, 12, {}},
+       XGeoVectorPoint3D,
+       {12},
+       12,
+       12,
+       {}},
       {"3D line",
        [] {
          return std::make_unique<XTestLine3D>(
              std::vector<XPt3D>{XPt3D(0, 0, 7), XPt3D(1, 0, -2), XPt3D(2, 1, 3)});
        },
-       XGeoVectorLine3D, {7, -2, 3}, -2, 7, {0}},
+       XGeoVectorLine3D,
+       {7, -2, 3},
+       -2,
+       7,
+       {0}},
       {"2D multi-part line",
        [] {
          return std::make_unique<XTestMLine2D>(Flat({{0, 0}, {1, 0}, {5, 5}, {6, 5}}),
                                                std::vector<int32_t>{0, 2});
        },
-       XGeoVectorMLine3D, {0, 0, 0, 0}, 0, 0, {0, 2}},
+       XGeoVectorMLine3D,
+       {0, 0, 0, 0},
+       0,
+       0,
+       {0, 2}},
       {"3D multipolygon",
        [] {
          return std::make_unique<XTestMPoly3D>(
@@ -337,7 +369,11 @@ TEST(XGeoMem, VectorCopies) {
                                 XPt3D(5, 5, 2), XPt3D(5, 6, 2), XPt3D(6, 6, 2), XPt3D(5, 5, 2)},
              std::vector<int32_t>{0, 4});
        },
-       XGeoVectorMPoly3D, {1, 1, 1, 1, 2, 2, 2, 2}, 1, 2, {0, 4}},
+       XGeoVectorMPoly3D,
+       {1, 1, 1, 1, 2, 2, 2, 2},
+       1,
+       2,
+       {0, 4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -359,7 +395,8 @@ TEST(XGeoMem, VectorCopies) {
     EXPECT_EQ(copy.ZMin(), c.zmin);
     EXPECT_EQ(copy.ZMax(), c.zmax);
     ASSERT_EQ(copy.NbPart(), c.parts.size());
-    for (size_t p = 0; p < c.parts.size(); ++p) EXPECT_EQ(copy.Part(static_cast<int>(p)), c.parts[p]);
+    for (size_t p = 0; p < c.parts.size(); ++p)
+      EXPECT_EQ(copy.Part(static_cast<int>(p)), c.parts[p]);
     std::vector<std::string> expected;
     if (!source->ReadAttributes(expected)) expected.clear();
     EXPECT_EQ(copy.AttributList, expected);
@@ -378,10 +415,8 @@ TEST(XGeoMem, CopiesTakeAttributesAndTheirOwnRepresentation) {
     bool copied;
   };
   const std::vector<Case> cases = {
-      {"own style in a class", true, 1, true},
-      {"own style without class", false, 1, true},
-      {"class style", true, 0, false},
-      {"the class's style given as own", true, 2, false},
+      {"own style in a class", true, 1, true}, {"own style without class", false, 1, true},
+      {"class style", true, 0, false},         {"the class's style given as own", true, 2, false},
       {"no style at all", false, 0, false},
   };
   for (const Case& c : cases) {
@@ -453,7 +488,10 @@ TEST(XGeoMem, XmlRoundTrip) {
          return std::make_unique<XTestLine3D>(
              std::vector<XPt3D>{XPt3D(100.5, 200.25, 7.5), XPt3D(101, 203, -2), XPt3D(99, 201, 3)});
        }},
-      {"2D line", [] { return std::make_unique<XTestLine2D>(Flat({{1, 2}, {3.5, 4}})); }},
+      {"2D line",
+       [] {
+         return std::make_unique<XTestLine2D>(Flat({{1, 2}, {3.5, 4}}));
+       }},
       {"3D multipolygon of 3 parts",
        [] {
          return std::make_unique<XTestMPoly3D>(
@@ -473,8 +511,8 @@ TEST(XGeoMem, XmlRoundTrip) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<XGeoVector> source = c.make();
-    const std::vector<std::string> attributes = {"NOM", "Rue <de> l'\xE9glise & co", "Vide", "",
-                                                 "SOURCE", "BD"};
+    const std::vector<std::string> attributes = {
+        "NOM", "Rue <de> l'\xE9glise & co", "Vide", "", "SOURCE", "BD"};
     ASSERT_TRUE(source->WriteAttributes(attributes));
     ASSERT_TRUE(source->LoadGeom());
     XGeoRepres* own = new XGeoRepres;
@@ -518,7 +556,8 @@ TEST(XGeoMem, XmlRoundTrip) {
     if (vtest::HaveTool("xmllint")) {
       const std::string path = dir.File("element.xml");
       ASSERT_TRUE(vtest::WriteFile(
-          path, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<root>\n" + out.str() + "</root>\n"));
+          path,
+          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<root>\n" + out.str() + "</root>\n"));
       vtest::ProgramResult r = vtest::RunProgram({"xmllint", "--noout", path});
       EXPECT_EQ(r.status, 0) << r.err;
     }
@@ -534,11 +573,12 @@ TEST(XGeoMem, XmlReadCounts) {
   };
   const std::vector<Case> cases = {
       {"without nb_part", Element("2", "", "", "1 2 3 4"), true, 2, 0},
-      {"nb_part 2 over one integer", Element("2", "2", "<part> 0 </part>\n", "1 2 3 4"), false, 0, 0},
+      {"nb_part 2 over one integer", Element("2", "2", "<part> 0 </part>\n", "1 2 3 4"), false, 0,
+       0},
       {"nb_part 2 over two elements",
        Element("3", "2", "<part> 0 </part>\n<part> 1 </part>\n", "1 2 3 4 5 6"), true, 3, 2},
-      {"nb_part 2 in one element", Element("3", "2", "<part> 0 2 </part>\n", "1 2 3 4 5 6"), true, 3,
-       2},
+      {"nb_part 2 in one element", Element("3", "2", "<part> 0 2 </part>\n", "1 2 3 4 5 6"), true,
+       3, 2},
       {"part start that is not a number", Element("3", "2", "<part> 0 x </part>\n", "1 2 3 4 5 6"),
        false, 0, 0},
       {"negative nb_part", Element("2", "-2", "", "1 2 3 4"), false, 0, 0},

@@ -29,8 +29,8 @@ bool ReadXml(const std::string& xml, T& object, XError* error = nullptr) {
 // Runs xmllint on the element wrapped in a root under the Latin-1 declaration; the
 // error text, or "" when the document is well formed.
 inline std::string XmllintErrors(const std::string& element) {
-  const std::string doc = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<root>\n" +
-                          element + "</root>\n";
+  const std::string doc =
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<root>\n" + element + "</root>\n";
   vtest::ProgramResult r = vtest::RunProgram({"xmllint", "--noout", "-"}, doc);
   return r.status == 0 ? std::string() : "status " + std::to_string(r.status) + ": " + r.err;
 }

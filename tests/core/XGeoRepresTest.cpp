@@ -143,8 +143,10 @@ TEST(XGeoRepres, ColourLines) {
   r.color = 0xFF0080;
   r.fill_color = 0x000102;
   std::string text = Written(r);
-  EXPECT_NE(text.find("\t\t<color_r> 255 </color_r>\n\t\t<color_g> 0 </color_g>\n\t\t<color_b> 128 </color_b>\n"),
-            std::string::npos);
+  EXPECT_NE(
+      text.find(
+          "\t\t<color_r> 255 </color_r>\n\t\t<color_g> 0 </color_g>\n\t\t<color_b> 128 </color_b>\n"),
+      std::string::npos);
   EXPECT_NE(text.find("\t\t<fill_color_r> 0 </fill_color_r>\n\t\t<fill_color_g> 1 </fill_color_g>\n"
                       "\t\t<fill_color_b> 2 </fill_color_b>\n"),
             std::string::npos);
@@ -166,8 +168,8 @@ TEST(XGeoRepres, ReaderClampsAndReplaces) {
       {"", "font_size", 9},
       {"<font_size> 256 </font_size>", "font_size", 9},
       {"<font_size> 255 </font_size>", "font_size", 255},
-      {"<symbol> 0 </symbol> <symbol_pen> 3 </symbol_pen> <symbol_cell> 400 </symbol_cell>", "symbol",
-       3u * 65536u + 255u},
+      {"<symbol> 0 </symbol> <symbol_pen> 3 </symbol_pen> <symbol_cell> 400 </symbol_cell>",
+       "symbol", 3u * 65536u + 255u},
       {"<symbol_data> 1 </symbol_data> <symbol_brush> 2 </symbol_brush>", "symbol", 0x01000200u},
       {"<symbol> 7 </symbol> <symbol_pen> 3 </symbol_pen>", "symbol", 7},
       {"<color_r> 300 </color_r>", "color", 0xFF0000},
@@ -209,7 +211,8 @@ TEST(XGeoRepres, MissingElementIsReportedAndChangesNothing) {
   EXPECT_FALSE(r.XmlRead(parser, 0, nullptr));
 
   // Positioned on the element inside its owner, it reads.
-  ASSERT_TRUE(parser.ParseBuffer("<xgeoclass> <xgeorepres> <name> b </name> </xgeorepres> </xgeoclass>"));
+  ASSERT_TRUE(
+      parser.ParseBuffer("<xgeoclass> <xgeorepres> <name> b </name> </xgeorepres> </xgeoclass>"));
   XParserXML sub = parser.FindSubParser("/xgeoclass/xgeorepres");
   EXPECT_TRUE(r.XmlRead(sub, 0, &err));
   EXPECT_EQ(r.name, "b");
@@ -222,15 +225,17 @@ TEST(XGeoRepres, NamesWithMarkupAndLatin1RoundTripAsWellFormedXml) {
   r.name = "Routes & <chemins> \xE9";
   r.font = "A&B <i>";
   std::string element = Written(r);
-  EXPECT_NE(element.find("<name> Routes &#38; &#60;chemins&#62; \xE9 </name>"), std::string::npos) << element;
+  EXPECT_NE(element.find("<name> Routes &#38; &#60;chemins&#62; \xE9 </name>"), std::string::npos)
+      << element;
   XGeoRepres back = ReadBack(element);
   EXPECT_EQ(back.name, r.name);
   EXPECT_EQ(back.font, r.font);
 
   vtest::TempDir dir;
   std::string path = dir.File("repres.xml");
-  ASSERT_TRUE(vtest::WriteFile(path, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<repres_list>\n" +
-                                         element + "</repres_list>\n"));
+  ASSERT_TRUE(
+      vtest::WriteFile(path, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<repres_list>\n" +
+                                 element + "</repres_list>\n"));
   vtest::ProgramResult lint = vtest::RunProgram({"xmllint", "--noout", path});
   EXPECT_EQ(lint.status, 0) << lint.err;
 }

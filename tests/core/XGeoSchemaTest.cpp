@@ -28,7 +28,10 @@ void ExpectSame(const XGeoAttribut& a, const XGeoAttribut& b) {
 }
 
 // Names holding the characters that must be escaped, and a Latin-1 letter.
-const std::string kAwkward = "Pr\xE9" "fecture & <sous-pr\xE9" "fecture>";
+const std::string kAwkward =
+    "Pr\xE9"
+    "fecture & <sous-pr\xE9"
+    "fecture>";
 
 }  // namespace
 
@@ -43,9 +46,9 @@ TEST(XGeoAttribut, TypeNamesBothWays) {
   EXPECT_EQ(XGeoAttribut::TypeName(0xFFFFFFFFu), "");
 
   const std::vector<std::pair<std::string, uint32_t>> texts = {
-      {"numericF", 7}, {"NUMERICN", 6}, {"numericn", 6}, {"Double", 3}, {"DOUBLE", 3},
-      {"INT16", 1},    {"", 4},         {"float", 4},    {"double ", 4}, {"doubl", 4},
-      {"doubles", 4},  {"boolean", 4}};
+      {"numericF", 7}, {"NUMERICN", 6}, {"numericn", 6}, {"Double", 3},
+      {"DOUBLE", 3},   {"INT16", 1},    {"", 4},         {"float", 4},
+      {"double ", 4},  {"doubl", 4},    {"doubles", 4},  {"boolean", 4}};
   for (const auto& t : texts) EXPECT_EQ(XGeoAttribut::TypeFromName(t.first), t.second) << t.first;
 }
 
@@ -63,10 +66,13 @@ TEST(XGeoAttribut, ShortNames) {
       {"A1b2", "", 10, "Ab10"},
       {"123 456", "", 0, ""},
       {"123", "", 7, "7"},
-      {"Pr\xE9" "fecture", "", 0, "Prfectur"},  // Latin-1 letters are not ASCII letters
+      {"Pr\xE9"
+       "fecture",
+       "", 0, "Prfectur"},  // Latin-1 letters are not ASCII letters
       {"Population", "POP", 5, "POP"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Attribut(c.name, c.shortName).ShortName(c.n), c.expected) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(Attribut(c.name, c.shortName).ShortName(c.n), c.expected) << c.name;
 }
 
 TEST(XGeoSchema, LookUpsByIndex) {

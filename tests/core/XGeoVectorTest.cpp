@@ -46,8 +46,7 @@ struct XThemedClass {
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
-  for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1))
-    ++n;
+  for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1)) ++n;
   return n;
 }
 
@@ -97,13 +96,23 @@ TEST(XGeoVector, StateBitsAndFrameTests) {
 }
 
 TEST(XGeoVector, TypeStrings) {
-  const std::vector<std::pair<int, std::string>> cases = {
-      {0, "Null"},           {1, "Point 2D"},          {2, "Point 3D"},
-      {3, "Multi-Point 2D"}, {4, "Multi-Point 3D"},    {5, "Ligne 2D"},
-      {6, "Ligne 3D"},       {7, "Multi-Ligne 2D"},    {8, "Multi-Ligne 3D"},
-      {9, "Polygone 2D"},    {10, "Polygone 3D"},      {11, "Multi-Polygone 2D"},
-      {12, "Multi-Polygone 3D"}, {13, "Raster"},       {14, "MNT"},
-      {15, "Type inconnu"},  {-1, "Type inconnu"}};
+  const std::vector<std::pair<int, std::string>> cases = {{0, "Null"},
+                                                          {1, "Point 2D"},
+                                                          {2, "Point 3D"},
+                                                          {3, "Multi-Point 2D"},
+                                                          {4, "Multi-Point 3D"},
+                                                          {5, "Ligne 2D"},
+                                                          {6, "Ligne 3D"},
+                                                          {7, "Multi-Ligne 2D"},
+                                                          {8, "Multi-Ligne 3D"},
+                                                          {9, "Polygone 2D"},
+                                                          {10, "Polygone 3D"},
+                                                          {11, "Multi-Polygone 2D"},
+                                                          {12, "Multi-Polygone 3D"},
+                                                          {13, "Raster"},
+                                                          {14, "MNT"},
+                                                          {15, "Type inconnu"},
+                                                          {-1, "Type inconnu"}};
   for (const auto& c : cases) EXPECT_EQ(XKindVector(c.first).TypeString(), c.second) << c.first;
 }
 
@@ -114,7 +123,7 @@ TEST(XGeoVector, SelectableReadsObjectClassAndLayer) {
   const Case cases[] = {
       {false, false, true, false, false, true},  // no class: own bit alone
       {false, false, false, true, true, false},
-      {true, false, true, false, false, true},   // class without layer: own bit alone
+      {true, false, true, false, false, true},  // class without layer: own bit alone
       {true, true, true, true, true, true},
       {true, true, true, false, true, false},
       {true, true, true, true, false, false},
@@ -128,8 +137,7 @@ TEST(XGeoVector, SelectableReadsObjectClassAndLayer) {
     v.SetSelectable(c.own);
     theme.cls.SetSelectable(c.cls);
     theme.layer.SetSelectable(c.layer);
-    EXPECT_EQ(v.Selectable(), c.expected)
-        << c.hasClass << c.hasLayer << c.own << c.cls << c.layer;
+    EXPECT_EQ(v.Selectable(), c.expected) << c.hasClass << c.hasLayer << c.own << c.cls << c.layer;
   }
 }
 
@@ -169,9 +177,7 @@ TEST(XGeoVector, FindAttributeLowersTheListOnly) {
       {"Nom", true, ""},         // the given name is not lowered
       {"nom", true, "Paris"},    // the first pair whose lowered name matches
       {"nom", false, "second"},  // exact comparison
-      {"NOM", false, "Paris"},
-      {"code", true, "75"},
-      {"absent", true, ""},
+      {"NOM", false, "Paris"},  {"code", true, "75"}, {"absent", true, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(v.FindAttribute(c.name, c.lower), c.expected) << c.name;
   v.hasAttributes = false;
@@ -267,8 +273,7 @@ TEST(XGeoVector, PageOfAPoint) {
                        "<I>Classe</I> : <B>Villes</B><BR><BR>",
                        0),
             0u);
-  EXPECT_NE(page.find("<TR><TD><I>NOM : </I><BR></TD> <TD>Paris<BR></TD></TR>"),
-            std::string::npos);
+  EXPECT_NE(page.find("<TR><TD><I>NOM : </I><BR></TD> <TD>Paris<BR></TD></TR>"), std::string::npos);
   EXPECT_EQ(page.find("Longueur"), std::string::npos);
   EXPECT_EQ(Count(page, "] : "), 1u);
   EXPECT_NE(page.find(kHr + "[1] : 2.500000 ; 48.250000<BR>" + kHr), std::string::npos);
@@ -280,8 +285,8 @@ TEST(XGeoVector, PageOfAPoint) {
 }
 
 TEST(XGeoVector, PageOfATwoPartMultipolygonInMetres) {
-  XTestMPoly2D v({P2(0, 0), P2(0, 200), P2(200, 200), P2(200, 0), P2(0, 0),
-                  P2(50, 50), P2(100, 50), P2(100, 100), P2(50, 100), P2(50, 50)},
+  XTestMPoly2D v({P2(0, 0), P2(0, 200), P2(200, 200), P2(200, 0), P2(0, 0), P2(50, 50), P2(100, 50),
+                  P2(100, 100), P2(50, 100), P2(50, 50)},
                  {0, 5});
   v.hasAttributes = false;
   std::ostringstream out;
@@ -414,10 +419,10 @@ namespace {
 struct XJsonCase {
   std::string name;
   XGeoVector* object;
-  std::string wkt;          // what ogrinfo reads back
-  std::string fragment;     // a piece of our text showing the number format
-  std::string measure;      // SQL measure to compare, or ""
-  double expected;          // its value from our measures
+  std::string wkt;       // what ogrinfo reads back
+  std::string fragment;  // a piece of our text showing the number format
+  std::string measure;   // SQL measure to compare, or ""
+  double expected;       // its value from our measures
 };
 
 // The geometry lines of ogrinfo's listing with every number written the same way
@@ -433,9 +438,9 @@ std::string NormalisedWkt(const std::string& listing) {
       char c = line[i];
       if ((c >= '0' && c <= '9') || c == '-' || c == '.') {
         size_t j = i;
-        while (j < line.size() && (std::isdigit(static_cast<unsigned char>(line[j])) ||
-                                   line[j] == '-' || line[j] == '.' || line[j] == 'e' ||
-                                   line[j] == '+'))
+        while (j < line.size() &&
+               (std::isdigit(static_cast<unsigned char>(line[j])) || line[j] == '-' ||
+                line[j] == '.' || line[j] == 'e' || line[j] == '+'))
           ++j;
         std::istringstream number(line.substr(i, j - i));
         double v = 0;
@@ -470,8 +475,7 @@ TEST(XGeoVector, GeoJsonFeaturesReadByOgr) {
   VTEST_REQUIRE_TOOL("ogrinfo");
   vtest::TempDir dir;
 
-  XAttrPoint<> point(2.5, 48.25,
-                     {"nom", "a\"b\\c", "vide", "", "blanc", " ", "code", "7"});
+  XAttrPoint<> point(2.5, 48.25, {"nom", "a\"b\\c", "vide", "", "blanc", " ", "code", "7"});
   XTestLine3D line3({XPt3D(652000.25, 6862000.5, 100), XPt3D(652003.25, 6862004.5, 110),
                      XPt3D(652010.25, 6862004.5, 90)});
   XTestMLine2D twoParts({P2(2, 48), P2(2.5, 48.5), P2(3, 48), P2(3, 49.25)}, {0, 2});
@@ -499,12 +503,10 @@ TEST(XGeoVector, GeoJsonFeaturesReadByOgr) {
       {"poly", &poly,
        "POLYGON ((1000.5 2000.25,1000.5 2010.25,1010.5 2010.25,1010.5 2000.25,1000.5 2000.25))",
        "[ [ [1000.50 , 2000.25] ,", "ST_Perimeter", poly.Length()},
-      {"hole", &withHole,
-       "MULTIPOLYGON (((0 0,0 4,4 4,4 0,0 0),(1 1,2 1,2 2,1 2,1 1)))", "[ [ [ [0.000000 , ",
-       "ST_Perimeter", withHole.Length()},
-      {"separate", &separate,
-       "MULTIPOLYGON (((0 0,0 1,1 1,1 0,0 0)),((3 0,3 1,4 1,4 0,3 0)))", "", "ST_Perimeter",
-       separate.Length()},
+      {"hole", &withHole, "MULTIPOLYGON (((0 0,0 4,4 4,4 0,0 0),(1 1,2 1,2 2,1 2,1 1)))",
+       "[ [ [ [0.000000 , ", "ST_Perimeter", withHole.Length()},
+      {"separate", &separate, "MULTIPOLYGON (((0 0,0 1,1 1,1 0,0 0)),((3 0,3 1,4 1,4 0,3 0)))", "",
+       "ST_Perimeter", separate.Length()},
   };
   for (const XJsonCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -522,8 +524,7 @@ TEST(XGeoVector, GeoJsonFeaturesReadByOgr) {
     EXPECT_EQ(NormalisedWkt(r.out), "  " + c.wkt + "\n") << r.out;
 
     if (!c.measure.empty()) {
-      double ogr = std::stod(
-          OgrValue(file, "SELECT " + c.measure + "(geometry) FROM " + c.name));
+      double ogr = std::stod(OgrValue(file, "SELECT " + c.measure + "(geometry) FROM " + c.name));
       EXPECT_NEAR(ogr, c.expected, 1e-9 * std::fabs(c.expected));
     }
     if (c.measure == "ST_Perimeter") {
@@ -576,10 +577,9 @@ TEST(XGeoVector, GeoJsonTextAndProperties) {
 TEST(XGeoVector, GeoJsonGroupsNestedRingsIntoPolygons) {
   // An island (part 2) inside a lake (part 1) inside a field (part 0), and a second
   // field listed first: the lake is a hole of the field, the island a polygon of its own.
-  XTestMPoly2D v({P2(20, 0), P2(20, 1), P2(21, 1), P2(21, 0), P2(20, 0),
-                  P2(0, 0), P2(0, 10), P2(10, 10), P2(10, 0), P2(0, 0),
-                  P2(2, 2), P2(8, 2), P2(8, 8), P2(2, 8), P2(2, 2),
-                  P2(4, 4), P2(4, 6), P2(6, 6), P2(6, 4), P2(4, 4)},
+  XTestMPoly2D v({P2(20, 0),  P2(20, 1), P2(21, 1), P2(21, 0), P2(20, 0), P2(0, 0), P2(0, 10),
+                  P2(10, 10), P2(10, 0), P2(0, 0),  P2(2, 2),  P2(8, 2),  P2(8, 8), P2(2, 8),
+                  P2(2, 2),   P2(4, 4),  P2(4, 6),  P2(6, 6),  P2(6, 4),  P2(4, 4)},
                  {0, 5, 10, 15});
   v.hasAttributes = false;
   std::ostringstream out;

@@ -105,14 +105,23 @@ TEST(XGeoVectorZ, EveryTestLeavesTheLoadStateAsFound) {
   };
   const std::vector<XGeoMaker> objects = {
       // Every early return of the tests is taken by one of these.
-      {"even line", [] { return LineZ({10, 12, 14, 16, 18, 20}); }},
-      {"line with -999", [] { return LineZ({10, -999, 12}); }},
-      {"line with a 0 and a spike", [] { return LineZ({10, 0, 10, 10, 60, 10, 10, 10, 10, 10}); }},
+      {"even line",
+       [] {
+         return LineZ({10, 12, 14, 16, 18, 20});
+       }},
+      {"line with -999",
+       [] {
+         return LineZ({10, -999, 12});
+       }},
+      {"line with a 0 and a spike",
+       [] {
+         return LineZ({10, 0, 10, 10, 60, 10, 10, 10, 10, 10});
+       }},
       {"figure eight",
        [] {
-         return std::make_unique<XTestLine3D>(std::vector<XPt3D>{
-             XPt3D(0, 0, 1), XPt3D(2, 2, 1), XPt3D(4, 0, 1), XPt3D(4, 4, 1), XPt3D(2, 2, 1),
-             XPt3D(0, 4, 1)});
+         return std::make_unique<XTestLine3D>(std::vector<XPt3D>{XPt3D(0, 0, 1), XPt3D(2, 2, 1),
+                                                                 XPt3D(4, 0, 1), XPt3D(4, 4, 1),
+                                                                 XPt3D(2, 2, 1), XPt3D(0, 4, 1)});
        }},
       {"two rings",
        [] {
@@ -224,8 +233,12 @@ TEST(XGeoVectorZ, CheckNoZNamesTheSource) {
   };
   const std::vector<Case> cases = {
       {"all present", {0.001, 5, 10}, {"SOURCE", "X"}, true, true, "avant"},
-      {"0.0005 with SOURCE", {10, 0.0005, 12}, {"Nom", "a", "SOURCE", "X", "SOURCE", "Y"}, true,
-       false, "X"},
+      {"0.0005 with SOURCE",
+       {10, 0.0005, 12},
+       {"Nom", "a", "SOURCE", "X", "SOURCE", "Y"},
+       true,
+       false,
+       "X"},
       {"0 without SOURCE", {0, 10}, {"source", "X"}, true, false, "inconnue"},
       {"negative, unreadable attributes", {10, -3}, {}, false, false, "inconnue"},
   };
@@ -281,15 +294,32 @@ TEST(XGeoVectorZ, FindAutoIntersectionCases) {
        true,
        {2, 2}},
       // The closing vertex of the first ring is met as a pair that does not count.
-      {"separate rings", {{0, 0}, {0, 2}, {2, 2}, {0, 0}, {5, 5}, {5, 6}, {6, 6}, {5, 5}},
-       {0, 4}, false, false, {0, 0}},
+      {"separate rings",
+       {{0, 0}, {0, 2}, {2, 2}, {0, 0}, {5, 5}, {5, 6}, {6, 6}, {5, 5}},
+       {0, 4},
+       false,
+       false,
+       {0, 0}},
       {"equal consecutive vertices", {{0, 0}, {1, 1}, {1, 1}, {2, 0}}, {0}, false, false, none},
-      {"equal consecutive vertices, adjacent", {{0, 0}, {1, 1}, {1, 1}, {2, 0}}, {0}, true, true,
+      {"equal consecutive vertices, adjacent",
+       {{0, 0}, {1, 1}, {1, 1}, {2, 0}},
+       {0},
+       true,
+       true,
        {1, 1}},
       {"last vertex on the first", {{0, 0}, {1, 0}, {1, 1}, {0, 0}}, {0}, true, false, none},
-      {"start touched by a middle vertex", {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {-1, 0}}, {0}, false,
-       true, {0, 0}},
-      {"zero and minus zero", {{0, 1}, {1, 1}, {2, 2}, {-0.0, 1}, {5, 5}}, {0}, false, true, {0, 1}},
+      {"start touched by a middle vertex",
+       {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {-1, 0}},
+       {0},
+       false,
+       true,
+       {0, 0}},
+      {"zero and minus zero",
+       {{0, 1}, {1, 1}, {2, 2}, {-0.0, 1}, {5, 5}},
+       {0},
+       false,
+       true,
+       {0, 1}},
       {"two vertices", {{0, 0}, {0, 0}}, {0}, true, false, none},
   };
   for (const Case& c : cases) {
@@ -391,9 +421,9 @@ TEST(XGeoVectorZ, FindAutoIntersectionMatchesOgrSimplicity) {
   json << "]}";
   const std::string path = dir.File("t.geojson");
   ASSERT_TRUE(vtest::WriteFile(path, json.str()));
-  vtest::ProgramResult r = vtest::RunProgram(
-      {"ogrinfo", "-q", "-dialect", "sqlite", "-sql", "SELECT id, ST_IsSimple(geometry) AS s FROM t",
-       path});
+  vtest::ProgramResult r =
+      vtest::RunProgram({"ogrinfo", "-q", "-dialect", "sqlite", "-sql",
+                         "SELECT id, ST_IsSimple(geometry) AS s FROM t", path});
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<int> simple;
   std::istringstream text(r.out);
@@ -465,10 +495,16 @@ TEST(XGeoVectorZ, SampleZCases) {
   };
   const std::vector<Case> cases = {
       {"1 to 11", {XPt3D(0, 0, 1), XPt3D(10, 0, 11)}, 2, true, {1, 3, 5, 7, 9, 11}},
-      {"0 to 10: the 0 is filled first", {XPt3D(0, 0, 0), XPt3D(10, 0, 10)}, 2, true,
+      {"0 to 10: the 0 is filled first",
+       {XPt3D(0, 0, 0), XPt3D(10, 0, 10)},
+       2,
+       true,
        {10, 10, 10, 10, 10, 10}},
       {"end between two multiples", {XPt3D(0, 0, 1), XPt3D(5, 0, 6)}, 2, true, {1, 3, 5}},
-      {"through a vertex", {XPt3D(0, 0, 1), XPt3D(3, 0, 4), XPt3D(3, 3, 10)}, 1.5, true,
+      {"through a vertex",
+       {XPt3D(0, 0, 1), XPt3D(3, 0, 4), XPt3D(3, 3, 10)},
+       1.5,
+       true,
        {1, 2.5, 4, 7, 10}},
       {"step of 0.1", {XPt3D(0, 0, 1), XPt3D(10, 0, 11)}, 0.1, false, {}},
       {"line shorter than two steps", {XPt3D(0, 0, 1), XPt3D(3, 0, 4)}, 2, false, {}},
@@ -493,7 +529,10 @@ TEST(XGeoVectorZ, Densify3DCases) {
     std::vector<XPt2D> out;
   };
   const std::vector<Case> cases = {
-      {"5 m with step 2", {XPt3D(0, 0, 7), XPt3D(0, 5, 9)}, 2, true,
+      {"5 m with step 2",
+       {XPt3D(0, 0, 7), XPt3D(0, 5, 9)},
+       2,
+       true,
        {{0, 0}, {0, 2}, {0, 4}, {0, 5}}},
       {"short segment contributes its start",
        {XPt3D(0, 0, 1), XPt3D(1, 0, 1), XPt3D(5, 0, 1)},

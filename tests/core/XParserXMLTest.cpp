@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cmath>
 #include <clocale>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -25,16 +25,14 @@ const char* kDocument =
     "  <c x=\"1\" y=\"2\"/>\n"
     "</a>\n";
 
-XParserXML ParseText(const std::string& text, bool* ok = nullptr)
-{
+XParserXML ParseText(const std::string& text, bool* ok = nullptr) {
   XParserXML parser;
   bool result = parser.ParseBuffer(text);
   if (ok) *ok = result;
   return parser;
 }
 
-TEST(XParserXML, PathQueriesCountBranchesAsDocumented)
-{
+TEST(XParserXML, PathQueriesCountBranchesAsDocumented) {
   bool ok = false;
   XParserXML parser = ParseText(kDocument, &ok);
   ASSERT_TRUE(ok);
@@ -59,8 +57,7 @@ TEST(XParserXML, PathQueriesCountBranchesAsDocumented)
   EXPECT_EQ(parser.ReadNode("/a/e"), "x y");
 }
 
-TEST(XParserXML, AttributesBecomeFirstChildren)
-{
+TEST(XParserXML, AttributesBecomeFirstChildren) {
   XParserXML parser = ParseText(kDocument);
   XNodeXML* c = parser.StartNode()->Find("/a/c", 0);
   ASSERT_NE(c, nullptr);
@@ -88,8 +85,7 @@ TEST(XParserXML, AttributesBecomeFirstChildren)
   EXPECT_EQ(q->Children()[0]->Value(), "1");
 }
 
-TEST(XParserXML, BlanksCollapseAndTrim)
-{
+TEST(XParserXML, BlanksCollapseAndTrim) {
   XParserXML parser = ParseText("<a>\n\t  one \r\n  two\t\tthree  </a>");
   EXPECT_EQ(parser.ReadNode("/a"), "one two three");
   // A no-break space (Latin-1 byte 0xA0) is not a blank.
@@ -100,19 +96,18 @@ TEST(XParserXML, BlanksCollapseAndTrim)
   EXPECT_EQ(split.ReadNode("/a"), "x y");
 }
 
-TEST(XParserXML, DocumentShapes)
-{
+TEST(XParserXML, DocumentShapes) {
   struct Case {
     const char* text;
     bool ok;
   };
   const Case cases[] = {
       {"<a><b>1</b></a>", true},
-      {"", true},                        // nothing to read
-      {"text<a/>", false},               // text before the document element
-      {"</a><a/>", false},               // an end tag before any start tag
-      {"<a><b>1</b>", true},             // missing end tag: ends with the input
-      {"<!-- c --> x <a/>", false},      // text between a comment and the element
+      {"", true},                    // nothing to read
+      {"text<a/>", false},           // text before the document element
+      {"</a><a/>", false},           // an end tag before any start tag
+      {"<a><b>1</b>", true},         // missing end tag: ends with the input
+      {"<!-- c --> x <a/>", false},  // text between a comment and the element
       {"<?xml version=\"1.0\"?><a>v</a>", true},
   };
   for (const Case& c : cases) {
@@ -140,8 +135,7 @@ TEST(XParserXML, DocumentShapes)
   EXPECT_EQ(self.StartNode()->Name(), "a/");
 }
 
-TEST(XParserXML, ParseFileSkipsLeadingBytesButStreamDoesNot)
-{
+TEST(XParserXML, ParseFileSkipsLeadingBytesButStreamDoesNot) {
   vtest::TempDir dir;
   std::string path = dir.File("lead.xml");
   ASSERT_TRUE(vtest::WriteFile(path, "garbage before\n<a><b>v</b></a>"));
@@ -161,8 +155,7 @@ TEST(XParserXML, ParseFileSkipsLeadingBytesButStreamDoesNot)
   EXPECT_FALSE(missing.Parse(dir.File("none.xml")));
 }
 
-TEST(XParserXML, ReparseReplacesTheWholeTree)
-{
+TEST(XParserXML, ReparseReplacesTheWholeTree) {
   XParserXML parser;
   ASSERT_TRUE(parser.ParseBuffer("<old><x>1</x></old>"));
   ASSERT_TRUE(parser.ParseBuffer("<new><y>2</y></new>"));
@@ -171,8 +164,7 @@ TEST(XParserXML, ReparseReplacesTheWholeTree)
   EXPECT_FALSE(parser.FindNode("/old/x"));
 }
 
-TEST(XParserXML, ValueReadersFollowTheCFormats)
-{
+TEST(XParserXML, ValueReadersFollowTheCFormats) {
   struct Case {
     const char* text;
     double asDouble;
@@ -208,19 +200,18 @@ TEST(XParserXML, ValueReadersFollowTheCFormats)
   EXPECT_EQ(parser.ReadNodeAsDouble("/r/missing"), 0.);
 }
 
-TEST(XParserXML, NumbersIgnoreTheProcessLocale)
-{
+TEST(XParserXML, NumbersIgnoreTheProcessLocale) {
   const char* previous = std::setlocale(LC_ALL, nullptr);
   std::string saved = previous ? previous : "C";
-  if (std::setlocale(LC_ALL, "fr_FR.UTF-8") == nullptr) GTEST_SKIP() << "locale fr_FR.UTF-8 absente";
+  if (std::setlocale(LC_ALL, "fr_FR.UTF-8") == nullptr)
+    GTEST_SKIP() << "locale fr_FR.UTF-8 absente";
   XParserXML parser = ParseText("<r><v>46.5</v></r>");
   double value = parser.ReadNodeAsDouble("/r/v");
   std::setlocale(LC_ALL, saved.c_str());
   EXPECT_EQ(value, 46.5);
 }
 
-TEST(XParserXML, ArrayReadersAppend)
-{
+TEST(XParserXML, ArrayReadersAppend) {
   XParserXML parser = ParseText("<r><v>1</v><v></v><v>x</v><g><v>9</v></g><v>-3</v></r>");
   std::vector<std::string> texts = {"earlier"};
   EXPECT_EQ(parser.ReadArrayNode("/r/v", texts), 5u);
@@ -236,8 +227,7 @@ TEST(XParserXML, ArrayReadersAppend)
   EXPECT_EQ(doubles[1], 9.);
 }
 
-TEST(XParserXML, SubParsers)
-{
+TEST(XParserXML, SubParsers) {
   XParserXML parser = ParseText("<list><item><n>a</n></item><item><n>b</n></item></list>");
   XParserXML none = parser.FindSubParser("/list/nothing", 0);
   EXPECT_TRUE(none.IsEmpty());
@@ -264,8 +254,7 @@ TEST(XParserXML, SubParsers)
   EXPECT_EQ(deep.ReadNode("/a/b"), "v");
 }
 
-TEST(XParserXML, KmlPlacemarkCountMatchesXmllint)
-{
+TEST(XParserXML, KmlPlacemarkCountMatchesXmllint) {
   VTEST_REQUIRE_TOOL("ogr2ogr");
   VTEST_REQUIRE_TOOL("xmllint");
   vtest::TempDir dir;
@@ -274,12 +263,13 @@ TEST(XParserXML, KmlPlacemarkCountMatchesXmllint)
   for (int i = 0; i < 50; i++) {
     if (i) json << ",";
     json << "{\"type\":\"Feature\",\"properties\":{\"name\":\"p" << i << " & <x>\",\"n\":" << i
-         << "},\"geometry\":{\"type\":\"Point\",\"coordinates\":[" << 2 + i * 0.01 << "," << 48 + i * 0.01
-         << "]}}";
+         << "},\"geometry\":{\"type\":\"Point\",\"coordinates\":[" << 2 + i * 0.01 << ","
+         << 48 + i * 0.01 << "]}}";
   }
   json << "]}";
   ASSERT_TRUE(vtest::WriteFile(dir.File("points.geojson"), json.str()));
-  auto conv = vtest::RunProgram({"ogr2ogr", "-f", "KML", dir.File("points.kml"), dir.File("points.geojson")});
+  auto conv = vtest::RunProgram(
+      {"ogr2ogr", "-f", "KML", dir.File("points.kml"), dir.File("points.geojson")});
   ASSERT_EQ(conv.status, 0) << conv.err;
   auto count = vtest::RunProgram(
       {"xmllint", "--xpath", "count(//*[local-name()='Placemark'])", dir.File("points.kml")});
@@ -289,14 +279,14 @@ TEST(XParserXML, KmlPlacemarkCountMatchesXmllint)
   ASSERT_TRUE(parser.Parse(dir.File("points.kml")));
   std::vector<XParserXML> placemarks;
   parser.FindAllSubParser("/kml/Document/Folder/Placemark", placemarks);
-  EXPECT_EQ(std::to_string(placemarks.size()), count.out.substr(0, count.out.find_first_of("\r\n")));
+  EXPECT_EQ(std::to_string(placemarks.size()),
+            count.out.substr(0, count.out.find_first_of("\r\n")));
   EXPECT_EQ(placemarks.size(), 50u);
   ASSERT_FALSE(placemarks.empty());
   EXPECT_FALSE(placemarks[0].ReadNode("/Placemark/Point/coordinates").empty());
 }
 
-TEST(XParserXML, HostileNestingIsRefusedQuickly)
-{
+TEST(XParserXML, HostileNestingIsRefusedQuickly) {
   std::string nested;
   for (int i = 0; i < 100000; i++) nested += "<x>";
   std::string stray = "<a>";
@@ -310,7 +300,8 @@ TEST(XParserXML, HostileNestingIsRefusedQuickly)
     EXPECT_FALSE(parser.IsEmpty());
     XParserXML copy(parser);
     EXPECT_FALSE(copy.FindNode("/y"));
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(seconds, 1.0);
   }
 
@@ -327,8 +318,7 @@ TEST(XParserXML, HostileNestingIsRefusedQuickly)
   EXPECT_EQ(parser.ReadNode(path), "v");
 }
 
-TEST(XParserXML, TextSplitManyTimesParsesQuickly)
-{
+TEST(XParserXML, TextSplitManyTimesParsesQuickly) {
   // 200,000 pieces of text separated by children and comments: joining them must not
   // copy the whole value again for every piece.
   std::string doc = "<a>";
@@ -344,8 +334,7 @@ TEST(XParserXML, TextSplitManyTimesParsesQuickly)
   EXPECT_LT(seconds, 1.0);
 }
 
-TEST(XParserXML, WriteTreeAndHeader)
-{
+TEST(XParserXML, WriteTreeAndHeader) {
   XParserXML parser = ParseText("<a><b>1</b><c/></a>");
   std::ostringstream out;
   ASSERT_TRUE(parser.Write(out, "style.xsl"));
@@ -360,16 +349,16 @@ TEST(XParserXML, WriteTreeAndHeader)
 
   std::ostringstream header;
   EXPECT_TRUE(XmlWriteHeader(header, ""));
-  EXPECT_EQ(header.str(),
-            "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<?xml-stylesheet type=\"text/xsl\" href=\"\"?>\n");
+  EXPECT_EQ(
+      header.str(),
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<?xml-stylesheet type=\"text/xsl\" href=\"\"?>\n");
 
   vtest::TempDir dir;
   EXPECT_TRUE(parser.WriteFile(dir.File("w.xml"), ""));
   EXPECT_FALSE(parser.WriteFile(dir.File("missing/w.xml"), ""));
 }
 
-TEST(XmlEscapes, EscapeAndUnescape)
-{
+TEST(XmlEscapes, EscapeAndUnescape) {
   EXPECT_EQ(XmlEscape("\xE9<b>&\""), "&#233;&#60;b&#62;&#38;&#34;");
   EXPECT_EQ(XmlUnescape(XmlEscape("\xE9<b>&\" ok")), "\xE9<b>&\" ok");
 
@@ -378,18 +367,16 @@ TEST(XmlEscapes, EscapeAndUnescape)
     const char* out;
   };
   const Case cases[] = {
-      {"A&#66;C", "ABC"},
-      {"x&y", "x&y"},            // an "&" among the last three bytes stays
-      {"a&bcd", "abcd"},          // any other "&" is dropped
-      {"a&#65bcd", "a#65bcd"},    // no ";": only the "&" goes
-      {"a&#zz;bcd", "abcd"},      // not a number: the reference is dropped
-      {"&#321;xyz", "Axyz"},      // the low 8 bits
+      {"A&#66;C", "ABC"},      {"x&y", "x&y"},  // an "&" among the last three bytes stays
+      {"a&bcd", "abcd"},                        // any other "&" is dropped
+      {"a&#65bcd", "a#65bcd"},                  // no ";": only the "&" goes
+      {"a&#zz;bcd", "abcd"},                    // not a number: the reference is dropped
+      {"&#321;xyz", "Axyz"},                    // the low 8 bits
   };
   for (const Case& c : cases) EXPECT_EQ(XmlUnescape(c.in), c.out) << c.in;
 }
 
-TEST(XmlEscapes, ModelTextEscape)
-{
+TEST(XmlEscapes, ModelTextEscape) {
   EXPECT_EQ(XmlTextEscape("Routes & <chemins> \xE9"), "Routes &#38; &#60;chemins&#62; \xE9");
   EXPECT_EQ(XmlTextUnescape(XmlTextEscape("Routes & <chemins> \xE9")), "Routes & <chemins> \xE9");
   // Texts written unescaped read back as they were.
@@ -401,8 +388,7 @@ TEST(XmlEscapes, ModelTextEscape)
   EXPECT_EQ(XmlTextUnescape(parser.ReadNode("/r/name")), "a<b>&c");
 }
 
-TEST(XmlEscapes, RemovePrefix)
-{
+TEST(XmlEscapes, RemovePrefix) {
   EXPECT_EQ(RemovePrefix("gml:", "gml:Point"), "Point");
   EXPECT_EQ(RemovePrefix("gml:", "Point"), "Point");
   EXPECT_EQ(RemovePrefix("gml:", "gm"), "gm");

@@ -28,8 +28,7 @@ struct PathCase {
 
 }  // namespace
 
-TEST(XPath, SeparatorStartsAsBackslashAndIsTakenAtConstruction)
-{
+TEST(XPath, SeparatorStartsAsBackslashAndIsTakenAtConstruction) {
   EXPECT_EQ(XPathSeparator, '\\');
   XPath windows;
   SeparatorScope scope('/');
@@ -40,8 +39,7 @@ TEST(XPath, SeparatorStartsAsBackslashAndIsTakenAtConstruction)
   EXPECT_EQ(unix.Name("C:\\d\\a.shp"), "C:\\d\\a.shp");  // a backslash is an ordinary byte
 }
 
-TEST(XPath, CutsPathsIntoFolderNameAndExtension)
-{
+TEST(XPath, CutsPathsIntoFolderNameAndExtension) {
   SeparatorScope scope('/');
   XPath p;
   const PathCase cases[] = {
@@ -69,16 +67,14 @@ TEST(XPath, CutsPathsIntoFolderNameAndExtension)
   EXPECT_EQ(p.Name(nullptr), "");
 }
 
-TEST(XPath, SideFileOfDotlessNameStaysInItsFolder)
-{
+TEST(XPath, SideFileOfDotlessNameStaysInItsFolder) {
   // The georeference writer builds side files from RemoveExtension.
   SeparatorScope scope('/');
   XPath p;
   EXPECT_EQ(p.RemoveExtension("/data.old/ortho") + ".tfw", "/data.old/ortho.tfw");
 }
 
-TEST(XPath, ReplaceInvalidCharsReplacesExactlyNineCharacters)
-{
+TEST(XPath, ReplaceInvalidCharsReplacesExactlyNineCharacters) {
   std::string all;
   for (int c = 1; c < 256; c++) all += char(c);
   std::string out = XPath::ReplaceInvalidChars(all.c_str());
@@ -96,8 +92,7 @@ TEST(XPath, ReplaceInvalidCharsReplacesExactlyNineCharacters)
   EXPECT_EQ(replaced, 9);
 }
 
-TEST(XPath, RelativePathOnRootedPaths)
-{
+TEST(XPath, RelativePathOnRootedPaths) {
   SeparatorScope scope('/');
   XPath p;
   const char* folder = "/home/u/proj";
@@ -108,7 +103,7 @@ TEST(XPath, RelativePathOnRootedPaths)
       {"/home/u/data/a.shp", "../data/a.shp"},
       {"/mnt/d/a.shp", "../../../mnt/d/a.shp"},
       {"/home/u", "../"},
-      {"/home/u/projet/a.shp", "../projet/a.shp"},  // a common prefix is not a folder
+      {"/home/u/projet/a.shp", "../projet/a.shp"},           // a common prefix is not a folder
       {"/Home/u/proj/a.shp", "../../../Home/u/proj/a.shp"},  // exact comparison
       {"//srv/share/a.shp", "//srv/share/a.shp"},
       {"rel/a.shp", "rel/a.shp"},
@@ -121,8 +116,7 @@ TEST(XPath, RelativePathOnRootedPaths)
   }
 }
 
-TEST(XPath, RelativePathOnDrivePaths)
-{
+TEST(XPath, RelativePathOnDrivePaths) {
   SeparatorScope scope('/');
   XPath p;
   EXPECT_EQ(p.RelativePath("C:/p/q", "D:/x"), "D:/x");
@@ -134,8 +128,7 @@ TEST(XPath, RelativePathOnDrivePaths)
   EXPECT_EQ(p.AbsolutePath("C:/p/q", "./s/a.tif"), "C:/p/q/s/a.tif");
 }
 
-TEST(XPath, RelativePathWithBackslashSeparator)
-{
+TEST(XPath, RelativePathWithBackslashSeparator) {
   XPath p;  // the starting separator
   ASSERT_EQ(p.Separator(), '\\');
   EXPECT_EQ(p.RelativePath("C:\\p\\q", "C:\\p\\r\\x.shp"), "..\\r\\x.shp");
@@ -144,8 +137,7 @@ TEST(XPath, RelativePathWithBackslashSeparator)
   EXPECT_EQ(p.AbsolutePath("C:\\p\\q", "../r/x.shp"), "../r/x.shp");  // not a relative form here
 }
 
-TEST(XPath, AbsolutePathClimbsAndStopsAtTheFirstComponent)
-{
+TEST(XPath, AbsolutePathClimbsAndStopsAtTheFirstComponent) {
   SeparatorScope scope('/');
   XPath p;
   EXPECT_EQ(p.AbsolutePath("/a/b/c", "../../x"), "/a/x");
@@ -153,20 +145,34 @@ TEST(XPath, AbsolutePathClimbsAndStopsAtTheFirstComponent)
   EXPECT_EQ(p.AbsolutePath("C:/p", "../../x"), "C:/x");
   EXPECT_EQ(p.AbsolutePath("/a/b", "./"), "/a/b");
   EXPECT_EQ(p.AbsolutePath("/a", "../"), "/");
-  EXPECT_EQ(p.AbsolutePath("/a/b", "."), ".");            // too short to be relative
+  EXPECT_EQ(p.AbsolutePath("/a/b", "."), ".");  // too short to be relative
   EXPECT_EQ(p.AbsolutePath("/a/b", ".."), "..");
-  EXPECT_EQ(p.AbsolutePath("/a/b", "x.shp"), "x.shp");    // a bare name is kept
+  EXPECT_EQ(p.AbsolutePath("/a/b", "x.shp"), "x.shp");  // a bare name is kept
   EXPECT_EQ(p.AbsolutePath("/a/b", "/c/x.shp"), "/c/x.shp");
   EXPECT_EQ(p.AbsolutePath("/a/b", "../c/../x"), "/a/c/../x");  // only leading steps climb
 }
 
-TEST(XPath, ConversionsNeverLoseAPath)
-{
+TEST(XPath, ConversionsNeverLoseAPath) {
   SeparatorScope scope('/');
   XPath p;
-  const char* folders[] = {"/home/u/proj", "/", "", "//srv/share", "/a//b", "/a/b/", "C:/p", "C:", "proj"};
-  const char* paths[] = {"/", "//", "/x", "//srv/share/x", "/a//b/x", "/a/b//x", "/a/b/", "/a",
-                         "/a/b", "/home/u/proj/", "C:", "C:/", "C:/p/x", "x", "..", "./",
+  const char* folders[] = {"/home/u/proj", "/",    "",   "//srv/share", "/a//b",
+                           "/a/b/",        "C:/p", "C:", "proj"};
+  const char* paths[] = {"/",
+                         "//",
+                         "/x",
+                         "//srv/share/x",
+                         "/a//b/x",
+                         "/a/b//x",
+                         "/a/b/",
+                         "/a",
+                         "/a/b",
+                         "/home/u/proj/",
+                         "C:",
+                         "C:/",
+                         "C:/p/x",
+                         "x",
+                         "..",
+                         "./",
                          "/home/u/proj/s//t"};
   for (const char* folder : folders) {
     for (const char* path : paths) {

@@ -74,7 +74,8 @@ TEST(XPolygone2D, InsideTestIgnoresClosingEdge) {
 
 TEST(XPolygone2D, ConcaveRingAndIntersects) {
   // A U shape: the notch between the arms is outside.
-  XPolygone2D u = Ring({{0, 0}, {0, 10}, {3, 10}, {3, 3}, {7, 3}, {7, 10}, {10, 10}, {10, 0}, {0, 0}});
+  XPolygone2D u =
+      Ring({{0, 0}, {0, 10}, {3, 10}, {3, 3}, {7, 3}, {7, 10}, {10, 10}, {10, 0}, {0, 0}});
   EXPECT_TRUE(u.IsIn(XPt2D(1.5, 8)));
   EXPECT_FALSE(u.IsIn(XPt2D(5, 6)));
   // The diagonal from (5, 8) only grazes the vertex (7, 10): that counts as one crossing.
@@ -279,8 +280,9 @@ TEST(XPrimitivesXml, PointsAndFrameWriteInStreamFormatAndReadBack) {
 
   std::ostringstream outf;
   ASSERT_TRUE(XFrame(-1, 2.5, 3, 4).XmlWrite(outf));
-  EXPECT_EQ(outf.str(),
-            "<frame> \n<xmin> -1 </xmin>\n<ymin> 2.5 </ymin>\n<xmax> 3 </xmax>\n<ymax> 4 </ymax>\n</frame>\n");
+  EXPECT_EQ(
+      outf.str(),
+      "<frame> \n<xmin> -1 </xmin>\n<ymin> 2.5 </ymin>\n<xmax> 3 </xmax>\n<ymax> 4 </ymax>\n</frame>\n");
   XParserXML pf = Parsed(outf.str());
   XFrame f;
   ASSERT_TRUE(f.XmlRead(pf));
@@ -315,7 +317,8 @@ TEST(XPrimitivesXml, MissingElementIsReportedAndLeavesObjectUnchanged) {
 }
 
 TEST(XPrimitivesXml, ReadsFromPositionedSubParser) {
-  XParserXML parser = Parsed("<xgeoclass> <name> a </name> <frame> <xmin> 1 </xmin> <ymax> 9 </ymax> </frame> </xgeoclass>");
+  XParserXML parser = Parsed(
+      "<xgeoclass> <name> a </name> <frame> <xmin> 1 </xmin> <ymax> 9 </ymax> </frame> </xgeoclass>");
   XParserXML sub = parser.FindSubParser("/xgeoclass/frame");
   XFrame f;
   ASSERT_TRUE(f.XmlRead(sub));
@@ -356,12 +359,14 @@ TEST(XPrimitivesXml, PolygonCountIsBoundedByItsChildren) {
     size_t points;
     double lastY;
   } cases[] = {
-      {"<polygon2d> <nb_pt> 4000000000 </nb_pt> <x> 1 </x> <y> 2 </y> <x> 3 </x> <y> 4 </y> </polygon2d>", 2, 4},
+      {"<polygon2d> <nb_pt> 4000000000 </nb_pt> <x> 1 </x> <y> 2 </y> <x> 3 </x> <y> 4 </y> </polygon2d>",
+       2, 4},
       {"<polygon2d> <nb_pt> -1 </nb_pt> <x> 1 </x> <y> 2 </y> </polygon2d>", 1, 2},
       // More x than y: the missing partner reads as 0.
       {"<polygon2d> <nb_pt> 3 </nb_pt> <x> 1 </x> <y> 2 </y> <x> 3 </x> </polygon2d>", 2, 0},
       // The count still limits what is read.
-      {"<polygon2d> <nb_pt> 1 </nb_pt> <x> 1 </x> <y> 2 </y> <x> 3 </x> <y> 4 </y> </polygon2d>", 1, 2},
+      {"<polygon2d> <nb_pt> 1 </nb_pt> <x> 1 </x> <y> 2 </y> <x> 3 </x> <y> 4 </y> </polygon2d>", 1,
+       2},
       {"<polygon2d> <x> 1 </x> <y> 2 </y> </polygon2d>", 0, 0},
   };
   for (const Case& c : cases) {

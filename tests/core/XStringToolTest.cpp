@@ -12,20 +12,23 @@ struct IntCase {
   uint32_t expected;
 };
 
-TEST(XStringTool, FindIntCases)
-{
+TEST(XStringTool, FindIntCases) {
   const IntCase cases[] = {
-      {"abc123def456", 123u}, {"007", 7u},         {"no digit", 0u},
-      {"", 0u},               {"99999999999", 4294967295u},
-      {"4294967295", 4294967295u}, {"4294967296", 4294967295u},
-      {"id 42", 42u},         {"-17", 17u},
+      {"abc123def456", 123u},
+      {"007", 7u},
+      {"no digit", 0u},
+      {"", 0u},
+      {"99999999999", 4294967295u},
+      {"4294967295", 4294967295u},
+      {"4294967296", 4294967295u},
+      {"id 42", 42u},
+      {"-17", 17u},
   };
   XStringTool tool;
   for (const IntCase& c : cases) EXPECT_EQ(tool.FindInt(c.text), c.expected) << c.text;
 }
 
-TEST(XStringTool, BufferGrowsBeforeReadingAFullLengthText)
-{
+TEST(XStringTool, BufferGrowsBeforeReadingAFullLengthText) {
   XStringTool tool(80);
   EXPECT_EQ(tool.BufferSize, 80u);
   const std::string digits(80, '7');
@@ -46,13 +49,22 @@ struct DoubleCase {
   double expected;
 };
 
-void CheckDoubles()
-{
+void CheckDoubles() {
   const DoubleCase cases[] = {
-      {"Surface : 12,5 m2", 12.5}, {"1,234.5", 1.234}, {"12-5", 12.0},  {".5", 0.5},
-      {"5,", 5.0},                 {"+-3", 0.0},       {"-3.25", -3.25}, {"", 0.0},
-      {"abc", 0.0},                {"-", 0.0},         {",", 0.0},      {"-.", 0.0},
-      {"cost -.5 km", -0.5},       {"1e5", 1.0},
+      {"Surface : 12,5 m2", 12.5},
+      {"1,234.5", 1.234},
+      {"12-5", 12.0},
+      {".5", 0.5},
+      {"5,", 5.0},
+      {"+-3", 0.0},
+      {"-3.25", -3.25},
+      {"", 0.0},
+      {"abc", 0.0},
+      {"-", 0.0},
+      {",", 0.0},
+      {"-.", 0.0},
+      {"cost -.5 km", -0.5},
+      {"1e5", 1.0},
   };
   XStringTool tool(80);
   for (const DoubleCase& c : cases) EXPECT_DOUBLE_EQ(tool.FindDouble(c.text), c.expected) << c.text;
@@ -60,10 +72,10 @@ void CheckDoubles()
 
 TEST(XStringTool, FindDoubleCases) { CheckDoubles(); }
 
-TEST(XStringTool, FindDoubleIgnoresTheProcessLocale)
-{
+TEST(XStringTool, FindDoubleIgnoresTheProcessLocale) {
   const std::string saved = std::setlocale(LC_ALL, nullptr);
-  if (std::setlocale(LC_ALL, "fr_FR.UTF-8") == nullptr && std::setlocale(LC_ALL, "fr_FR.utf8") == nullptr)
+  if (std::setlocale(LC_ALL, "fr_FR.UTF-8") == nullptr &&
+      std::setlocale(LC_ALL, "fr_FR.utf8") == nullptr)
     GTEST_SKIP() << "locale fr_FR absente";
   CheckDoubles();
   std::setlocale(LC_ALL, saved.c_str());
@@ -76,12 +88,16 @@ struct DistanceCase {
   double similarity;
 };
 
-TEST(XStringTool, EditDistanceAndSimilarity)
-{
+TEST(XStringTool, EditDistanceAndSimilarity) {
   const DistanceCase cases[] = {
-      {"chat", "chats", 1, 0.8},      {"abc", "xbc", 1, 2.0 / 3.0}, {"x", "y", 1, 0},
-      {"", "abc", 3, 0},              {"abc", "", 3, 0},            {"", "", 0, 1},
-      {"kitten", "sitting", 3, 1 - 3.0 / 7.0}, {"Abc", "abc", 1, 2.0 / 3.0},
+      {"chat", "chats", 1, 0.8},
+      {"abc", "xbc", 1, 2.0 / 3.0},
+      {"x", "y", 1, 0},
+      {"", "abc", 3, 0},
+      {"abc", "", 3, 0},
+      {"", "", 0, 1},
+      {"kitten", "sitting", 3, 1 - 3.0 / 7.0},
+      {"Abc", "abc", 1, 2.0 / 3.0},
       {"flaw", "lawn", 2, 0.5},
   };
   XStringTool tool;
@@ -91,8 +107,7 @@ TEST(XStringTool, EditDistanceAndSimilarity)
   }
 }
 
-TEST(XStringTool, EditDistanceOfLongTextsKeepsTwoRows)
-{
+TEST(XStringTool, EditDistanceOfLongTextsKeepsTwoRows) {
   // The table holds two rows of the shorter text, whatever the longer one.
   XStringTool tool;
   const std::string a(2000, 'a');

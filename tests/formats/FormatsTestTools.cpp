@@ -12,86 +12,75 @@
 
 namespace ftest {
 
-void XErrorLog::Error(const char* origin, int code)
-{
+void XErrorLog::Error(const char* origin, int code) {
   XError::Error(origin, code);
   entries.push_back({'E', origin ? origin : "", code});
 }
 
-void XErrorLog::Alert(const char* origin, int code)
-{
+void XErrorLog::Alert(const char* origin, int code) {
   XError::Alert(origin, code);
   entries.push_back({'A', origin ? origin : "", code});
 }
 
-void XErrorLog::Info(const char* origin, int code)
-{
+void XErrorLog::Info(const char* origin, int code) {
   entries.push_back({'I', origin ? origin : "", code});
 }
 
-bool XErrorLog::Has(char kind, const std::string& origin, int code) const
-{
+bool XErrorLog::Has(char kind, const std::string& origin, int code) const {
   for (const Entry& e : entries)
     if (e.kind == kind && e.origin == origin && e.code == code) return true;
   return false;
 }
 
-std::string XErrorLog::Text() const
-{
+std::string XErrorLog::Text() const {
   std::string s;
-  for (const Entry& e : entries) s += std::string(1, e.kind) + " " + e.origin + " " + std::to_string(e.code) + "; ";
+  for (const Entry& e : entries)
+    s += std::string(1, e.kind) + " " + e.origin + " " + std::to_string(e.code) + "; ";
   return s;
 }
 
-void PutBE32(std::string& s, int32_t v)
-{
+void PutBE32(std::string& s, int32_t v) {
   uint32_t u = uint32_t(v);
   for (int shift = 24; shift >= 0; shift -= 8) s.push_back(char((u >> shift) & 0xFF));
 }
 
-void PutLE32(std::string& s, int32_t v)
-{
+void PutLE32(std::string& s, int32_t v) {
   uint32_t u = uint32_t(v);
   for (int shift = 0; shift < 32; shift += 8) s.push_back(char((u >> shift) & 0xFF));
 }
 
-void PutLE16(std::string& s, int16_t v)
-{
+void PutLE16(std::string& s, int16_t v) {
   uint16_t u = uint16_t(v);
   s.push_back(char(u & 0xFF));
   s.push_back(char(u >> 8));
 }
 
-void PutDouble(std::string& s, double v)
-{
+void PutDouble(std::string& s, double v) {
   uint64_t u;
   std::memcpy(&u, &v, 8);
   for (int shift = 0; shift < 64; shift += 8) s.push_back(char((u >> shift) & 0xFF));
 }
 
-void SetBE32(std::string& s, size_t at, int32_t v)
-{
+void SetBE32(std::string& s, size_t at, int32_t v) {
   std::string b;
   PutBE32(b, v);
   s.replace(at, 4, b);
 }
 
-void SetLE32(std::string& s, size_t at, int32_t v)
-{
+void SetLE32(std::string& s, size_t at, int32_t v) {
   std::string b;
   PutLE32(b, v);
   s.replace(at, 4, b);
 }
 
-int32_t GetBE32(const std::string& s, size_t at)
-{
+int32_t GetBE32(const std::string& s, size_t at) {
   uint32_t u = 0;
   for (int i = 0; i < 4; i++) u = (u << 8) | uint8_t(s[at + size_t(i)]);
   return int32_t(u);
 }
 
-std::string ShpHeader(int32_t shapeType, uint64_t fileBytes, double xmin, double ymin, double xmax, double ymax)
-{
+std::string ShpHeader(int32_t shapeType, uint64_t fileBytes, double xmin, double ymin, double xmax,
+                      double ymax) {
   std::string s;
   PutBE32(s, 9994);
   for (int i = 0; i < 5; i++) PutBE32(s, 0);
@@ -102,23 +91,21 @@ std::string ShpHeader(int32_t shapeType, uint64_t fileBytes, double xmin, double
   return s;
 }
 
-std::string ShpRecord(int32_t number, const std::string& content, int32_t contentWords)
-{
+std::string ShpRecord(int32_t number, const std::string& content, int32_t contentWords) {
   std::string s;
   PutBE32(s, number);
   PutBE32(s, contentWords != INT32_MIN ? contentWords : int32_t(content.size() / 2));
   return s + content;
 }
 
-std::string ShpFile(int32_t shapeType, const std::vector<std::string>& records)
-{
+std::string ShpFile(int32_t shapeType, const std::vector<std::string>& records) {
   std::string body;
   for (const std::string& r : records) body += r;
   return ShpHeader(shapeType, 100 + body.size()) + body;
 }
 
-std::string PolyContent(int32_t type, const std::vector<int32_t>& parts, int32_t nPoints, const std::string& extra)
-{
+std::string PolyContent(int32_t type, const std::vector<int32_t>& parts, int32_t nPoints,
+                        const std::string& extra) {
   std::string s;
   PutLE32(s, type);
   for (double v : {0., 0., double(nPoints), 2. * nPoints}) PutDouble(s, v);
@@ -133,8 +120,7 @@ std::string PolyContent(int32_t type, const std::vector<int32_t>& parts, int32_t
 }
 
 namespace {
-void PutBoxAndCounts(std::string& s, const std::vector<double>& xy)
-{
+void PutBoxAndCounts(std::string& s, const std::vector<double>& xy) {
   double box[4] = {0, 0, 0, 0};
   for (size_t i = 0; i + 1 < xy.size(); i += 2) {
     if (i == 0 || xy[i] < box[0]) box[0] = xy[i];
@@ -145,8 +131,7 @@ void PutBoxAndCounts(std::string& s, const std::vector<double>& xy)
   for (double v : box) PutDouble(s, v);
 }
 
-void PutZ(std::string& s, const std::vector<double>& z)
-{
+void PutZ(std::string& s, const std::vector<double>& z) {
   if (z.empty()) return;
   double lo = z[0], hi = z[0];
   for (double v : z) {
@@ -159,9 +144,8 @@ void PutZ(std::string& s, const std::vector<double>& z)
 }
 }  // namespace
 
-std::string LineContent(int32_t type, const std::vector<int32_t>& parts, const std::vector<double>& xy,
-                        const std::vector<double>& z)
-{
+std::string LineContent(int32_t type, const std::vector<int32_t>& parts,
+                        const std::vector<double>& xy, const std::vector<double>& z) {
   std::string s;
   PutLE32(s, type);
   PutBoxAndCounts(s, xy);
@@ -173,8 +157,8 @@ std::string LineContent(int32_t type, const std::vector<int32_t>& parts, const s
   return s;
 }
 
-std::string MultiPointContent(int32_t type, const std::vector<double>& xy, const std::vector<double>& z)
-{
+std::string MultiPointContent(int32_t type, const std::vector<double>& xy,
+                              const std::vector<double>& z) {
   std::string s;
   PutLE32(s, type);
   PutBoxAndCounts(s, xy);
@@ -184,8 +168,7 @@ std::string MultiPointContent(int32_t type, const std::vector<double>& xy, const
   return s;
 }
 
-std::string PointContent(int32_t type, double x, double y, double z, double m)
-{
+std::string PointContent(int32_t type, double x, double y, double z, double m) {
   std::string s;
   PutLE32(s, type);
   PutDouble(s, x);
@@ -195,9 +178,8 @@ std::string PointContent(int32_t type, double x, double y, double z, double m)
   return s;
 }
 
-std::string DbfTable(const std::vector<DbfField>& fields, const std::vector<std::string>& rows, uint8_t version,
-                     uint16_t headerLength)
-{
+std::string DbfTable(const std::vector<DbfField>& fields, const std::vector<std::string>& rows,
+                     uint8_t version, uint16_t headerLength) {
   uint16_t recordLength = 1;
   for (const DbfField& f : fields) recordLength = uint16_t(recordLength + f.length);
   if (headerLength == 0) headerLength = uint16_t(32 * fields.size() + 33);
@@ -228,15 +210,13 @@ std::string DbfTable(const std::vector<DbfField>& fields, const std::vector<std:
   return s;
 }
 
-std::string SourceDir()
-{
+std::string SourceDir() {
   const std::string data = VELMOR_TEST_DATA;  // <source>/tests/data
   const std::string suffix = "/tests/data";
   return data.substr(0, data.size() - suffix.size());
 }
 
-const std::string& Fixtures()
-{
+const std::string& Fixtures() {
   static std::unique_ptr<vtest::TempDir> dir;
   static std::string path;
   static bool made = false;
@@ -244,16 +224,18 @@ const std::string& Fixtures()
     made = true;
     if (vtest::HaveTool("ogr2ogr")) {
       dir = std::make_unique<vtest::TempDir>();
-      auto run = vtest::RunProgram({"bash", SourceDir() + "/tools/make_shapefile_fixtures.sh", dir->Path()});
-      if (run.status == 0) path = dir->Path();
-      else std::fprintf(stderr, "fixtures: %s\n", run.err.c_str());
+      auto run = vtest::RunProgram(
+          {"bash", SourceDir() + "/tools/make_shapefile_fixtures.sh", dir->Path()});
+      if (run.status == 0)
+        path = dir->Path();
+      else
+        std::fprintf(stderr, "fixtures: %s\n", run.err.c_str());
     }
   }
   return path;
 }
 
-bool HavePythonGdal()
-{
+bool HavePythonGdal() {
   static int have = -1;
   if (have < 0) {
     struct stat st;
@@ -293,8 +275,7 @@ for f in layer:
 )";
 }  // namespace
 
-std::vector<std::string> GdalGeometries(const std::string& path)
-{
+std::vector<std::string> GdalGeometries(const std::string& path) {
   auto run = vtest::RunProgram({"/usr/bin/python3", "-c", kDumpScript, path});
   std::vector<std::string> lines;
   std::istringstream in(run.out);
@@ -303,8 +284,7 @@ std::vector<std::string> GdalGeometries(const std::string& path)
   return lines;
 }
 
-std::vector<std::vector<std::string>> OgrinfoValues(const std::string& path)
-{
+std::vector<std::vector<std::string>> OgrinfoValues(const std::string& path) {
   auto run = vtest::RunProgram({"ogrinfo", "-al", path});
   std::vector<std::vector<std::string>> features;
   std::istringstream in(run.out);

@@ -52,10 +52,11 @@ std::string PolyContent(int32_t type, const std::vector<int32_t>& parts, int32_t
 
 // Content of a line or polygon record (types 3, 5, 13, 15, ...) with the given parts
 // and X, Y pairs; with z, the Z part follows. The box is that of the points.
-std::string LineContent(int32_t type, const std::vector<int32_t>& parts, const std::vector<double>& xy,
-                        const std::vector<double>& z = {});
+std::string LineContent(int32_t type, const std::vector<int32_t>& parts,
+                        const std::vector<double>& xy, const std::vector<double>& z = {});
 // Content of a multipoint record (8 or 18), with the Z part when z is given.
-std::string MultiPointContent(int32_t type, const std::vector<double>& xy, const std::vector<double>& z = {});
+std::string MultiPointContent(int32_t type, const std::vector<double>& xy,
+                              const std::vector<double>& z = {});
 // Content of a point record: 1 (X, Y), 11 (X, Y, Z, M) or 21 (X, Y, M).
 std::string PointContent(int32_t type, double x, double y, double z = 0, double m = 0);
 

@@ -21,13 +21,13 @@ namespace ftest {
 namespace {
 
 // A private folder for the files the targets read (tmpfs when there is one).
-const std::string& WorkFolder()
-{
+const std::string& WorkFolder() {
   static std::string folder;
   if (folder.empty()) {
     struct stat st;
-    std::string pattern = (::stat("/dev/shm", &st) == 0 ? std::string("/dev/shm") : std::string("/tmp")) +
-                          "/velmor-fuzz-XXXXXX";
+    std::string pattern =
+        (::stat("/dev/shm", &st) == 0 ? std::string("/dev/shm") : std::string("/tmp")) +
+        "/velmor-fuzz-XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     if (::mkdtemp(buf.data())) folder = buf.data();
@@ -39,8 +39,7 @@ const std::string& WorkFolder()
   return folder;
 }
 
-std::string WriteInput(const char* name, const uint8_t* data, size_t size)
-{
+std::string WriteInput(const char* name, const uint8_t* data, size_t size) {
   const std::string path = WorkFolder() + name;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
@@ -51,8 +50,7 @@ int Reports(const XError& sink) { return sink.errors + sink.alerts; }
 
 // Reads every vertex and Z of a loaded object and, with checkParts, its part starts;
 // false when a part start leaves the point array.
-bool WalkGeometry(XGeoVector* o, bool checkParts = true)
-{
+bool WalkGeometry(XGeoVector* o, bool checkParts = true) {
   volatile double sum = 0;
   const uint32_t n = o->NbPt();
   const double* xy = o->Pts();
@@ -74,8 +72,7 @@ bool WalkGeometry(XGeoVector* o, bool checkParts = true)
 }
 }  // namespace
 
-FuzzOutcome FuzzShapefile(const uint8_t* data, size_t size)
-{
+FuzzOutcome FuzzShapefile(const uint8_t* data, size_t size) {
   FuzzOutcome outcome;
   const std::string path = WriteInput("/f.shp", data, size);
   XShapefile source;
@@ -92,8 +89,7 @@ FuzzOutcome FuzzShapefile(const uint8_t* data, size_t size)
   return outcome;
 }
 
-FuzzOutcome FuzzShapefileRecords(const uint8_t* data, size_t size)
-{
+FuzzOutcome FuzzShapefileRecords(const uint8_t* data, size_t size) {
   FuzzOutcome outcome;
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
   XError sink;
@@ -115,8 +111,7 @@ FuzzOutcome FuzzShapefileRecords(const uint8_t* data, size_t size)
   return outcome;
 }
 
-FuzzOutcome FuzzDBase(const uint8_t* data, size_t size)
-{
+FuzzOutcome FuzzDBase(const uint8_t* data, size_t size) {
   FuzzOutcome outcome;
   const std::string path = WriteInput("/f.dbf", data, size);
   XDBaseFile table;
@@ -139,33 +134,39 @@ FuzzOutcome FuzzDBase(const uint8_t* data, size_t size)
   return outcome;
 }
 
-FuzzOutcome FuzzShapefileHeader(const uint8_t* data, size_t size)
-{
+FuzzOutcome FuzzShapefileHeader(const uint8_t* data, size_t size) {
   FuzzOutcome outcome;
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
   XShapefileHeader header;
   outcome.refused = !header.Read(&in);
   std::ostringstream out;
-  if (!outcome.refused && (!header.Write(&out) || out.str().size() != size_t(XShapefileHeader::Size)))
+  if (!outcome.refused &&
+      (!header.Write(&out) || out.str().size() != size_t(XShapefileHeader::Size)))
     outcome.coherent = false;
   return outcome;
 }
 
-std::string FuzzMutator::Damage(const std::string& original, size_t headerBytes)
-{
+std::string FuzzMutator::Damage(const std::string& original, size_t headerBytes) {
   std::string s = original;
   const int edits = 1 + int(m_Rng() % 3);
   for (int i = 0; i < edits && !s.empty(); i++) {
-    const size_t span = (m_Rng() % 4 != 0 && headerBytes > 0) ? std::min(headerBytes, s.size()) : s.size();
+    const size_t span =
+        (m_Rng() % 4 != 0 && headerBytes > 0) ? std::min(headerBytes, s.size()) : s.size();
     const size_t at = m_Rng() % span;
     switch (m_Rng() % 7) {
-      case 0: s[at] = char(s[at] ^ (1 << (m_Rng() % 8))); break;
-      case 1: s[at] = char((m_Rng() % 2) ? 0xFF : 0x00); break;
-      case 2: s[at] = char(m_Rng() & 0xFF); break;
+      case 0:
+        s[at] = char(s[at] ^ (1 << (m_Rng() % 8)));
+        break;
+      case 1:
+        s[at] = char((m_Rng() % 2) ? 0xFF : 0x00);
+        break;
+      case 2:
+        s[at] = char(m_Rng() & 0xFF);
+        break;
       case 3: {
         // A length or count field, in either byte order, set to an extreme.
-        static const uint32_t values[] = {0u, 0xFFFFFFFFu, 1u, 0x7FFFFFFFu, 0x80000000u, 0x40000000u,
-                                          0xFFFFFFFCu, 2u, 0x00010000u};
+        static const uint32_t values[] = {0u,          0xFFFFFFFFu, 1u, 0x7FFFFFFFu, 0x80000000u,
+                                          0x40000000u, 0xFFFFFFFCu, 2u, 0x00010000u};
         const uint32_t v = values[m_Rng() % (sizeof(values) / sizeof(values[0]))];
         const size_t pos = at & ~size_t(3);
         const bool big = m_Rng() % 2;
@@ -173,9 +174,15 @@ std::string FuzzMutator::Damage(const std::string& original, size_t headerBytes)
           s[pos + k] = char(big ? (v >> (24 - 8 * k)) & 0xFF : (v >> (8 * k)) & 0xFF);
         break;
       }
-      case 4: s.resize(at); break;
-      case 5: s.insert(at, std::string(1 + m_Rng() % 8, char(m_Rng() & 0xFF))); break;
-      default: s.erase(at, 1 + m_Rng() % 8); break;
+      case 4:
+        s.resize(at);
+        break;
+      case 5:
+        s.insert(at, std::string(1 + m_Rng() % 8, char(m_Rng() & 0xFF)));
+        break;
+      default:
+        s.erase(at, 1 + m_Rng() % 8);
+        break;
     }
   }
   return s;

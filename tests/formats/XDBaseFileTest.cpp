@@ -17,15 +17,13 @@ using ftest::DbfTable;
 
 namespace {
 
-std::string Le(double v)
-{
+std::string Le(double v) {
   std::string s;
   ftest::PutDouble(s, v);
   return s;
 }
 
-TEST(XDBaseFile, ValuesConvertByTheirType)
-{
+TEST(XDBaseFile, ValuesConvertByTheirType) {
   struct Case {
     const char* what;
     DbfField field;
@@ -78,11 +76,11 @@ TEST(XDBaseFile, ValuesConvertByTheirType)
   EXPECT_FALSE(table.FieldInfo(uint32_t(cases.size()), name, type, length, dec));
 }
 
-TEST(XDBaseFile, HeaderLengthGivesTheFieldCount)
-{
+TEST(XDBaseFile, HeaderLengthGivesTheFieldCount) {
   // 129 = 33 + 32 x 3: three fields even though four descriptors follow; the
   // terminator is never looked at.
-  const std::vector<DbfField> four = {{"A", 'C', 1, 0}, {"B", 'C', 1, 0}, {"C", 'C', 1, 0}, {"D", 'C', 1, 0}};
+  const std::vector<DbfField> four = {
+      {"A", 'C', 1, 0}, {"B", 'C', 1, 0}, {"C", 'C', 1, 0}, {"D", 'C', 1, 0}};
   std::string bytes = DbfTable(four, {});
   ftest::SetLE32(bytes, 4, 1);  // one record
   bytes[8] = char(129);         // header length 129
@@ -100,8 +98,7 @@ TEST(XDBaseFile, HeaderLengthGivesTheFieldCount)
   EXPECT_EQ(list, (std::vector<std::string>{"A", "w", "B", "x", "C", "y"}));
 }
 
-TEST(XDBaseFile, VersionByteIsChecked)
-{
+TEST(XDBaseFile, VersionByteIsChecked) {
   const std::vector<DbfField> fields = {{"ROUTE", 'C', 4, 0}, {"Nom", 'C', 2, 0}};
   vtest::TempDir dir;
   for (uint8_t version : {uint8_t(0x03), uint8_t(0x83), uint8_t(0xF5)}) {
@@ -128,7 +125,8 @@ TEST(XDBaseFile, VersionByteIsChecked)
 
   // Cut inside the header or the descriptors: a read error.
   for (size_t cutAt : {size_t(0), size_t(20), size_t(50)}) {
-    ASSERT_TRUE(vtest::WriteFile(dir.File("cut.dbf"), DbfTable(fields, {"A1  ab"}).substr(0, cutAt)));
+    ASSERT_TRUE(
+        vtest::WriteFile(dir.File("cut.dbf"), DbfTable(fields, {"A1  ab"}).substr(0, cutAt)));
     XDBaseFile cut;
     ftest::XErrorLog cutLog;
     EXPECT_FALSE(cut.Read(dir.File("cut.dbf").c_str(), &cutLog)) << cutAt;
@@ -136,8 +134,7 @@ TEST(XDBaseFile, VersionByteIsChecked)
   }
 }
 
-TEST(XDBaseFile, FindFieldWithAndWithoutCase)
-{
+TEST(XDBaseFile, FindFieldWithAndWithoutCase) {
   const std::vector<DbfField> fields = {{"ROUTE", 'C', 4, 0}, {"Nom", 'C', 2, 0}};
   vtest::TempDir dir;
   ASSERT_TRUE(vtest::WriteFile(dir.File("f.dbf"), DbfTable(fields, {"A1  ab"})));
@@ -151,8 +148,7 @@ TEST(XDBaseFile, FindFieldWithAndWithoutCase)
   EXPECT_EQ(table.FindField("absent", true), -1);
 }
 
-TEST(XDBaseFile, RowsOutsideTheTableGiveFalse)
-{
+TEST(XDBaseFile, RowsOutsideTheTableGiveFalse) {
   const std::vector<DbfField> fields = {{"A", 'C', 3, 0}};
   vtest::TempDir dir;
   std::string bytes = DbfTable(fields, {"one", "two", "six"});
@@ -173,8 +169,7 @@ TEST(XDBaseFile, RowsOutsideTheTableGiveFalse)
   EXPECT_FALSE(none.ReadRecord(0, list));
 }
 
-TEST(XDBaseFile, RowsBeyondFourGigabytesAreReachedExactly)
-{
+TEST(XDBaseFile, RowsBeyondFourGigabytesAreReachedExactly) {
   // A sparse table of 70000 rows of 65535 bytes: row 66000 lies past 4 GiB, where a
   // 32-bit position would wrap to another row.
   vtest::TempDir dir;
@@ -208,8 +203,7 @@ TEST(XDBaseFile, RowsBeyondFourGigabytesAreReachedExactly)
   EXPECT_EQ(list[1], "MIDDLE");
 }
 
-TEST(XDBaseFile, NewTableLayout)
-{
+TEST(XDBaseFile, NewTableLayout) {
   vtest::TempDir dir;
   const std::string path = dir.File("new.dbf");
   {
@@ -227,7 +221,7 @@ TEST(XDBaseFile, NewTableLayout)
   EXPECT_EQ(uint8_t(bytes[0]), 3);
   EXPECT_EQ(bytes.substr(1, 3), std::string("\x63\x0C\x1F", 3));  // 99 12 31
   EXPECT_EQ(bytes.substr(4, 4), std::string("\x02\x00\x00\x00", 4));
-  EXPECT_EQ(bytes.substr(8, 2), std::string("\x61\x00", 2));  // 97
+  EXPECT_EQ(bytes.substr(8, 2), std::string("\x61\x00", 2));   // 97
   EXPECT_EQ(bytes.substr(10, 2), std::string("\x59\x00", 2));  // 89
   EXPECT_EQ(bytes.substr(12, 20), std::string(20, '\0'));
   EXPECT_EQ(bytes.substr(32, 11), std::string("NOM\0\0\0\0\0\0\0\0", 11));
@@ -242,8 +236,7 @@ TEST(XDBaseFile, NewTableLayout)
   EXPECT_EQ(bytes.substr(97 + 89, 89), " " + std::string(80, 'x') + "12345678");
 }
 
-TEST(XDBaseFile, CreatedFieldsTakeTheFixedLengthsOfTheirType)
-{
+TEST(XDBaseFile, CreatedFieldsTakeTheFixedLengthsOfTheirType) {
   struct Case {
     char letter;
     uint8_t given, kept;
@@ -262,8 +255,7 @@ TEST(XDBaseFile, CreatedFieldsTakeTheFixedLengthsOfTheirType)
   }
 }
 
-TEST(XDBaseFile, WrittenBinaryAndDateFieldsReadBack)
-{
+TEST(XDBaseFile, WrittenBinaryAndDateFieldsReadBack) {
   vtest::TempDir dir;
   const std::string path = dir.File("bin.dbf");
   {
@@ -275,20 +267,22 @@ TEST(XDBaseFile, WrittenBinaryAndDateFieldsReadBack)
     table.AddField("OK", 'L', 1, 0);
     table.UpdateHeader(1);
     ASSERT_TRUE(table.Create(path.c_str()));
-    ASSERT_TRUE(table.WriteRecord({"I2", "-300", "I4", " 42abc", "D8", "1.5", "JOUR", "2024011599", "OK", "T"}));
+    ASSERT_TRUE(table.WriteRecord(
+        {"I2", "-300", "I4", " 42abc", "D8", "1.5", "JOUR", "2024011599", "OK", "T"}));
   }
   XDBaseFile back;
   ASSERT_TRUE(back.Read(path.c_str()));
   std::vector<std::string> list;
   ASSERT_TRUE(back.ReadRecord(0, list));
-  EXPECT_EQ(list, (std::vector<std::string>{"I2", "-300", "I4", "42", "D8", "1.500000", "JOUR", "20240115", "OK", "T"}));
+  EXPECT_EQ(list, (std::vector<std::string>{"I2", "-300", "I4", "42", "D8", "1.500000", "JOUR",
+                                            "20240115", "OK", "T"}));
 }
 
-TEST(XDBaseFile, UpdateRecordRewritesOneRowAndRefusesRowsPastTheCount)
-{
+TEST(XDBaseFile, UpdateRecordRewritesOneRowAndRefusesRowsPastTheCount) {
   vtest::TempDir dir;
   const std::string path = dir.File("u.dbf");
-  ASSERT_TRUE(vtest::WriteFile(path, DbfTable({{"A", 'C', 3, 0}, {"N", 'N', 4, 0}}, {"one   1", "two   2"})));
+  ASSERT_TRUE(vtest::WriteFile(
+      path, DbfTable({{"A", 'C', 3, 0}, {"N", 'N', 4, 0}}, {"one   1", "two   2"})));
   XDBaseFile table;
   ASSERT_TRUE(table.Read(path.c_str()));
   const std::string before = vtest::ReadFile(path);
@@ -307,8 +301,7 @@ TEST(XDBaseFile, UpdateRecordRewritesOneRowAndRefusesRowsPastTheCount)
   EXPECT_EQ(after.substr(0, 97 - 32), before.substr(0, 97 - 32));
 }
 
-TEST(XDBaseFile, RowsAreWrittenToTheTablesOwnRecordLength)
-{
+TEST(XDBaseFile, RowsAreWrittenToTheTablesOwnRecordLength) {
   vtest::TempDir dir;
   const std::string path = dir.File("len.dbf");
   // Record length 8 for 4 bytes of fields: rows keep their length when added.
@@ -335,8 +328,7 @@ TEST(XDBaseFile, RowsAreWrittenToTheTablesOwnRecordLength)
 }
 
 // The attribute values of the ogr2ogr fixture, against ogrinfo.
-TEST(XDBaseFileOracle, ValuesEqualWhatOgrinfoShows)
-{
+TEST(XDBaseFileOracle, ValuesEqualWhatOgrinfoShows) {
   VTEST_REQUIRE_TOOL("ogrinfo");
   const std::string& dir = ftest::Fixtures();
   ASSERT_FALSE(dir.empty());
@@ -352,7 +344,8 @@ TEST(XDBaseFileOracle, ValuesEqualWhatOgrinfoShows)
     uint16_t length;
     uint8_t decimals;
   };
-  const Expected schema[] = {{"name", 'C', 20, 0}, {"count", 'N', 10, 0}, {"value", 'N', 12, 3}, {"day", 'D', 8, 0}};
+  const Expected schema[] = {
+      {"name", 'C', 20, 0}, {"count", 'N', 10, 0}, {"value", 'N', 12, 3}, {"day", 'D', 8, 0}};
   for (uint32_t i = 0; i < 4; i++) {
     std::string name;
     uint8_t type = 0, dec = 0;
@@ -382,8 +375,7 @@ TEST(XDBaseFileOracle, ValuesEqualWhatOgrinfoShows)
   }
 }
 
-TEST(XDBaseFileOracle, WrittenTableReadsInOgrinfo)
-{
+TEST(XDBaseFileOracle, WrittenTableReadsInOgrinfo) {
   VTEST_REQUIRE_TOOL("ogrinfo");
   vtest::TempDir dir;
   const std::string path = dir.File("written.dbf");
@@ -400,11 +392,11 @@ TEST(XDBaseFileOracle, WrittenTableReadsInOgrinfo)
   const auto features = ftest::OgrinfoValues(path);
   ASSERT_EQ(features.size(), 2u);
   EXPECT_EQ(features[0], (std::vector<std::string>{"NOM=Quimper", "NB=42", "JOUR=2024/02/29"}));
-  EXPECT_EQ(features[1], (std::vector<std::string>{"NOM=Saint-Brieuc", "NB=-7", "JOUR=1999/12/31"}));
+  EXPECT_EQ(features[1],
+            (std::vector<std::string>{"NOM=Saint-Brieuc", "NB=-7", "JOUR=1999/12/31"}));
 }
 
-TEST(XDBaseFileOracle, AddRecordChangesOnlyTheRecordCount)
-{
+TEST(XDBaseFileOracle, AddRecordChangesOnlyTheRecordCount) {
   VTEST_REQUIRE_TOOL("ogrinfo");
   const std::string& fixtures = ftest::Fixtures();
   ASSERT_FALSE(fixtures.empty());
@@ -418,7 +410,8 @@ TEST(XDBaseFileOracle, AddRecordChangesOnlyTheRecordCount)
   const uint16_t recordLength = table.Header().RecordLength;
   const uint8_t version = table.Header().Version;
   ftest::XErrorLog log;
-  ASSERT_TRUE(table.AddRecord({"name", "Rennes", "count", "35", "value", "2.5", "day", "20010911"}, &log))
+  ASSERT_TRUE(
+      table.AddRecord({"name", "Rennes", "count", "35", "value", "2.5", "day", "20010911"}, &log))
       << log.Text();
   EXPECT_EQ(table.NbRecords(), 5u);
   const std::string after = vtest::ReadFile(path);
@@ -429,7 +422,8 @@ TEST(XDBaseFileOracle, AddRecordChangesOnlyTheRecordCount)
   }
   EXPECT_EQ(after.substr(4, 4), std::string("\x05\x00\x00\x00", 4));
   EXPECT_EQ(uint8_t(after[0]), version);
-  EXPECT_EQ(after.substr(headerLength, 4u * recordLength), before.substr(headerLength, 4u * recordLength));
+  EXPECT_EQ(after.substr(headerLength, 4u * recordLength),
+            before.substr(headerLength, 4u * recordLength));
 
   std::vector<std::string> list;
   ASSERT_TRUE(table.ReadRecord(4, list));

@@ -23,16 +23,29 @@ bool HasZ(int32_t t) { return t == 13 || t == 15 || t == 18 || t == 31; }
 
 // A valid record content of the type, p parts, n points, with or without the M part;
 // every value differs so a misplaced array shows.
-std::string Content(int32_t type, int32_t p, int32_t n, bool withM)
-{
+std::string Content(int32_t type, int32_t p, int32_t n, bool withM) {
   std::string s;
   PutLE32(s, type);
   switch (type) {
-    case 0: return s;
-    case 1: PutDouble(s, 1.5); PutDouble(s, -2.5); return s;
-    case 11: PutDouble(s, 1.5); PutDouble(s, -2.5); PutDouble(s, 7.25); PutDouble(s, 99.); return s;
-    case 21: PutDouble(s, 1.5); PutDouble(s, -2.5); PutDouble(s, 99.); return s;
-    default: break;
+    case 0:
+      return s;
+    case 1:
+      PutDouble(s, 1.5);
+      PutDouble(s, -2.5);
+      return s;
+    case 11:
+      PutDouble(s, 1.5);
+      PutDouble(s, -2.5);
+      PutDouble(s, 7.25);
+      PutDouble(s, 99.);
+      return s;
+    case 21:
+      PutDouble(s, 1.5);
+      PutDouble(s, -2.5);
+      PutDouble(s, 99.);
+      return s;
+    default:
+      break;
   }
   for (double v : {-1., -2., 30., 40.}) PutDouble(s, v);
   if (IsPoly(type) || type == 31) PutLE32(s, p);
@@ -67,8 +80,7 @@ struct RecordCase {
 
 class RecordRoundTrip : public ::testing::TestWithParam<RecordCase> {};
 
-TEST_P(RecordRoundTrip, ReadsTheLengthOfTheTableAndWritesTheSameBytes)
-{
+TEST_P(RecordRoundTrip, ReadsTheLengthOfTheTableAndWritesTheSameBytes) {
   const RecordCase c = GetParam();
   const std::string content = Content(c.type, 2, 3, c.withM);
   ASSERT_EQ(int64_t(content.size()), c.length) << "fixture";
@@ -86,7 +98,8 @@ TEST_P(RecordRoundTrip, ReadsTheLengthOfTheTableAndWritesTheSameBytes)
   EXPECT_EQ(record.m_M != nullptr, c.withM && c.type != 21);
   if (IsPoly(c.type) || c.type == 31) {
     EXPECT_EQ(record.m_NbParts, 2);
-    EXPECT_EQ(record.m_GeomOffset, c.type == 31 ? 8u + 44u + 16u : 8u + 44u);  // multipatch: the points
+    EXPECT_EQ(record.m_GeomOffset,
+              c.type == 31 ? 8u + 44u + 16u : 8u + 44u);  // multipatch: the points
     ASSERT_NE(record.m_Parts, nullptr);
     EXPECT_EQ(record.m_Parts[1], 1);
   }
@@ -131,21 +144,24 @@ TEST_P(RecordRoundTrip, ReadsTheLengthOfTheTableAndWritesTheSameBytes)
   EXPECT_EQ(out.str(), content);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ShapeTypes, RecordRoundTrip,
-    ::testing::Values(RecordCase{0, false, 4}, RecordCase{1, false, 20}, RecordCase{3, false, 100},
-                      RecordCase{5, false, 100}, RecordCase{8, false, 88}, RecordCase{11, false, 36},
-                      RecordCase{13, false, 140}, RecordCase{13, true, 180}, RecordCase{15, false, 140},
-                      RecordCase{15, true, 180}, RecordCase{18, false, 128}, RecordCase{18, true, 168},
-                      RecordCase{21, false, 28}, RecordCase{23, false, 100}, RecordCase{23, true, 140},
-                      RecordCase{25, false, 100}, RecordCase{25, true, 140}, RecordCase{28, false, 88},
-                      RecordCase{28, true, 128}, RecordCase{31, false, 148}, RecordCase{31, true, 188}),
-    [](const ::testing::TestParamInfo<RecordCase>& info) {
-      return "type" + std::to_string(info.param.type) + (info.param.withM ? "M" : "");
-    });
+INSTANTIATE_TEST_SUITE_P(ShapeTypes, RecordRoundTrip,
+                         ::testing::Values(RecordCase{0, false, 4}, RecordCase{1, false, 20},
+                                           RecordCase{3, false, 100}, RecordCase{5, false, 100},
+                                           RecordCase{8, false, 88}, RecordCase{11, false, 36},
+                                           RecordCase{13, false, 140}, RecordCase{13, true, 180},
+                                           RecordCase{15, false, 140}, RecordCase{15, true, 180},
+                                           RecordCase{18, false, 128}, RecordCase{18, true, 168},
+                                           RecordCase{21, false, 28}, RecordCase{23, false, 100},
+                                           RecordCase{23, true, 140}, RecordCase{25, false, 100},
+                                           RecordCase{25, true, 140}, RecordCase{28, false, 88},
+                                           RecordCase{28, true, 128}, RecordCase{31, false, 148},
+                                           RecordCase{31, true, 188}),
+                         [](const ::testing::TestParamInfo<RecordCase>& info) {
+                           return "type" + std::to_string(info.param.type) +
+                                  (info.param.withM ? "M" : "");
+                         });
 
-TEST(XShapefileRecord, ContentLengthFollowsTheCountsOfTheTable)
-{
+TEST(XShapefileRecord, ContentLengthFollowsTheCountsOfTheTable) {
   // The lengths are linear in the counts: checked at 0 parts/points and at 5 parts,
   // 11 points against the formulas.
   struct F {
@@ -175,8 +191,7 @@ TEST(XShapefileRecord, ContentLengthFollowsTheCountsOfTheTable)
   EXPECT_EQ(unknown.ContentLength(), 0);
 }
 
-TEST(XShapefileRecord, UnknownTypeRaisesAnAlertAndTheNextRecordStillReads)
-{
+TEST(XShapefileRecord, UnknownTypeRaisesAnAlertAndTheNextRecordStillReads) {
   std::string content2;
   PutLE32(content2, 2);
   content2 += std::string(12, '\x55');
@@ -205,8 +220,7 @@ TEST(XShapefileRecord, UnknownTypeRaisesAnAlertAndTheNextRecordStillReads)
   EXPECT_TRUE(writeLog.Has('A', "XShapefileRecord::Write", 7));
 }
 
-TEST(XShapefileRecord, CountsTheContentCannotHoldAllocateNothing)
-{
+TEST(XShapefileRecord, CountsTheContentCannotHoldAllocateNothing) {
   struct Case {
     const char* what;
     std::string content;
@@ -247,8 +261,7 @@ TEST(XShapefileRecord, CountsTheContentCannotHoldAllocateNothing)
   }
 }
 
-TEST(XShapefileRecord, ContentWithoutRoomForItsTypeOrCutByTheFileFails)
-{
+TEST(XShapefileRecord, ContentWithoutRoomForItsTypeOrCutByTheFileFails) {
   const std::string content = Content(3, 1, 2, false);
   for (int32_t words : {0, 1, -4}) {
     SCOPED_TRACE(words);
@@ -264,8 +277,7 @@ TEST(XShapefileRecord, ContentWithoutRoomForItsTypeOrCutByTheFileFails)
   EXPECT_FALSE(r.Read(&cut, 1, int32_t(content.size() / 2)));
 }
 
-TEST(XShapefileRecord, MeasurePartIsReadOnlyWhenWhole)
-{
+TEST(XShapefileRecord, MeasurePartIsReadOnlyWhenWhole) {
   // A polyline M whose content goes on for less than its M part: no M, the rest kept.
   std::string content = Content(23, 1, 3, true);
   content.resize(content.size() - 8);
@@ -297,16 +309,14 @@ class RasterLike : public XGeoVector {
   int TypeVector() const override { return XGeoVectorRaster; }
 };
 
-double ReadDoubleAt(const std::string& s, size_t at)
-{
+double ReadDoubleAt(const std::string& s, size_t at) {
   double v;
   std::memcpy(&v, s.data() + at, 8);
   return v;
 }
 
 template <class T>
-void FillXY(T& o, const std::vector<double>& xy)
-{
+void FillXY(T& o, const std::vector<double>& xy) {
   o.PtCount = uint32_t(xy.size() / 2);
   o.XYArray = new double[xy.size()];
   std::memcpy(o.XYArray, xy.data(), xy.size() * sizeof(double));
@@ -315,8 +325,7 @@ void FillXY(T& o, const std::vector<double>& xy)
   o.Bounds = f;
 }
 
-TEST(XShapefileRecord, SetObjectGivesTheTypeAndLengthOfEachKind)
-{
+TEST(XShapefileRecord, SetObjectGivesTheTypeAndLengthOfEachKind) {
   XGeoMPoint2D mp2;
   FillXY(mp2, {1, 2, 3, 4, 5, 6});
   XGeoMPoint3D mp3;
@@ -400,8 +409,7 @@ TEST(XShapefileRecord, SetObjectGivesTheTypeAndLengthOfEachKind)
   EXPECT_EQ(r.m_Pt, nullptr);
 }
 
-TEST(XShapefileHeader, CodeAndVersionInTheirByteOrders)
-{
+TEST(XShapefileHeader, CodeAndVersionInTheirByteOrders) {
   const std::string good = ftest::ShpHeader(5, 1000, 1, 2, 3, 4);
   std::istringstream in(good);
   XShapefileHeader h;

@@ -34,17 +34,16 @@ namespace {
 // The file paths of these tests use '/', as the program does from its start.
 class ShapefileTest : public ::testing::Test {
  protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     m_Saved = XPathSeparator;
     XPathSeparator = '/';
   }
   void TearDown() override { XPathSeparator = m_Saved; }
 
   // Writes name.shp (and name.dbf when rows are given) into the folder.
-  std::string Write(const std::string& name, const std::string& shp, const std::vector<std::string>& rows = {},
-                    const std::vector<DbfField>& fields = {{"NOM", 'C', 8, 0}})
-  {
+  std::string Write(const std::string& name, const std::string& shp,
+                    const std::vector<std::string>& rows = {},
+                    const std::vector<DbfField>& fields = {{"NOM", 'C', 8, 0}}) {
     const std::string path = m_Dir.File(name + ".shp");
     EXPECT_TRUE(vtest::WriteFile(path, shp));
     if (!rows.empty()) {
@@ -57,8 +56,7 @@ class ShapefileTest : public ::testing::Test {
   char m_Saved = '\\';
 };
 
-std::string ClassOf(const XGeoObject* o)
-{
+std::string ClassOf(const XGeoObject* o) {
   const std::type_info& t = typeid(*o);
   if (t == typeid(XShapefilePoint2D)) return "Point2D";
   if (t == typeid(XShapefilePoint3D)) return "Point3D";
@@ -77,8 +75,7 @@ std::string ClassOf(const XGeoObject* o)
 
 XGeoVector* Vec(XShapefile& s, size_t i) { return static_cast<XGeoVector*>(s.Objects[i]); }
 
-std::vector<std::string> Split(const std::string& s, char sep)
-{
+std::vector<std::string> Split(const std::string& s, char sep) {
   std::vector<std::string> out;
   std::string item;
   std::istringstream in(s);
@@ -88,9 +85,9 @@ std::vector<std::string> Split(const std::string& s, char sep)
 }
 
 // The geometry class that a file kind and a part count give.
-std::string ExpectedClass(const std::string& kind, size_t parts)
-{
-  if (kind == "Point2D" || kind == "Point3D" || kind == "MPoint2D" || kind == "MPoint3D") return kind;
+std::string ExpectedClass(const std::string& kind, size_t parts) {
+  if (kind == "Point2D" || kind == "Point3D" || kind == "MPoint2D" || kind == "MPoint3D")
+    return kind;
   return (parts == 1 ? "" : "M") + kind;
 }
 
@@ -103,8 +100,7 @@ struct OracleCase {
 
 class ShapefileOracle : public ShapefileTest, public ::testing::WithParamInterface<OracleCase> {};
 
-TEST_P(ShapefileOracle, ObjectsEqualWhatGdalReads)
-{
+TEST_P(ShapefileOracle, ObjectsEqualWhatGdalReads) {
   VTEST_REQUIRE_TOOL("ogrinfo");
   if (!ftest::HavePythonGdal()) GTEST_SKIP() << "python3-gdal absent";
   const OracleCase c = GetParam();
@@ -150,7 +146,8 @@ TEST_P(ShapefileOracle, ObjectsEqualWhatGdalReads)
     const bool point = std::string(c.kind).rfind("Point", 0) == 0;
     if (!point && !multiPoint) {
       ASSERT_EQ(o->NbPart(), starts.size());
-      for (size_t p = 0; p < starts.size(); p++) EXPECT_EQ(o->Part(int(p)), int(XScanInt32(starts[p]))) << p;
+      for (size_t p = 0; p < starts.size(); p++)
+        EXPECT_EQ(o->Part(int(p)), int(XScanInt32(starts[p]))) << p;
     }
     for (size_t k = 0; k < points.size(); k++) {
       const auto xyz = Split(points[k], ' ');
@@ -172,27 +169,29 @@ TEST_P(ShapefileOracle, ObjectsEqualWhatGdalReads)
   EXPECT_EQ(Vec(source, 1)->FindAttribute("absent", false), "");
   std::vector<std::string> list;
   ASSERT_TRUE(Vec(source, 0)->ReadAttributes(list));
-  EXPECT_EQ(list, (std::vector<std::string>{"name", "Paris", "count", "12", "value", "3.250", "day", "20240115"}));
+  EXPECT_EQ(list, (std::vector<std::string>{"name", "Paris", "count", "12", "value", "3.250", "day",
+                                            "20240115"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ShapeTypes, ShapefileOracle,
-    ::testing::Values(OracleCase{"point", 1, "Point2D", false}, OracleCase{"pointz", 11, "Point3D", true},
-                      OracleCase{"pointm", 21, "Point2D", false}, OracleCase{"mpoint", 8, "MPoint2D", false},
-                      OracleCase{"mpointz", 18, "MPoint3D", true}, OracleCase{"line", 3, "Line2D", false},
-                      OracleCase{"mline", 3, "Line2D", false}, OracleCase{"linez", 13, "Line3D", true},
-                      OracleCase{"linem", 23, "Line2D", false}, OracleCase{"poly", 5, "Poly2D", false},
-                      OracleCase{"polyz", 15, "Poly3D", true}),
+    ::testing::Values(
+        OracleCase{"point", 1, "Point2D", false}, OracleCase{"pointz", 11, "Point3D", true},
+        OracleCase{"pointm", 21, "Point2D", false}, OracleCase{"mpoint", 8, "MPoint2D", false},
+        OracleCase{"mpointz", 18, "MPoint3D", true}, OracleCase{"line", 3, "Line2D", false},
+        OracleCase{"mline", 3, "Line2D", false}, OracleCase{"linez", 13, "Line3D", true},
+        OracleCase{"linem", 23, "Line2D", false}, OracleCase{"poly", 5, "Poly2D", false},
+        OracleCase{"polyz", 15, "Poly3D", true}),
     [](const ::testing::TestParamInfo<OracleCase>& info) { return std::string(info.param.file); });
 
-TEST_F(ShapefileTest, ImportNamesLayerClassAndSourceAfterThePath)
-{
+TEST_F(ShapefileTest, ImportNamesLayerClassAndSourceAfterThePath) {
   ASSERT_EQ(::mkdir(m_Dir.File("routes").c_str(), 0700), 0);
   const std::string shp = ShpFile(3, {ShpRecord(1, LineContent(3, {0}, {0, 0, 1, 1})),
                                       ShpRecord(2, LineContent(3, {0}, {5, 5, 6, 7}))});
   const std::string path = m_Dir.File("routes/roads.shp");
   ASSERT_TRUE(vtest::WriteFile(path, shp));
-  ASSERT_TRUE(vtest::WriteFile(m_Dir.File("routes/roads.dbf"), DbfTable({{"NOM", 'C', 8, 0}}, {"A1", "A2"})));
+  ASSERT_TRUE(vtest::WriteFile(m_Dir.File("routes/roads.dbf"),
+                               DbfTable({{"NOM", 'C', 8, 0}}, {"A1", "A2"})));
   XGeoBase base;
   XGeoClass* cls = ImportShapefile(&base, path);
   ASSERT_NE(cls, nullptr);
@@ -217,8 +216,7 @@ TEST_F(ShapefileTest, ImportNamesLayerClassAndSourceAfterThePath)
   EXPECT_EQ(group.Objects[0]->Name(), "roads.shp");
 }
 
-TEST_F(ShapefileTest, PartCountsChooseTheClass)
-{
+TEST_F(ShapefileTest, PartCountsChooseTheClass) {
   const std::string shp =
       ShpFile(3, {ShpRecord(1, LineContent(3, {0}, {0, 0, 1, 1, 2, 2})),
                   ShpRecord(2, LineContent(3, {0, 2}, {0, 0, 1, 1, 5, 5, 6, 6})),
@@ -239,8 +237,7 @@ TEST_F(ShapefileTest, PartCountsChooseTheClass)
   EXPECT_EQ(Vec(source, 1)->Frame().Xmax, 6.);
 }
 
-TEST_F(ShapefileTest, BadPartStartsFailTheLoad)
-{
+TEST_F(ShapefileTest, BadPartStartsFailTheLoad) {
   struct Case {
     const char* what;
     std::vector<int32_t> parts;
@@ -252,7 +249,8 @@ TEST_F(ShapefileTest, BadPartStartsFailTheLoad)
                         {"negative start", {0, -1}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string shp = ShpFile(5, {ShpRecord(1, LineContent(5, c.parts, {0, 0, 0, 1, 1, 1, 0, 0}))});
+    const std::string shp =
+        ShpFile(5, {ShpRecord(1, LineContent(5, c.parts, {0, 0, 0, 1, 1, 1, 0, 0}))});
     XShapefile source;
     ASSERT_TRUE(source.Read(Write("bad", shp).c_str()));
     ASSERT_EQ(source.Objects.size(), 1u);
@@ -263,19 +261,20 @@ TEST_F(ShapefileTest, BadPartStartsFailTheLoad)
   }
 }
 
-TEST_F(ShapefileTest, MultipatchAndNullRecordsGiveNoObjectButKeepTheRows)
-{
+TEST_F(ShapefileTest, MultipatchAndNullRecordsGiveNoObjectButKeepTheRows) {
   std::string patch;
   ftest::PutLE32(patch, 31);
   patch += std::string(32 + 8, '\0');
   XShapefile multipatch;
-  ASSERT_TRUE(multipatch.Read(Write("patch", ShpFile(31, {ShpRecord(1, patch), ShpRecord(2, patch)})).c_str()));
+  ASSERT_TRUE(multipatch.Read(
+      Write("patch", ShpFile(31, {ShpRecord(1, patch), ShpRecord(2, patch)})).c_str()));
   EXPECT_TRUE(multipatch.Objects.empty());
 
   std::string null;
   ftest::PutLE32(null, 0);
-  const std::string shp = ShpFile(1, {ShpRecord(1, ftest::PointContent(1, 1, 2)), ShpRecord(2, null),
-                                      ShpRecord(3, ftest::PointContent(1, 3, 4))});
+  const std::string shp =
+      ShpFile(1, {ShpRecord(1, ftest::PointContent(1, 1, 2)), ShpRecord(2, null),
+                  ShpRecord(3, ftest::PointContent(1, 3, 4))});
   XShapefile points;
   ASSERT_TRUE(points.Read(Write("nulls", shp, {"un", "deux", "trois"}).c_str()));
   ASSERT_EQ(points.Objects.size(), 2u);
@@ -285,12 +284,12 @@ TEST_F(ShapefileTest, MultipatchAndNullRecordsGiveNoObjectButKeepTheRows)
   EXPECT_EQ(Vec(points, 1)->Frame().Ymin, 4.);
 }
 
-TEST_F(ShapefileTest, PointMRecordsAreSkippedWhole)
-{
+TEST_F(ShapefileTest, PointMRecordsAreSkippedWhole) {
   // The measure and anything after it go with the record.
   std::string withTail = ftest::PointContent(21, 5, 6, 0, 99) + std::string(8, '\x7F');
-  const std::string shp = ShpFile(21, {ShpRecord(1, ftest::PointContent(21, 1, 2, 0, 50)), ShpRecord(2, withTail),
-                                       ShpRecord(3, ftest::PointContent(21, 7, 8, 0, 60))});
+  const std::string shp =
+      ShpFile(21, {ShpRecord(1, ftest::PointContent(21, 1, 2, 0, 50)), ShpRecord(2, withTail),
+                   ShpRecord(3, ftest::PointContent(21, 7, 8, 0, 60))});
   XShapefile source;
   ASSERT_TRUE(source.Read(Write("pm", shp).c_str()));
   ASSERT_EQ(source.Objects.size(), 3u);
@@ -299,9 +298,9 @@ TEST_F(ShapefileTest, PointMRecordsAreSkippedWhole)
   EXPECT_EQ(Vec(source, 2)->Pt(0).Y, 8.);
 }
 
-TEST_F(ShapefileTest, LoadGeomOnALoadedObjectReadsNothing)
-{
-  const std::string shp = ShpFile(13, {ShpRecord(1, LineContent(13, {0}, {0, 0, 1, 1, 2, 2}, {5, 6, 7}))});
+TEST_F(ShapefileTest, LoadGeomOnALoadedObjectReadsNothing) {
+  const std::string shp =
+      ShpFile(13, {ShpRecord(1, LineContent(13, {0}, {0, 0, 1, 1, 2, 2}, {5, 6, 7}))});
   const std::string path = Write("loaded", shp);
   XShapefile source;
   ASSERT_TRUE(source.Read(path.c_str()));
@@ -327,14 +326,14 @@ TEST_F(ShapefileTest, LoadGeomOnALoadedObjectReadsNothing)
   EXPECT_FALSE(o->IsLoaded());
 }
 
-TEST_F(ShapefileTest, SchemaFollowsTheFieldTypes)
-{
-  const std::vector<DbfField> fields = {{"NOM", 'C', 20, 0}, {"NB", 'N', 10, 0}, {"VAL", 'F', 12, 3},
-                                        {"JOUR", 'D', 8, 0}, {"OK", 'L', 1, 0},  {"MEMO", 'M', 10, 0},
-                                        {"I2", '2', 2, 0},   {"I4", '4', 4, 0},  {"D8", '8', 8, 0}};
+TEST_F(ShapefileTest, SchemaFollowsTheFieldTypes) {
+  const std::vector<DbfField> fields = {
+      {"NOM", 'C', 20, 0}, {"NB", 'N', 10, 0}, {"VAL", 'F', 12, 3},
+      {"JOUR", 'D', 8, 0}, {"OK", 'L', 1, 0},  {"MEMO", 'M', 10, 0},
+      {"I2", '2', 2, 0},   {"I4", '4', 4, 0},  {"D8", '8', 8, 0}};
   const std::vector<uint32_t> types = {4, 6, 7, 4, 4, 4, 1, 2, 3};
-  std::string row = std::string(20, 'x') + std::string(10, '1') + std::string(12, '2') + "20240101" + "T" +
-                    std::string(10, ' ') + std::string(14, '\0');
+  std::string row = std::string(20, 'x') + std::string(10, '1') + std::string(12, '2') +
+                    "20240101" + "T" + std::string(10, ' ') + std::string(14, '\0');
   const std::string shp = ShpFile(1, {ShpRecord(1, ftest::PointContent(1, 1, 2))});
   XShapefile source;
   ASSERT_TRUE(source.Read(Write("schema", shp, {row}, fields).c_str()));
@@ -357,10 +356,9 @@ TEST_F(ShapefileTest, SchemaFollowsTheFieldTypes)
   }
 }
 
-TEST_F(ShapefileTest, MissingTableKeepsTheSchemaAndAttributesFail)
-{
-  const std::string shp = ShpFile(1, {ShpRecord(1, ftest::PointContent(1, 1, 2)),
-                                      ShpRecord(2, ftest::PointContent(1, 3, 4))});
+TEST_F(ShapefileTest, MissingTableKeepsTheSchemaAndAttributesFail) {
+  const std::string shp = ShpFile(
+      1, {ShpRecord(1, ftest::PointContent(1, 1, 2)), ShpRecord(2, ftest::PointContent(1, 3, 4))});
   XShapefile source;
   ASSERT_TRUE(source.Read(Write("nodbf", shp).c_str()));
   XGeoClass cls;
@@ -375,15 +373,15 @@ TEST_F(ShapefileTest, MissingTableKeepsTheSchemaAndAttributesFail)
   EXPECT_EQ(Vec(source, 0)->FindAttribute("garde", false), "");
   EXPECT_FALSE(source.OpenDBase());
   // The next request tries again and finds the table written since.
-  ASSERT_TRUE(vtest::WriteFile(m_Dir.File("nodbf.dbf"), DbfTable({{"NOM", 'C', 4, 0}}, {"un", "deux"})));
+  ASSERT_TRUE(
+      vtest::WriteFile(m_Dir.File("nodbf.dbf"), DbfTable({{"NOM", 'C', 4, 0}}, {"un", "deux"})));
   EXPECT_EQ(Vec(source, 1)->FindAttribute("NOM", false), "deux");
 }
 
-TEST_F(ShapefileTest, RowsPastTheTableGiveFalse)
-{
-  const std::string shp = ShpFile(1, {ShpRecord(1, ftest::PointContent(1, 1, 2)),
-                                      ShpRecord(2, ftest::PointContent(1, 3, 4)),
-                                      ShpRecord(3, ftest::PointContent(1, 5, 6))});
+TEST_F(ShapefileTest, RowsPastTheTableGiveFalse) {
+  const std::string shp = ShpFile(
+      1, {ShpRecord(1, ftest::PointContent(1, 1, 2)), ShpRecord(2, ftest::PointContent(1, 3, 4)),
+          ShpRecord(3, ftest::PointContent(1, 5, 6))});
   XShapefile source;
   ASSERT_TRUE(source.Read(Write("short", shp, {"un", "deux"}).c_str()));
   ASSERT_EQ(source.Objects.size(), 3u);
@@ -395,16 +393,16 @@ TEST_F(ShapefileTest, RowsPastTheTableGiveFalse)
   EXPECT_FALSE(source.ReadAttributes(1000, list));
 }
 
-TEST_F(ShapefileTest, CodePageFileSetsTheUtf8FlagAndSideFilesAreFoundIgnoringCase)
-{
+TEST_F(ShapefileTest, CodePageFileSetsTheUtf8FlagAndSideFilesAreFoundIgnoringCase) {
   struct Case {
     const char* cpgName;
     const char* text;
     bool utf8;
   };
-  const Case cases[] = {{"t.cpg", "UTF-8\n", true},   {"t.cpg", "utf-8", true},     {"t.cpg", "  UTF-8  x", true},
-                        {"t.cpg", "UTF8", false},     {"t.cpg", "1252", false},     {"T.CPG", "UTF-8", true},
-                        {"t.cpg", "Utf-8", false},    {nullptr, nullptr, false}};
+  const Case cases[] = {{"t.cpg", "UTF-8\n", true},    {"t.cpg", "utf-8", true},
+                        {"t.cpg", "  UTF-8  x", true}, {"t.cpg", "UTF8", false},
+                        {"t.cpg", "1252", false},      {"T.CPG", "UTF-8", true},
+                        {"t.cpg", "Utf-8", false},     {nullptr, nullptr, false}};
   const std::string shp = ShpFile(1, {ShpRecord(1, ftest::PointContent(1, 1, 2))});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cpgName ? std::string(c.cpgName) + " " + c.text : "none");
@@ -433,8 +431,7 @@ TEST_F(ShapefileTest, CodePageFileSetsTheUtf8FlagAndSideFilesAreFoundIgnoringCas
   EXPECT_EQ(XShapefileSideFile(dir.File("absent.dbf")), dir.File("absent.dbf"));
 }
 
-TEST_F(ShapefileTest, BadFilesEndInFalseOrAReport)
-{
+TEST_F(ShapefileTest, BadFilesEndInFalseOrAReport) {
   const std::string p1 = ShpRecord(1, LineContent(5, {0}, {0, 0, 0, 1, 1, 1, 0, 0}));
   const std::string p2 = ShpRecord(2, LineContent(5, {0}, {5, 5, 5, 6, 6, 6, 5, 5}));
   const std::string good = ShpFile(5, {p1, p2});
@@ -445,19 +442,22 @@ TEST_F(ShapefileTest, BadFilesEndInFalseOrAReport)
   ftest::SetBE32(longer, 24, int32_t(good.size() / 2 + 100));
   std::string shorter = good;
   ftest::SetBE32(shorter, 24, int32_t((100 + p1.size()) / 2));
-  std::string minusFour = ShpFile(5, {p1, ShpRecord(2, LineContent(5, {0}, {5, 5, 5, 6, 6, 6, 5, 5}), -4), p2});
+  std::string minusFour =
+      ShpFile(5, {p1, ShpRecord(2, LineContent(5, {0}, {5, 5, 5, 6, 6, 6, 5, 5}), -4), p2});
   std::string zero = ShpFile(5, {p1, ShpRecord(2, "", 0), p2});
   std::string pastEnd = ShpFile(5, {p1, ShpRecord(2, LineContent(5, {0}, {5, 5, 5, 6}), 1000)});
   // NumPoints 2^30 in a 60-byte record, between two good ones.
   std::string huge = LineContent(5, {0}, {0, 0});
   ftest::SetLE32(huge, 40, 1 << 30);
   huge.resize(60, '\0');
-  std::string hugeFile = ShpFile(5, {p1, ShpRecord(2, huge), ShpRecord(3, LineContent(5, {0}, {7, 7, 8, 8, 7, 7}))});
+  std::string hugeFile =
+      ShpFile(5, {p1, ShpRecord(2, huge), ShpRecord(3, LineContent(5, {0}, {7, 7, 8, 8, 7, 7}))});
   std::string negativeParts = LineContent(5, {0}, {0, 0, 1, 1});
   ftest::SetLE32(negativeParts, 36, -3);
   std::string negativeFile = ShpFile(5, {ShpRecord(1, negativeParts), p2});
   std::string shortPoint = ftest::PointContent(11, 1, 2, 3, 4).substr(0, 20);  // no Z
-  std::string shortPointFile = ShpFile(11, {ShpRecord(1, shortPoint), ShpRecord(2, ftest::PointContent(11, 1, 2, 3, 4))});
+  std::string shortPointFile =
+      ShpFile(11, {ShpRecord(1, shortPoint), ShpRecord(2, ftest::PointContent(11, 1, 2, 3, 4))});
 
   struct Case {
     const char* what;
@@ -519,8 +519,7 @@ TEST_F(ShapefileTest, BadFilesEndInFalseOrAReport)
   EXPECT_EQ(Vec(source, 1)->Pt(1).X, 8.);
 }
 
-TEST_F(ShapefileTest, ObjectsPastTwoAndFourGigabytesLoad)
-{
+TEST_F(ShapefileTest, ObjectsPastTwoAndFourGigabytesLoad) {
   // A sparse file: two multipoint records of about 2.1 GB of zero points each, then a
   // small one whose points lie past 4 GiB, where the file length in words no longer
   // fits a signed 32-bit value.
@@ -543,7 +542,8 @@ TEST_F(ShapefileTest, ObjectsPastTwoAndFourGigabytesLoad)
   ASSERT_EQ(::pwrite(fd, header.data(), header.size(), 0), ssize_t(header.size()));
   ASSERT_EQ(::pwrite(fd, bigHead.data(), bigHead.size(), 100), ssize_t(bigHead.size()));
   ftest::SetBE32(bigHead, 0, 2);
-  ASSERT_EQ(::pwrite(fd, bigHead.data(), bigHead.size(), off_t(100 + 8 + bigContent)), ssize_t(bigHead.size()));
+  ASSERT_EQ(::pwrite(fd, bigHead.data(), bigHead.size(), off_t(100 + 8 + bigContent)),
+            ssize_t(bigHead.size()));
   const std::string last = ShpRecord(3, small);
   ASSERT_EQ(::pwrite(fd, last.data(), last.size(), off_t(third)), ssize_t(last.size()));
   ::close(fd);
@@ -562,22 +562,21 @@ TEST_F(ShapefileTest, ObjectsPastTwoAndFourGigabytesLoad)
 }
 
 // Polygon files with their own coordinates, for the pool and thread tests.
-std::string NumberedShp(int file, int records)
-{
+std::string NumberedShp(int file, int records) {
   std::vector<std::string> r;
   for (int i = 0; i < records; i++) {
     const double x = file * 1000 + i, y = -file - i * 0.5;
     if (i % 3 == 2)
-      r.push_back(ShpRecord(i + 1, LineContent(5, {0, 4}, {x, y, x, y + 1, x + 1, y + 1, x, y, x + 5, y + 5, x + 6,
-                                                             y + 5, x + 5, y + 6, x + 5, y + 5})));
+      r.push_back(ShpRecord(i + 1, LineContent(5, {0, 4},
+                                               {x, y, x, y + 1, x + 1, y + 1, x, y, x + 5, y + 5,
+                                                x + 6, y + 5, x + 5, y + 6, x + 5, y + 5})));
     else
       r.push_back(ShpRecord(i + 1, LineContent(5, {0}, {x, y, x, y + 2, x + 2, y + 2, x, y})));
   }
   return ShpFile(5, r);
 }
 
-std::vector<std::string> NumberedRows(int file, int records)
-{
+std::vector<std::string> NumberedRows(int file, int records) {
   std::vector<std::string> rows;
   for (int i = 0; i < records; i++) {
     std::string v = std::to_string(file) + "-" + std::to_string(i);
@@ -587,8 +586,7 @@ std::vector<std::string> NumberedRows(int file, int records)
 }
 
 // What an object gives when loaded: its vertices and parts, and its attributes.
-std::string Reading(XGeoVector* o)
-{
+std::string Reading(XGeoVector* o) {
   std::ostringstream s;
   s.precision(17);
   if (!o->LoadGeom()) return "load failed";
@@ -601,8 +599,7 @@ std::string Reading(XGeoVector* o)
   return s.str();
 }
 
-TEST_F(ShapefileTest, TwoHundredSourcesShareThePool)
-{
+TEST_F(ShapefileTest, TwoHundredSourcesShareThePool) {
   constexpr int kFiles = 200, kRecords = 7;
   std::vector<std::unique_ptr<XShapefile>> sources;
   std::vector<std::vector<std::string>> alone(kFiles);
@@ -612,7 +609,8 @@ TEST_F(ShapefileTest, TwoHundredSourcesShareThePool)
     // Each file alone first.
     XShapefile single;
     ASSERT_TRUE(single.Read(path.c_str()));
-    for (size_t i = 0; i < single.Objects.size(); i++) alone[size_t(f)].push_back(Reading(Vec(single, i)));
+    for (size_t i = 0; i < single.Objects.size(); i++)
+      alone[size_t(f)].push_back(Reading(Vec(single, i)));
     ASSERT_EQ(alone[size_t(f)].size(), size_t(kRecords));
     ASSERT_EQ(alone[size_t(f)][2].find(std::to_string(f * 1000 + 2)), 0u);
   }
@@ -624,16 +622,17 @@ TEST_F(ShapefileTest, TwoHundredSourcesShareThePool)
   for (int round = 0; round < 2; round++)
     for (int i = 0; i < kRecords; i++)
       for (int f = 0; f < kFiles; f++)
-        ASSERT_EQ(Reading(Vec(*sources[size_t(f)], size_t(i))), alone[size_t(f)][size_t(i)]) << f << " " << i;
+        ASSERT_EQ(Reading(Vec(*sources[size_t(f)], size_t(i))), alone[size_t(f)][size_t(i)])
+            << f << " " << i;
 }
 
-TEST_F(ShapefileTest, TwoThreadsOnOneSourceGetTheSingleThreadResults)
-{
+TEST_F(ShapefileTest, TwoThreadsOnOneSourceGetTheSingleThreadResults) {
   constexpr int kRecords = 300, kOthers = 140;
   const std::string path = Write("shared", NumberedShp(7, kRecords), NumberedRows(7, kRecords));
   std::vector<std::unique_ptr<XShapefile>> others;
   for (int f = 0; f < kOthers; f++) {
-    const std::string p = Write("o" + std::to_string(f), NumberedShp(f + 10, 2), NumberedRows(f + 10, 2));
+    const std::string p =
+        Write("o" + std::to_string(f), NumberedShp(f + 10, 2), NumberedRows(f + 10, 2));
     others.push_back(std::make_unique<XShapefile>());
     ASSERT_TRUE(others.back()->Read(p.c_str()));
   }

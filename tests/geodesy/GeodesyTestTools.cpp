@@ -1,10 +1,10 @@
 #include "GeodesyTestTools.h"
 
+#include <sys/stat.h>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -76,14 +76,24 @@ std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<st
   return a;
 }
 
-std::vector<std::string> AffineStep(double Tx, double Ty, double Tz, double D, double Rx,
-                                    double Ry, double Rz) {
+std::vector<std::string> AffineStep(double Tx, double Ty, double Tz, double D, double Rx, double Ry,
+                                    double Rz) {
   auto number = [](double v) { return FormatFixed(v, 18); };
   const std::string s = number(1.0 + D);
-  return {"+step", "+proj=affine", "+xoff=" + number(Tx), "+yoff=" + number(Ty),
-          "+zoff=" + number(Tz), "+s11=" + s, "+s12=" + number(-Rz), "+s13=" + number(Ry),
-          "+s21=" + number(Rz), "+s22=" + s, "+s23=" + number(-Rx), "+s31=" + number(-Ry),
-          "+s32=" + number(Rx), "+s33=" + s};
+  return {"+step",
+          "+proj=affine",
+          "+xoff=" + number(Tx),
+          "+yoff=" + number(Ty),
+          "+zoff=" + number(Tz),
+          "+s11=" + s,
+          "+s12=" + number(-Rz),
+          "+s13=" + number(Ry),
+          "+s21=" + number(Rz),
+          "+s22=" + s,
+          "+s23=" + number(-Rx),
+          "+s31=" + number(-Ry),
+          "+s32=" + number(Rx),
+          "+s33=" + s};
 }
 
 std::string GridFile::Bytes() const {
@@ -109,9 +119,9 @@ bool HavePythonGdal() {
 }
 
 bool WriteTwin(const std::string& grid, const std::string& tif, int epsg) {
-  const vtest::ProgramResult run = vtest::RunProgram(
-      {"/usr/bin/python3", SourceDir() + "/tools/make_grid_rgf93.py", "--twin-of", grid,
-       "--geotiff", tif, "--epsg", std::to_string(epsg)});
+  const vtest::ProgramResult run =
+      vtest::RunProgram({"/usr/bin/python3", SourceDir() + "/tools/make_grid_rgf93.py", "--twin-of",
+                         grid, "--geotiff", tif, "--epsg", std::to_string(epsg)});
   if (run.status != 0) std::fprintf(stderr, "%s", run.err.c_str());
   return run.status == 0;
 }

@@ -40,8 +40,8 @@ std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<st
 // The pipeline step "+proj=affine" of the seven-parameter similarity in its
 // small-rotation form, X' = (1 + D) X + T + R x X, rotations in radians (PROJ's
 // helmert and towgs84 also scale the rotations).
-std::vector<std::string> AffineStep(double Tx, double Ty, double Tz, double D, double Rx,
-                                    double Ry, double Rz);
+std::vector<std::string> AffineStep(double Tx, double Ty, double Tz, double D, double Rx, double Ry,
+                                    double Rz);
 
 // Both conversions of the converter's pair fail on (x, y) and leave the no-data value
 // -1e38 in both outputs.

@@ -20,8 +20,7 @@
 
 namespace {
 
-std::unique_ptr<XGeoPoint2D> MakePoint(double x, double y)
-{
+std::unique_ptr<XGeoPoint2D> MakePoint(double x, double y) {
   auto p = std::make_unique<XGeoPoint2D>();
   p->Bounds = XFrame(x, y, x, y);
   return p;
@@ -33,16 +32,16 @@ class TwoVertices : public XGeoVector {
  public:
   TwoVertices(double x, double y) : m_First(x, y) { Bounds = XFrame(x - 5, y - 5, x + 5, y + 5); }
   uint32_t NbPt() const override { return 2; }
-  XPt2D Pt(uint32_t i) const override { return m_bLoaded ? (i == 0 ? m_First : XPt2D(0, 0)) : XPt2D(-1e38, -1e38); }
-  bool LoadGeom() override
-  {
+  XPt2D Pt(uint32_t i) const override {
+    return m_bLoaded ? (i == 0 ? m_First : XPt2D(0, 0)) : XPt2D(-1e38, -1e38);
+  }
+  bool LoadGeom() override {
     loads++;
     if (!loadable) return false;
     m_bLoaded = true;
     return true;
   }
-  void Unload() override
-  {
+  void Unload() override {
     unloads++;
     m_bLoaded = false;
   }
@@ -56,8 +55,7 @@ class TwoVertices : public XGeoVector {
   bool m_bLoaded = false;
 };
 
-std::array<int, 3> Sorted(int a, int b, int c)
-{
+std::array<int, 3> Sorted(int a, int b, int c) {
   std::array<int, 3> t = {a, b, c};
   std::sort(t.begin(), t.end());
   return t;
@@ -161,7 +159,8 @@ TEST(XDelaunay, SmallSets) {
   ASSERT_TRUE(three.Triangulate());
   ASSERT_EQ(three.TriangleCount(), 1);
   ASSERT_TRUE(three.Triangle(0, &u, &v, &w));
-  EXPECT_EQ(std::set<XGeoVector*>({u, v, w}), std::set<XGeoVector*>({q0.get(), q1.get(), q2.get()}));
+  EXPECT_EQ(std::set<XGeoVector*>({u, v, w}),
+            std::set<XGeoVector*>({q0.get(), q1.get(), q2.get()}));
   // Sorted by x.
   EXPECT_EQ(three.Points()[0], q1.get());
   EXPECT_EQ(three.Points()[2], q0.get());

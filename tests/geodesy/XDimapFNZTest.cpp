@@ -18,8 +18,8 @@ namespace {
 const std::string kSheet = std::string(VELMOR_TEST_DATA) + "/dimap/290190000AB01.xgi";
 
 // The sheet fixture, edited: each pair replaces its first text by its second.
-std::string EditedSheet(const vtest::TempDir& dir, const std::vector<std::pair<std::string, std::string>>& edits)
-{
+std::string EditedSheet(const vtest::TempDir& dir,
+                        const std::vector<std::pair<std::string, std::string>>& edits) {
   std::string text = vtest::ReadFile(kSheet);
   for (const auto& [from, to] : edits) {
     const size_t at = text.find(from);
@@ -31,8 +31,8 @@ std::string EditedSheet(const vtest::TempDir& dir, const std::vector<std::pair<s
 }
 
 // Everything from the opening to the closing tag of the element, both included.
-std::pair<std::string, std::string> Without(const std::string& document, const std::string& element)
-{
+std::pair<std::string, std::string> Without(const std::string& document,
+                                            const std::string& element) {
   const size_t begin = document.find("<" + element + ">");
   const std::string close = "</" + element + ">";
   const size_t end = document.find(close);
@@ -40,8 +40,7 @@ std::pair<std::string, std::string> Without(const std::string& document, const s
 }
 
 XDimapFNZTiePt* AddTiePoint(XDimapFNZ& map, double x, double y, double dataX, double dataY,
-                            const std::string& type = "CP", const std::string& enabled = "YES")
-{
+                            const std::string& type = "CP", const std::string& enabled = "YES") {
   XDimapFNZTiePt* point = new XDimapFNZTiePt(&map);
   point->SetPosition(x, y);
   point->DataX = dataX;
@@ -54,15 +53,13 @@ XDimapFNZTiePt* AddTiePoint(XDimapFNZ& map, double x, double y, double dataX, do
 }
 
 // Three tie points whose triangle holds the frame (0, 0, 120, 80), data = position + shift.
-void AddFrameTriangle(XDimapFNZ& map, double dx, double dy)
-{
+void AddFrameTriangle(XDimapFNZ& map, double dx, double dy) {
   for (const XPt2D& p : {XPt2D(-100, -100), XPt2D(400, -100), XPt2D(-100, 400)})
     AddTiePoint(map, p.X, p.Y, p.X + dx, p.Y + dy);
 }
 
 // The lines of a target map, as (start, end) pairs.
-std::vector<std::pair<XPt2D, XPt2D>> Lines(const XGeoMap& target)
-{
+std::vector<std::pair<XPt2D, XPt2D>> Lines(const XGeoMap& target) {
   std::vector<std::pair<XPt2D, XPt2D>> lines;
   for (XGeoObject* object : target.Objects) {
     XGeoMemLine3D* line = dynamic_cast<XGeoMemLine3D*>(object);
@@ -77,15 +74,13 @@ std::vector<std::pair<XPt2D, XPt2D>> Lines(const XGeoMap& target)
   return lines;
 }
 
-std::set<std::pair<double, double>> Starts(const std::vector<std::pair<XPt2D, XPt2D>>& lines)
-{
+std::set<std::pair<double, double>> Starts(const std::vector<std::pair<XPt2D, XPt2D>>& lines) {
   std::set<std::pair<double, double>> starts;
   for (const auto& line : lines) starts.insert({line.first.X, line.first.Y});
   return starts;
 }
 
-TEST(XDimapFNZ, ReadFillsEveryField)
-{
+TEST(XDimapFNZ, ReadFillsEveryField) {
   XDimapFNZ map;
   ASSERT_TRUE(map.Read(kSheet.c_str()));
   EXPECT_EQ(map.Insee, "29019");
@@ -141,20 +136,19 @@ TEST(XDimapFNZ, ReadFillsEveryField)
   EXPECT_DOUBLE_EQ(map.Bounds.Ymax, 124970.25);
 }
 
-TEST(XDimapFNZ, TiePointAttributesAndEnabledTexts)
-{
+TEST(XDimapFNZ, TiePointAttributesAndEnabledTexts) {
   XDimapFNZ map;
   ASSERT_TRUE(map.Read(kSheet.c_str()));
   std::vector<std::string> list{"left over"};
   ASSERT_TRUE(map.TiePoints()[0]->ReadAttributes(list));
-  const std::vector<std::string> expected{"Insee",  "29019",  "Section", "AB",         "Feuille", "01",
-                                          "Id",     "P1",     "Type",    "CP",         "Enabled", "YES",
-                                          "DATA_X", "10.00",  "DATA_Y",  "20.00",      "DeltaX",  "-145010.50",
-                                          "DeltaY", "-124950.25"};
+  const std::vector<std::string> expected{
+      "Insee",  "29019", "Section", "AB",         "Feuille", "01",        "Id",
+      "P1",     "Type",  "CP",      "Enabled",    "YES",     "DATA_X",    "10.00",
+      "DATA_Y", "20.00", "DeltaX",  "-145010.50", "DeltaY",  "-124950.25"};
   EXPECT_EQ(list, expected);
 
   XDimapFNZTiePt point(&map);
-  const std::pair<const char*, bool> texts[] = {{"YES", true}, {"yes", false}, {"YES ", false},
+  const std::pair<const char*, bool> texts[] = {{"YES", true},   {"yes", false}, {"YES ", false},
                                                 {" YES", false}, {"Yes", false}, {"", false}};
   for (const auto& [text, enabled] : texts) {
     point.Enabled = text;
@@ -167,8 +161,7 @@ TEST(XDimapFNZ, TiePointAttributesAndEnabledTexts)
   EXPECT_EQ(list[1], "");
 }
 
-TEST(XDimapFNZ, DocumentsWithoutPointsOrWithFaults)
-{
+TEST(XDimapFNZ, DocumentsWithoutPointsOrWithFaults) {
   vtest::TempDir dir;
   const std::string sheet = vtest::ReadFile(kSheet);
   {
@@ -179,8 +172,9 @@ TEST(XDimapFNZ, DocumentsWithoutPointsOrWithFaults)
   }
   {
     XDimapFNZ map;
-    EXPECT_TRUE(map.Read(EditedSheet(dir, {{"<Tie_Point", "<Other_Point"},
-                                           {"</Tie_Point>", "</Other_Point>"}}).c_str()));
+    EXPECT_TRUE(map.Read(
+        EditedSheet(dir, {{"<Tie_Point", "<Other_Point"}, {"</Tie_Point>", "</Other_Point>"}})
+            .c_str()));
     EXPECT_EQ(map.Objects.size(), 4u);
   }
   // Unparsable, empty, without Dimap_Document, missing.
@@ -189,7 +183,8 @@ TEST(XDimapFNZ, DocumentsWithoutPointsOrWithFaults)
   const std::string empty = dir.File("empty.xgi");
   vtest::WriteFile(empty, "");
   const std::string other = dir.File("other.xgi");
-  vtest::WriteFile(other, "<?xml version=\"1.0\"?>\n<Other_Document><INSEE>1</INSEE></Other_Document>\n");
+  vtest::WriteFile(other,
+                   "<?xml version=\"1.0\"?>\n<Other_Document><INSEE>1</INSEE></Other_Document>\n");
   for (const std::string& path : {broken, empty, other, dir.File("missing.xgi")}) {
     XDimapFNZ map;
     gtest_geod::CodeSink sink;
@@ -212,8 +207,7 @@ TEST(XDimapFNZ, DocumentsWithoutPointsOrWithFaults)
   }
 }
 
-TEST(XDimapFNZ, ApplyHelmert)
-{
+TEST(XDimapFNZ, ApplyHelmert) {
   struct Case {
     double x0, y0, theta, k;
     double x, y;  // data position expected from (10, 20)
@@ -261,8 +255,7 @@ TEST(XDimapFNZ, ApplyHelmert)
 }
 
 // Zone II positions, data and positions apart.
-XDimapFNZ* ZoneMap(const std::string& code)
-{
+XDimapFNZ* ZoneMap(const std::string& code) {
   XDimapFNZ* map = new XDimapFNZ;
   map->HorizontalCsCode = code;
   AddTiePoint(*map, 601234.5, 134567.25, 600010.75, 130001.5);
@@ -270,8 +263,7 @@ XDimapFNZ* ZoneMap(const std::string& code)
   return map;
 }
 
-TEST(XDimapFNZ, ConvertTiePointsFromLambertIIZone)
-{
+TEST(XDimapFNZ, ConvertTiePointsFromLambertIIZone) {
   for (const char* code : {"epsg:27592", "EPSG:27562", "Epsg:27562", "epsg:27562"}) {
     std::unique_ptr<XDimapFNZ> map(ZoneMap(code));
     const std::vector<XDimapFNZTiePt*> points = map->TiePoints();
@@ -294,10 +286,12 @@ TEST(XDimapFNZ, ConvertTiePointsFromLambertIIZone)
   }
 }
 
-TEST(XDimapFNZ, ConvertTiePointsLeavesOtherCodesAlone)
-{
-  const std::pair<const char*, bool> cases[] = {
-      {"epsg:27572", true}, {"EPSG:27572", true}, {"epsg:2154", false}, {"", false}, {"epsg:275920", false}};
+TEST(XDimapFNZ, ConvertTiePointsLeavesOtherCodesAlone) {
+  const std::pair<const char*, bool> cases[] = {{"epsg:27572", true},
+                                                {"EPSG:27572", true},
+                                                {"epsg:2154", false},
+                                                {"", false},
+                                                {"epsg:275920", false}};
   for (const auto& [code, answer] : cases) {
     std::unique_ptr<XDimapFNZ> map(ZoneMap(code));
     EXPECT_EQ(map->ConvertTiePoints(), answer) << code;
@@ -309,12 +303,12 @@ TEST(XDimapFNZ, ConvertTiePointsLeavesOtherCodesAlone)
   }
 }
 
-TEST(XDimapFNZ, ConvertTiePointsAgreesWithProj)
-{
+TEST(XDimapFNZ, ConvertTiePointsAgreesWithProj) {
   VTEST_REQUIRE_TOOL("cs2cs");
-  const std::pair<const char*, const char*> zones[] = {
-      {"epsg:27561", "EPSG:27561"}, {"epsg:27592", "EPSG:27562"}, {"EPSG:27563", "EPSG:27563"},
-      {"epsg:27594", "EPSG:27564"}};
+  const std::pair<const char*, const char*> zones[] = {{"epsg:27561", "EPSG:27561"},
+                                                       {"epsg:27592", "EPSG:27562"},
+                                                       {"EPSG:27563", "EPSG:27563"},
+                                                       {"epsg:27594", "EPSG:27564"}};
   const std::vector<gtest_geod::Pt> positions{{601234.5, 134567.25}, {580000.0, 190000.0}};
   for (const auto& [code, epsg] : zones) {
     const std::vector<gtest_geod::Pt> expected =
@@ -335,8 +329,7 @@ TEST(XDimapFNZ, ConvertTiePointsAgreesWithProj)
   }
 }
 
-TEST(XDimapFNZ, SetClassListsEveryTiePoint)
-{
+TEST(XDimapFNZ, SetClassListsEveryTiePoint) {
   XDimapFNZ map;
   ASSERT_TRUE(map.Read(kSheet.c_str()));
   XGeoClass cls;
@@ -350,8 +343,7 @@ TEST(XDimapFNZ, SetClassListsEveryTiePoint)
   map.DeleteAll();
 }
 
-TEST(XDimapFNZ, DisplacementsInFrame)
-{
+TEST(XDimapFNZ, DisplacementsInFrame) {
   const std::pair<double, double> shifts[] = {{0, 0}, {5, -3}};
   for (const auto& [dx, dy] : shifts) {
     XDimapFNZ map;
@@ -362,7 +354,8 @@ TEST(XDimapFNZ, DisplacementsInFrame)
     ASSERT_TRUE(map.ComputeDisplacementsInFrame(&target, &cls, XFrame(0, 0, 120, 80), 50));
     const auto lines = Lines(target);
     ASSERT_EQ(lines.size(), 6u);
-    const std::set<std::pair<double, double>> samples{{0, 0}, {50, 0}, {100, 0}, {0, 50}, {50, 50}, {100, 50}};
+    const std::set<std::pair<double, double>> samples{{0, 0},  {50, 0},  {100, 0},
+                                                      {0, 50}, {50, 50}, {100, 50}};
     EXPECT_EQ(Starts(lines), samples);
     for (const auto& [from, to] : lines) {
       EXPECT_NEAR(to.X - from.X, dx, 1e-9);
@@ -381,8 +374,7 @@ TEST(XDimapFNZ, DisplacementsInFrame)
 
 // A diamond whose frame is (0, 0, 120, 80): of the six samples of step 50, only
 // (50, 50) and (100, 50) lie inside.
-std::unique_ptr<XGeoMemMPoly2D> Diamond()
-{
+std::unique_ptr<XGeoMemMPoly2D> Diamond() {
   auto polygon = std::make_unique<XGeoMemMPoly2D>();
   const XPt2D ring[] = {{0, 40}, {60, 0}, {120, 40}, {60, 80}, {0, 40}};
   EXPECT_TRUE(polygon->Alloc(1, 5));
@@ -391,8 +383,7 @@ std::unique_ptr<XGeoMemMPoly2D> Diamond()
   return polygon;
 }
 
-TEST(XDimapFNZ, DisplacementsOverAPolygon)
-{
+TEST(XDimapFNZ, DisplacementsOverAPolygon) {
   XDimapFNZ map;
   AddFrameTriangle(map, 5, -3);
   ASSERT_TRUE(map.Triangulate());
@@ -407,16 +398,17 @@ TEST(XDimapFNZ, DisplacementsOverAPolygon)
 
   // A triangle that holds only part of the frame: samples outside it give no line.
   XDimapFNZ small;
-  for (const XPt2D& p : {XPt2D(-10, -10), XPt2D(75, -10), XPt2D(-10, 75)}) AddTiePoint(small, p.X, p.Y, p.X, p.Y);
+  for (const XPt2D& p : {XPt2D(-10, -10), XPt2D(75, -10), XPt2D(-10, 75)})
+    AddTiePoint(small, p.X, p.Y, p.X, p.Y);
   ASSERT_TRUE(small.Triangulate());
   XGeoMap partial;
   ASSERT_TRUE(small.ComputeDisplacementsInFrame(&partial, nullptr, XFrame(0, 0, 120, 80), 50));
-  EXPECT_EQ(Starts(Lines(partial)), (std::set<std::pair<double, double>>{{0, 0}, {50, 0}, {0, 50}}));
+  EXPECT_EQ(Starts(Lines(partial)),
+            (std::set<std::pair<double, double>>{{0, 0}, {50, 0}, {0, 50}}));
   partial.DeleteAll();
 }
 
-TEST(XDimapFNZ, DisplacementFailures)
-{
+TEST(XDimapFNZ, DisplacementFailures) {
   XDimapFNZ map;
   AddFrameTriangle(map, 0, 0);
   XGeoMap target;
@@ -440,8 +432,7 @@ TEST(XDimapFNZ, DisplacementFailures)
   EXPECT_TRUE(target.Objects.empty());
 }
 
-TEST(XDimapFNZ, TriangulateNeedsThreeDistinctPositions)
-{
+TEST(XDimapFNZ, TriangulateNeedsThreeDistinctPositions) {
   struct Case {
     std::vector<XPt2D> positions;
     bool ok;
@@ -477,8 +468,7 @@ TEST(XDimapFNZ, TriangulateNeedsThreeDistinctPositions)
   EXPECT_FALSE(map.ComputeDisplacementsInFrame(&target, nullptr, XFrame(0, 0, 120, 80), 50));
 }
 
-TEST(XDimapFNZ, CheckTiePointsFindsNoResidualWhereNeighboursAgree)
-{
+TEST(XDimapFNZ, CheckTiePointsFindsNoResidualWhereNeighboursAgree) {
   XDimapFNZ map;
   // Five checked points, data = position + (5, -3): four corners and the centre.
   for (const XPt2D& p : {XPt2D(0, 0), XPt2D(100, 0), XPt2D(100, 100), XPt2D(0, 100), XPt2D(50, 50)})
@@ -513,7 +503,8 @@ TEST(XDimapFNZ, CheckTiePointsFindsNoResidualWhereNeighboursAgree)
 
   // Too few points: nothing, true.
   XDimapFNZ few;
-  for (const XPt2D& p : {XPt2D(0, 0), XPt2D(100, 0), XPt2D(0, 100)}) AddTiePoint(few, p.X, p.Y, p.X, p.Y);
+  for (const XPt2D& p : {XPt2D(0, 0), XPt2D(100, 0), XPt2D(0, 100)})
+    AddTiePoint(few, p.X, p.Y, p.X, p.Y);
   locations.clear();
   residuals.clear();
   EXPECT_TRUE(few.CheckTiePoints(locations, residuals));

@@ -37,23 +37,70 @@ struct Datum {
 };
 
 const std::vector<Datum>& OldDatums() {
-  static const std::vector<Datum> datums = {
-      {51, 1, {"+proj=utm", "+zone=20"}, "intl", {126.926, 547.939, 130.409}, 1.382265e-05,
-       {-2.7867, 5.16124, -0.85844}, {{710000, 1620000}, {718000, 1614000}}},
-      {52, 3, {"+proj=utm", "+zone=20"}, "intl", {-472.29, -5.63, -304.12}, 1.8984e-06,
-       {0.4362, -0.8374, 0.2563}, {{650000, 1790000}, {658000, 1784000}}},
-      {53, 5, {"+proj=utm", "+zone=20"}, "intl", {136.596, 248.148, -429.789}, 0, {0, 0, 0},
-       {{494700, 1998000}, {502700, 1992000}}},
-      {62, 8, {"+proj=utm", "+zone=22"}, "intl", {-193.066, 236.993, 105.447}, 1.5649e-06,
-       {0.4814, -0.8074, 0.1276}, {{334000, 553000}, {342000, 547000}}},
-      {61, 9, {"+proj=utm", "+zone=21"}, "intl", {-193.066, 236.993, 105.447}, 1.5649e-06,
-       {0.4814, -0.8074, 0.1276}, {{833000, 442000}, {841000, 436000}}},
-      {81, 11, {"+proj=utm", "+zone=21"}, "clrk66", {-95.593, 573.763, 173.442}, 4.26265e-05,
-       {-0.9602, 1.251, -1.3918}, {{561000, 5195000}, {569000, 5189000}}},
-      {91, 12, {"+proj=utm", "+zone=38", "+south"}, "intl", {-599.928, -275.552, -195.665},
-       4.92814e-05, {-0.0835, -0.4715, 0.0602}, {{510000, 8590000}, {518000, 8584000}}},
-      {92, 13, {"+proj=utm", "+zone=38", "+south"}, "intl", {-381.788, -57.501, -256.673}, 0,
-       {0, 0, 0}, {{520000, 8580000}, {528000, 8574000}}}};
+  static const std::vector<Datum> datums = {{51,
+                                             1,
+                                             {"+proj=utm", "+zone=20"},
+                                             "intl",
+                                             {126.926, 547.939, 130.409},
+                                             1.382265e-05,
+                                             {-2.7867, 5.16124, -0.85844},
+                                             {{710000, 1620000}, {718000, 1614000}}},
+                                            {52,
+                                             3,
+                                             {"+proj=utm", "+zone=20"},
+                                             "intl",
+                                             {-472.29, -5.63, -304.12},
+                                             1.8984e-06,
+                                             {0.4362, -0.8374, 0.2563},
+                                             {{650000, 1790000}, {658000, 1784000}}},
+                                            {53,
+                                             5,
+                                             {"+proj=utm", "+zone=20"},
+                                             "intl",
+                                             {136.596, 248.148, -429.789},
+                                             0,
+                                             {0, 0, 0},
+                                             {{494700, 1998000}, {502700, 1992000}}},
+                                            {62,
+                                             8,
+                                             {"+proj=utm", "+zone=22"},
+                                             "intl",
+                                             {-193.066, 236.993, 105.447},
+                                             1.5649e-06,
+                                             {0.4814, -0.8074, 0.1276},
+                                             {{334000, 553000}, {342000, 547000}}},
+                                            {61,
+                                             9,
+                                             {"+proj=utm", "+zone=21"},
+                                             "intl",
+                                             {-193.066, 236.993, 105.447},
+                                             1.5649e-06,
+                                             {0.4814, -0.8074, 0.1276},
+                                             {{833000, 442000}, {841000, 436000}}},
+                                            {81,
+                                             11,
+                                             {"+proj=utm", "+zone=21"},
+                                             "clrk66",
+                                             {-95.593, 573.763, 173.442},
+                                             4.26265e-05,
+                                             {-0.9602, 1.251, -1.3918},
+                                             {{561000, 5195000}, {569000, 5189000}}},
+                                            {91,
+                                             12,
+                                             {"+proj=utm", "+zone=38", "+south"},
+                                             "intl",
+                                             {-599.928, -275.552, -195.665},
+                                             4.92814e-05,
+                                             {-0.0835, -0.4715, 0.0602},
+                                             {{510000, 8590000}, {518000, 8584000}}},
+                                            {92,
+                                             13,
+                                             {"+proj=utm", "+zone=38", "+south"},
+                                             "intl",
+                                             {-381.788, -57.501, -256.673},
+                                             0,
+                                             {0, 0, 0},
+                                             {{520000, 8580000}, {528000, 8574000}}}};
   return datums;
 }
 
@@ -66,8 +113,8 @@ std::vector<std::string> Affine(const Datum& d) {
 // similarity.
 std::vector<std::string> AffinePipeline(const Datum& d, const std::vector<std::string>& inverse) {
   std::vector<std::string> argv = {"cct", "-d", "12", "+proj=pipeline", "+step", "+inv"};
-  argv = Concat(Concat(argv, inverse), {"+ellps=" + d.ellps, "+step", "+proj=cart",
-                                        "+ellps=" + d.ellps});
+  argv = Concat(Concat(argv, inverse),
+                {"+ellps=" + d.ellps, "+step", "+proj=cart", "+ellps=" + d.ellps});
   return Concat(Concat(argv, Affine(d)), {"+step", "+inv", "+proj=cart", "+ellps=GRS80"});
 }
 
@@ -196,9 +243,12 @@ TEST(XDomGeod, Reunion) {
 TEST(XDomGeod, ReunionMatchesProj) {
   VTEST_REQUIRE_TOOL("cct");
   VTEST_REQUIRE_TOOL("cs2cs");
-  const std::vector<std::string> gstmerc = {
-      "+proj=gstmerc", "+lat_0=-21.116666666666667", "+lon_0=55.533333333333333", "+k_0=1",
-      "+x_0=160000", "+y_0=50000"};
+  const std::vector<std::string> gstmerc = {"+proj=gstmerc",
+                                            "+lat_0=-21.116666666666667",
+                                            "+lon_0=55.533333333333333",
+                                            "+k_0=1",
+                                            "+x_0=160000",
+                                            "+y_0=50000"};
   const std::vector<Pt> geo = {{55.5, -21.1}, {55.25, -20.9}, {55.8, -21.35}};
   std::vector<Pt> projected;
   XDomGeod dom;
@@ -210,14 +260,19 @@ TEST(XDomGeod, ReunionMatchesProj) {
                         &q.x, &q.y);
     projected.push_back(q);
   }
-  std::vector<std::string> argv = Concat({"cs2cs", "-f", "%.6f", "+proj=longlat", "+ellps=intl",
-                                          "+to"},
-                                         gstmerc);
+  std::vector<std::string> argv =
+      Concat({"cs2cs", "-f", "%.6f", "+proj=longlat", "+ellps=intl", "+to"}, gstmerc);
   argv.push_back("+ellps=intl");
   ExpectNear(projected, gtest_geod::RunProjTool(argv, geo), 1e-4, "Gauss-Laborde");
 
-  const Datum reunion = {71, 10, gstmerc, "intl", {789.524, -626.486, -89.904}, -3.23241e-05,
-                         {0.6006, 76.7946, -10.5788}, {{165000, 55000}, {150000, 40000}}};
+  const Datum reunion = {71,
+                         10,
+                         gstmerc,
+                         "intl",
+                         {789.524, -626.486, -89.904},
+                         -3.23241e-05,
+                         {0.6006, 76.7946, -10.5788},
+                         {{165000, 55000}, {150000, 40000}}};
   const std::vector<Pt> ours = Ours(dom, 71, 0, reunion.points);
   ExpectNear(ours, gtest_geod::RunProjTool(AffinePipeline(reunion, gstmerc), reunion.points, true),
              1e-9, "71 to 0");
@@ -243,10 +298,9 @@ TEST(XDomGeod, RrafToRgaf09Rows) {
 
 TEST(XDomGeod, RrafToRgaf09MatchesHelmert) {
   VTEST_REQUIRE_TOOL("cct");
-  const double rows[3][7] = {
-      {0.7696, -0.8692, -12.0631, 2.529e-07, -0.32511, -0.21041, -0.0239},
-      {1.2239, 2.4156, -1.7598, 2.387e-07, 0.038, -0.16101, -0.04925},
-      {14.6642, 5.2493, 0.1981, -4.067e-07, -0.06838, 0.09141, -0.58131}};
+  const double rows[3][7] = {{0.7696, -0.8692, -12.0631, 2.529e-07, -0.32511, -0.21041, -0.0239},
+                             {1.2239, 2.4156, -1.7598, 2.387e-07, 0.038, -0.16101, -0.04925},
+                             {14.6642, 5.2493, 0.1981, -4.067e-07, -0.06838, 0.09141, -0.58131}};
   // Points at 14.6 (row 1), 15.5 and 16 (row 2) and 18 degrees north (row 3).
   const struct {
     double lat;
@@ -258,12 +312,13 @@ TEST(XDomGeod, RrafToRgaf09MatchesHelmert) {
     ASSERT_TRUE(dom.SetProjection(0, 54));
     ASSERT_TRUE(dom.ConvertDeg(-61.5, c.lat, &start.x, &start.y));
     const double* r = rows[c.row - 1];
-    std::vector<std::string> argv = {"cct", "-d", "6", "+proj=pipeline", "+step", "+inv",
-                                     "+proj=utm", "+zone=20", "+ellps=GRS80", "+step",
-                                     "+proj=cart", "+ellps=GRS80", "+step", "+proj=helmert",
-                                     "+convention=position_vector"};
+    std::vector<std::string> argv = {
+        "cct",        "-d",           "6",        "+proj=pipeline", "+step",
+        "+inv",       "+proj=utm",    "+zone=20", "+ellps=GRS80",   "+step",
+        "+proj=cart", "+ellps=GRS80", "+step",    "+proj=helmert",  "+convention=position_vector"};
     const char* names[7] = {"+x=", "+y=", "+z=", "+s=", "+rx=", "+ry=", "+rz="};
-    for (int k = 0; k < 7; ++k) argv.push_back(names[k] + FormatFixed(k == 3 ? r[k] * 1e6 : r[k], 8));
+    for (int k = 0; k < 7; ++k)
+      argv.push_back(names[k] + FormatFixed(k == 3 ? r[k] * 1e6 : r[k], 8));
     argv = Concat(argv, {"+step", "+inv", "+proj=cart", "+ellps=GRS80", "+step", "+proj=utm",
                          "+zone=20", "+ellps=GRS80"});
     const std::vector<Pt> theirs = gtest_geod::RunProjTool(argv, {start}, true);
@@ -280,8 +335,16 @@ TEST(XDomGeod, Pairs) {
   XDomGeod dom;
   gtest_geod::ExpectNoConversion(dom, 700000, 1620000, "no pair yet");
   // Refused pairs, each after an accepted one, leave no usable pair.
-  for (auto pair : {std::pair<int, int>{91, 92}, {54, 63}, {51, 52}, {54, 54}, {6, 54}, {0, 0},
-                    {61, 62}, {72, 93}, {0, 100}, {110, 0}}) {
+  for (auto pair : {std::pair<int, int>{91, 92},
+                    {54, 63},
+                    {51, 52},
+                    {54, 54},
+                    {6, 54},
+                    {0, 0},
+                    {61, 62},
+                    {72, 93},
+                    {0, 100},
+                    {110, 0}}) {
     ASSERT_TRUE(dom.SetProjection(0, 54));
     const std::string what = std::to_string(pair.first) + " " + std::to_string(pair.second);
     EXPECT_FALSE(dom.SetProjection(pair.first, pair.second)) << what;
@@ -293,7 +356,7 @@ TEST(XDomGeod, Pairs) {
   // Every accepted pair with its set.
   const struct {
     int from, to, set;
-  } accepted[] = {{0, 55, 1}, {51, 55, 2}, {53, 54, 5}, {55, 53, 6}, {54, 55, 7}, {63, 61, 9},
+  } accepted[] = {{0, 55, 1},   {51, 55, 2},  {53, 54, 5},  {55, 53, 6},  {54, 55, 7}, {63, 61, 9},
                   {72, 71, 10}, {82, 81, 11}, {93, 91, 12}, {93, 92, 13}, {0, 92, 13}};
   for (const auto& a : accepted) {
     EXPECT_TRUE(dom.SetProjection(a.from, a.to)) << a.from << " " << a.to;
@@ -307,11 +370,11 @@ TEST(XDomGeod, GuyaneAcrossZones) {
   // CSG1967 in UTM 21 to RGFG95 in UTM 22, and back.
   const Datum csg = OldDatums()[4];
   ASSERT_EQ(csg.code, 61);
-  std::vector<std::string> argv = {"cct", "-d", "6", "+proj=pipeline", "+step", "+inv",
-                                   "+proj=utm", "+zone=21", "+ellps=intl", "+step", "+proj=cart",
-                                   "+ellps=intl"};
-  argv = Concat(Concat(argv, Affine(csg)), {"+step", "+inv", "+proj=cart", "+ellps=GRS80",
-                                            "+step", "+proj=utm", "+zone=22", "+ellps=GRS80"});
+  std::vector<std::string> argv = {"cct",         "-d",    "6",          "+proj=pipeline",
+                                   "+step",       "+inv",  "+proj=utm",  "+zone=21",
+                                   "+ellps=intl", "+step", "+proj=cart", "+ellps=intl"};
+  argv = Concat(Concat(argv, Affine(csg)), {"+step", "+inv", "+proj=cart", "+ellps=GRS80", "+step",
+                                            "+proj=utm", "+zone=22", "+ellps=GRS80"});
   XDomGeod dom;
   const std::vector<Pt> ours = Ours(dom, 61, 63, csg.points);
   ExpectNear(ours, gtest_geod::RunProjTool(argv, csg.points, true), 1e-3, "61 to 63");

@@ -24,50 +24,52 @@ struct Entry {
   const char* ecwDatum;
 };
 
-const Entry kEntries[] = {
-    {0, 4171, "WGS84 (RGF93)", "", "RGF93"},
-    {1, 27561, "Lambert 1", "LM1FRE1D", "NTF"},
-    {2, 27562, "Lambert 2", "LM1FRE2D", "NTF"},
-    {3, 27563, "Lambert 3", "LM1FRE3D", "NTF"},
-    {4, 27564, "Lambert 4", "LM1FRE4D", "NTF"},
-    {5, 27572, "Lambert 2E", "LM2FRANC", "NTF"},
-    {6, 2154, "Lambert 93", "LMFRAN93", "RGF93"},
-    {7, 3942, "Lambert CC42", "LM42Z1", "RGF93"},
-    {8, 3943, "Lambert CC43", "LM43Z2", "RGF93"},
-    {9, 3944, "Lambert CC44", "LM44Z3", "RGF93"},
-    {10, 3945, "Lambert CC45", "LM45Z4", "RGF93"},
-    {11, 3946, "Lambert CC46", "LM46Z5", "RGF93"},
-    {12, 3947, "Lambert CC47", "LM47Z6", "RGF93"},
-    {13, 3948, "Lambert CC48", "LM48Z7", "RGF93"},
-    {14, 3949, "Lambert CC49", "LM49Z8", "RGF93"},
-    {15, 3950, "Lambert CC50", "LM50Z9", "RGF93"},
-    {16, 3034, "ETRS89-LCC", "", ""},
-    {17, 3035, "ETRS89-LAEA", "", ""},
-    {18, 3042, "ETRS89TM 30 (UTM30)", "", ""},
-    {19, 3043, "ETRS89TM 31 (UTM31)", "", ""},
-    {20, 3044, "ETRS89TM 32 (UTM32)", "", ""},
-    {51, 2973, "Martinique - Fort Desaix", "NUTM20", "MART38"},
-    {52, 2970, "Guadeloupe - Sainte Anne", "NUTM20", "GUAD48"},
-    {53, 2969, "Guadeloupe - Fort Marigot", "NUTM20", "STMART"},
-    {54, 2989, "Antilles - RRAF UTM20", "NUTM20", "WGS84"},
-    {55, 5490, "Antilles - RGAF09 UTM20", "NUTM20", "WGS84"},
-    {61, 3312, "Guyane - CSG1967 UTM21", "NUTM21", "CSG67"},
-    {62, 2971, "Guyane - CSG1967 UTM22", "NUTM22", "CSG67"},
-    {63, 2972, "Guyane - RGFG95 UTM22", "NUTM22", "RGF95"},
-    {71, 3727, "R\xE9union - Piton des Neiges", "GLABREUN", "REUN47"},
-    {72, 2975, "R\xE9union - RGR92 UTM40", "SUTM40", "RGR92"},
-    {81, 2987, "Saint Pierre et Miquelon 1950", "NUTM21", "SPM50"},
-    {82, 0, "RGSPM06 UTM21", "NUTM21", "RGSPM06"},
-    {91, 2980, "Combani 1950", "SUTM38", "MCBN50"},
-    {92, 0, "Cadastre 1997", "SUTM38", ""},
-    {93, 0, "RGM04 UTM38", "SUTM38", "RGM04"},
-    {100, 3857, "Web Mercator", "", ""},
-    {110, 3060, "XUV72 Grande Terre", "", ""},
-    {111, 3166, "NEA74 Noum\xE9" "a", "", ""},
-    {112, 3163, "RGNC1991 LambertNC", "", ""},
-    {113, 3169, "RGNC1991 UTM57", "", ""},
-    {114, 3170, "RGNC1991 UTM58", "", ""},
-    {115, 3171, "RGNC1991 UTM59", "", ""}};
+const Entry kEntries[] = {{0, 4171, "WGS84 (RGF93)", "", "RGF93"},
+                          {1, 27561, "Lambert 1", "LM1FRE1D", "NTF"},
+                          {2, 27562, "Lambert 2", "LM1FRE2D", "NTF"},
+                          {3, 27563, "Lambert 3", "LM1FRE3D", "NTF"},
+                          {4, 27564, "Lambert 4", "LM1FRE4D", "NTF"},
+                          {5, 27572, "Lambert 2E", "LM2FRANC", "NTF"},
+                          {6, 2154, "Lambert 93", "LMFRAN93", "RGF93"},
+                          {7, 3942, "Lambert CC42", "LM42Z1", "RGF93"},
+                          {8, 3943, "Lambert CC43", "LM43Z2", "RGF93"},
+                          {9, 3944, "Lambert CC44", "LM44Z3", "RGF93"},
+                          {10, 3945, "Lambert CC45", "LM45Z4", "RGF93"},
+                          {11, 3946, "Lambert CC46", "LM46Z5", "RGF93"},
+                          {12, 3947, "Lambert CC47", "LM47Z6", "RGF93"},
+                          {13, 3948, "Lambert CC48", "LM48Z7", "RGF93"},
+                          {14, 3949, "Lambert CC49", "LM49Z8", "RGF93"},
+                          {15, 3950, "Lambert CC50", "LM50Z9", "RGF93"},
+                          {16, 3034, "ETRS89-LCC", "", ""},
+                          {17, 3035, "ETRS89-LAEA", "", ""},
+                          {18, 3042, "ETRS89TM 30 (UTM30)", "", ""},
+                          {19, 3043, "ETRS89TM 31 (UTM31)", "", ""},
+                          {20, 3044, "ETRS89TM 32 (UTM32)", "", ""},
+                          {51, 2973, "Martinique - Fort Desaix", "NUTM20", "MART38"},
+                          {52, 2970, "Guadeloupe - Sainte Anne", "NUTM20", "GUAD48"},
+                          {53, 2969, "Guadeloupe - Fort Marigot", "NUTM20", "STMART"},
+                          {54, 2989, "Antilles - RRAF UTM20", "NUTM20", "WGS84"},
+                          {55, 5490, "Antilles - RGAF09 UTM20", "NUTM20", "WGS84"},
+                          {61, 3312, "Guyane - CSG1967 UTM21", "NUTM21", "CSG67"},
+                          {62, 2971, "Guyane - CSG1967 UTM22", "NUTM22", "CSG67"},
+                          {63, 2972, "Guyane - RGFG95 UTM22", "NUTM22", "RGF95"},
+                          {71, 3727, "R\xE9union - Piton des Neiges", "GLABREUN", "REUN47"},
+                          {72, 2975, "R\xE9union - RGR92 UTM40", "SUTM40", "RGR92"},
+                          {81, 2987, "Saint Pierre et Miquelon 1950", "NUTM21", "SPM50"},
+                          {82, 0, "RGSPM06 UTM21", "NUTM21", "RGSPM06"},
+                          {91, 2980, "Combani 1950", "SUTM38", "MCBN50"},
+                          {92, 0, "Cadastre 1997", "SUTM38", ""},
+                          {93, 0, "RGM04 UTM38", "SUTM38", "RGM04"},
+                          {100, 3857, "Web Mercator", "", ""},
+                          {110, 3060, "XUV72 Grande Terre", "", ""},
+                          {111, 3166,
+                           "NEA74 Noum\xE9"
+                           "a",
+                           "", ""},
+                          {112, 3163, "RGNC1991 LambertNC", "", ""},
+                          {113, 3169, "RGNC1991 UTM57", "", ""},
+                          {114, 3170, "RGNC1991 UTM58", "", ""},
+                          {115, 3171, "RGNC1991 UTM59", "", ""}};
 
 const char kNonEarth[] = "CoordSys NonEarth Units \"m\" Bounds (0, 0) (10000000, 10000000)";
 
@@ -118,37 +120,47 @@ Projection FromProj4(const std::string& text) {
     const size_t eq = word.find('=');
     const std::string key = word.substr(1, eq == std::string::npos ? std::string::npos : eq - 1);
     const std::string value = eq == std::string::npos ? "" : word.substr(eq + 1);
-    if (key == "proj") p.proj = value;
-    else if (key == "south") south = true;
-    else if (key == "zone") zone = static_cast<int>(Number(value));
-    else if (key == "pm") pm = value == "paris" ? 2.337229166666667 : Number(value);
-    else if (key == "k") p.params["k_0"] = Number(value);
-    else if (key == "a") p.params["a"] = Number(value);
-    else if (key == "rf") p.params["rf"] = Number(value);
-    else if (key == "b") b = Number(value);
+    if (key == "proj")
+      p.proj = value;
+    else if (key == "south")
+      south = true;
+    else if (key == "zone")
+      zone = static_cast<int>(Number(value));
+    else if (key == "pm")
+      pm = value == "paris" ? 2.337229166666667 : Number(value);
+    else if (key == "k")
+      p.params["k_0"] = Number(value);
+    else if (key == "a")
+      p.params["a"] = Number(value);
+    else if (key == "rf")
+      p.params["rf"] = Number(value);
+    else if (key == "b")
+      b = Number(value);
     else if (key == "ellps" || key == "datum") {
       // The ellipsoids GDAL names instead of giving their axis and flattening.
       const std::map<std::string, std::pair<double, double>> known = {
-          {"GRS80", {6378137.0, 298.257222101}}, {"WGS84", {6378137.0, 298.257223563}},
-          {"intl", {6378388.0, 297.0}},          {"clrk66", {6378206.4, 294.9786982}},
+          {"GRS80", {6378137.0, 298.257222101}},
+          {"WGS84", {6378137.0, 298.257223563}},
+          {"intl", {6378388.0, 297.0}},
+          {"clrk66", {6378206.4, 294.9786982}},
           {"clrk80ign", {6378249.2, 293.4660212936269}}};
       auto it = known.find(value);
       if (it != known.end()) {
         p.params["a"] = it->second.first;
         p.params["rf"] = it->second.second;
       }
-    }
-    else if (key == "lat_0" || key == "lon_0" || key == "lat_1" || key == "lat_2" ||
-             key == "x_0" || key == "y_0" || key == "k_0")
+    } else if (key == "lat_0" || key == "lon_0" || key == "lat_1" || key == "lat_2" ||
+               key == "x_0" || key == "y_0" || key == "k_0")
       p.params[key] = Number(value);
   }
   if (b != 0.0 && p.params.count("a") && !p.params.count("rf"))  // a sphere: 1/f written 0
     p.params["rf"] = b == p.params["a"] ? 0.0 : p.params["a"] / (p.params["a"] - b);
   if (p.proj == "utm") {
     p.proj = "tmerc";
-    for (auto [key, value] : std::map<std::string, double>{
-             {"lon_0", 6.0 * zone - 183.0}, {"k_0", 0.9996}, {"x_0", 500000.0},
-             {"y_0", south ? 10000000.0 : 0.0}})
+    for (auto [key, value] : std::map<std::string, double>{{"lon_0", 6.0 * zone - 183.0},
+                                                           {"k_0", 0.9996},
+                                                           {"x_0", 500000.0},
+                                                           {"y_0", south ? 10000000.0 : 0.0}})
       p.params[key] = value;
   }
   if (pm != 0.0) p.params["lon_0"] += pm;
@@ -175,12 +187,13 @@ Projection FromWkt(const std::string& wkt, bool withSpheroid = false) {
     p.proj = "longlat";
     return p;
   }
-  const std::map<std::string, std::string> projections = {
-      {"lambert_conformal_conic", "lcc"}, {"transverse_mercator", "tmerc"},
-      {"lambert_azimuthal_equal_area", "laea"}, {"mercator", "merc"}};
+  const std::map<std::string, std::string> projections = {{"lambert_conformal_conic", "lcc"},
+                                                          {"transverse_mercator", "tmerc"},
+                                                          {"lambert_azimuthal_equal_area", "laea"},
+                                                          {"mercator", "merc"}};
   const std::map<std::string, std::string> names = {
-      {"false_easting", "x_0"},       {"false_northing", "y_0"},
-      {"central_meridian", "lon_0"},  {"standard_parallel_1", "lat_1"},
+      {"false_easting", "x_0"},         {"false_northing", "y_0"},
+      {"central_meridian", "lon_0"},    {"standard_parallel_1", "lat_1"},
       {"standard_parallel_2", "lat_2"}, {"scale_factor", "k_0"},
       {"latitude_of_origin", "lat_0"}};
   const size_t at = wkt.find("PROJECTION[\"");
@@ -209,8 +222,8 @@ void ExpectSameProjection(const Projection& expected, const Projection& actual, 
     auto it = actual.params.find(key);
     ASSERT_NE(it, actual.params.end()) << code << " " << key;
     const double tolerance = key[0] == 'x' || key[0] == 'y' || key == "a" ? 1e-3
-                             : key == "rf"                                 ? 1e-5
-                                                                           : 1e-7;
+                             : key == "rf"                                ? 1e-5
+                                                                          : 1e-7;
     EXPECT_NEAR(it->second, value, tolerance) << code << " " << key;
   }
 }
@@ -249,15 +262,14 @@ TEST(XGeoPrefCatalogue, Extents) {
   const struct {
     int first, last;
     double geo[4], proj[4];
-  } territories[] = {
-      {0, 20, {-7, 40.5, 11.5, 51.54}, {-300000, 6100000, 1400000, 7250000}},
-      {51, 55, {-63.154, 14.0, -60.5, 18.125}, {450000, 1550000, 750000, 2010000}},
-      {61, 63, {-54.6, 2.111, -51.622, 5.8}, {100000, 200000, 500000, 700000}},
-      {71, 72, {55.2, -21.5, 55.9, -20.7}, {300000, 7630000, 400000, 7700000}},
-      {81, 82, {-56.5, 46.7, -56.0, 47.2}, {530000, 5172000, 575000, 5228000}},
-      {91, 93, {44.8, -13.1, 45.4, -12.5}, {495000, 8560000, 540000, 8612000}},
-      {100, 100, {-180, -80, 180, 80}, {-600000, 5000000, 1050000, 6640000}},
-      {110, 115, {163, -23, 169, -19}, {142750, 159000, 631000, 5155000}}};
+  } territories[] = {{0, 20, {-7, 40.5, 11.5, 51.54}, {-300000, 6100000, 1400000, 7250000}},
+                     {51, 55, {-63.154, 14.0, -60.5, 18.125}, {450000, 1550000, 750000, 2010000}},
+                     {61, 63, {-54.6, 2.111, -51.622, 5.8}, {100000, 200000, 500000, 700000}},
+                     {71, 72, {55.2, -21.5, 55.9, -20.7}, {300000, 7630000, 400000, 7700000}},
+                     {81, 82, {-56.5, 46.7, -56.0, 47.2}, {530000, 5172000, 575000, 5228000}},
+                     {91, 93, {44.8, -13.1, 45.4, -12.5}, {495000, 8560000, 540000, 8612000}},
+                     {100, 100, {-180, -80, 180, 80}, {-600000, 5000000, 1050000, 6640000}},
+                     {110, 115, {163, -23, 169, -19}, {142750, 159000, 631000, 5155000}}};
   for (const auto& t : territories)
     for (int code = t.first; code <= t.last; ++code) {
       ExpectFrame(XGeoPref::GeoFrame(code), t.geo[0], t.geo[1], t.geo[2], t.geo[3], code);
@@ -348,8 +360,8 @@ TEST(XGeoPrefCatalogue, GdalReadsEveryWkt) {
     ExpectSameProjection(FromWkt(wkt, true), FromProj4(proj4), e.code);
 
     if (e.code == 111) {
-      const vtest::ProgramResult epsg = vtest::RunProgram({"projinfo", "-o", "PROJ", "-q",
-                                                           "EPSG:3166"});
+      const vtest::ProgramResult epsg =
+          vtest::RunProgram({"projinfo", "-o", "PROJ", "-q", "EPSG:3166"});
       ASSERT_EQ(epsg.status, 0);
       ExpectSameProjection(FromProj4(epsg.out), FromProj4(proj4), e.code);
     }

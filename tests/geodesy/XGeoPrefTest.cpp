@@ -108,8 +108,15 @@ TEST(XGeoPref, EntryPoints) {
   EXPECT_NEAR(y, 6250566.25, 1e-6);
 
   // Pairs that no converter accepts leave the no-data value in both outputs.
-  for (auto pair : {std::pair<int, int>{6, 54}, {-1, 6}, {110, 111}, {111, 110}, {54, 54},
-                    {51, 52}, {21, 0}, {0, 116}, {6, 112}}) {
+  for (auto pair : {std::pair<int, int>{6, 54},
+                    {-1, 6},
+                    {110, 111},
+                    {111, 110},
+                    {54, 54},
+                    {51, 52},
+                    {21, 0},
+                    {0, 116},
+                    {6, 112}}) {
     x = y = 1.0;
     EXPECT_FALSE(pref.Convert(pair.first, pair.second, 600000, 6600000, &x, &y))
         << pair.first << " " << pair.second;
@@ -184,10 +191,10 @@ TEST(XGeoPref, ScaleError) {
 
 TEST(XGeoPref, ScaleErrorMatchesProj) {
   VTEST_REQUIRE_TOOL("proj");
-  const vtest::ProgramResult run = vtest::RunProgram(
-      {"proj", "-V", "+proj=lcc", "+lat_0=46.5", "+lon_0=3", "+lat_1=49", "+lat_2=44",
-       "+x_0=700000", "+y_0=6600000", "+ellps=GRS80"},
-      "3 46.5\n");
+  const vtest::ProgramResult run =
+      vtest::RunProgram({"proj", "-V", "+proj=lcc", "+lat_0=46.5", "+lon_0=3", "+lat_1=49",
+                         "+lat_2=44", "+x_0=700000", "+y_0=6600000", "+ellps=GRS80"},
+                        "3 46.5\n");
   ASSERT_EQ(run.status, 0);
   const size_t at = run.out.find("Parallel scale (k)");
   ASSERT_NE(at, std::string::npos);

@@ -99,8 +99,8 @@ std::vector<Projection> Projections() {
   }
   {
     double lambdaC, phi0, C, c, R, Xs, Ys;
-    GaussLabordeConstants5(5, kGrsA, kGrsE2, 0.0, 0.0, 0.994, 2000000.0, 2000000.0, &lambdaC,
-                           &phi0, &C, &c, &R, &Xs, &Ys, kTol);
+    GaussLabordeConstants5(5, kGrsA, kGrsE2, 0.0, 0.0, 0.994, 2000000.0, 2000000.0, &lambdaC, &phi0,
+                           &C, &c, &R, &Xs, &Ys, kTol);
     list.push_back({"polar stereographic",
                     [=](double l, double p, double* X, double* Y) {
                       PolarStereoForward(kGrsE2, lambdaC, R, Xs, Ys, l, p, kTol, X, Y);
@@ -253,7 +253,9 @@ TEST(XGeodesyMore, TopocentricMatchesCct) {
   VTEST_REQUIRE_TOOL("cct");
   double X0, Y0, Z0;
   GeographicToCartesian(kGrsA, kGrsE2, Rad(55.5), Rad(-21.1), 120.0, &X0, &Y0, &Z0);
-  const double offsets[][3] = {{0, 0, 0}, {1500.0, -300.0, 42.0}, {-25000.0, 18000.0, -9000.0},
+  const double offsets[][3] = {{0, 0, 0},
+                               {1500.0, -300.0, 42.0},
+                               {-25000.0, 18000.0, -9000.0},
                                {310000.0, 120000.0, 95000.0}};
   std::string input;
   for (const auto& d : offsets)

@@ -50,13 +50,17 @@ TEST(XGeodesySinCos, InverseTransverseMercatorMatchesTheIteratedForm) {
   struct Case {
     double e2, X, Y;
   };
-  const Case cases[] = {
-      {0.006722670022, 690000.0, 1590000.0}, {0.006722670022, 735000.0, 1650000.0},
-      {0.006722670022, 500000.0, 1620000.0}, {0.006722670022, 250000.0, 5200000.0},
-      {0.0066943800229, 480000.0, -2300000.0}, {0.0066943800229, 900000.0, 9500000.0},
-      {0.0066943800229, 500000.0 + 1.1e7, 3000000.0}, {0.0066943800229, 600000.0, 1.2e7},
-      {0.0066943800229, 500000.0, 0.0},     {0.02, 700000.0, 1620000.0},
-      {0.02, 350000.0, -4000000.0}};
+  const Case cases[] = {{0.006722670022, 690000.0, 1590000.0},
+                        {0.006722670022, 735000.0, 1650000.0},
+                        {0.006722670022, 500000.0, 1620000.0},
+                        {0.006722670022, 250000.0, 5200000.0},
+                        {0.0066943800229, 480000.0, -2300000.0},
+                        {0.0066943800229, 900000.0, 9500000.0},
+                        {0.0066943800229, 500000.0 + 1.1e7, 3000000.0},
+                        {0.0066943800229, 600000.0, 1.2e7},
+                        {0.0066943800229, 500000.0, 0.0},
+                        {0.02, 700000.0, 1620000.0},
+                        {0.02, 350000.0, -4000000.0}};
   const double lambdaC = Rad(-63.0), n = 0.9996 * 6378137.0;
   for (const Case& k : cases) {
     double c[5], d[6];
@@ -64,8 +68,8 @@ TEST(XGeodesySinCos, InverseTransverseMercatorMatchesTheIteratedForm) {
     ConformalLatitudeCoef(k.e2, d);
     double lambda, phi, sinDl, cosDl, sinPhi, cosPhi;
     TmInverseWithCoef(c, lambdaC, n, 500000.0, 0.0, k.e2, &lambda, &phi, k.X, k.Y, 1e-16);
-    TmInverseSinCosAllWithCoef(c, d, n, 500000.0, 0.0, k.e2, &sinDl, &cosDl, &sinPhi, &cosPhi,
-                               k.X, k.Y, 1e-16);
+    TmInverseSinCosAllWithCoef(c, d, n, 500000.0, 0.0, k.e2, &sinDl, &cosDl, &sinPhi, &cosPhi, k.X,
+                               k.Y, 1e-16);
     EXPECT_GE(cosDl, 0.0) << k.X << " " << k.Y;
     EXPECT_NEAR(lambdaC + std::atan2(sinDl, cosDl), lambda, 1e-14) << k.X << " " << k.Y;
     EXPECT_NEAR(std::atan2(sinPhi, cosPhi), phi, 1e-14) << k.X << " " << k.Y;

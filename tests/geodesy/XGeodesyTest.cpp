@@ -166,8 +166,8 @@ TEST(XGeodesy, GaussLaborde) {
   }
   // An unknown type writes nothing.
   double out[7] = {1, 2, 3, 4, 5, 6, 7};
-  GaussLabordeConstants(4, kIntlA, kIntlE2, 1.0, 0.5, 1.0, 0, 0, &out[0], &out[1], &out[2],
-                        &out[3], &out[4], &out[5], &out[6], 1e-11);
+  GaussLabordeConstants(4, kIntlA, kIntlE2, 1.0, 0.5, 1.0, 0, 0, &out[0], &out[1], &out[2], &out[3],
+                        &out[4], &out[5], &out[6], 1e-11);
   for (int k = 0; k < 7; ++k) EXPECT_EQ(out[k], k + 1.0);
 }
 
@@ -202,8 +202,7 @@ TEST(XGeodesy, LambertAzimuthalEqualArea) {
   EXPECT_NEAR(phi, Rad(89), 1e-11);
   // South polar aspect.
   LaeaConstants(kGrsA, kGrsE2, -kPi / 2, &qp, &beta1, &Rq, &D);
-  LaeaForward(kGrsA, kGrsE2, 0.0, -XGeodHalfPi, qp, Rq, beta1, D, 0, 0, Rad(-40), Rad(-70), &X,
-              &Y);
+  LaeaForward(kGrsA, kGrsE2, 0.0, -XGeodHalfPi, qp, Rq, beta1, D, 0, 0, Rad(-40), Rad(-70), &X, &Y);
   LaeaInverse(kGrsA, kGrsE2, 0.0, -XGeodHalfPi, qp, Rq, beta1, D, 0, 0, &lambda, &phi, X, Y);
   EXPECT_NEAR(lambda, Rad(-40), 1e-11);
   EXPECT_NEAR(phi, Rad(-70), 1e-11);

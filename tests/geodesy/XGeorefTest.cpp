@@ -18,8 +18,7 @@ namespace {
 // Side files use "/" paths, as the program does once its main window is built.
 class XGeorefTest : public ::testing::Test {
  protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     m_Saved = XPathSeparator;
     XPathSeparator = '/';
   }
@@ -29,20 +28,19 @@ class XGeorefTest : public ::testing::Test {
 };
 
 // The numbers that follow "key = (" in gdalinfo's report.
-bool GdalPair(const std::string& report, const std::string& key, double* a, double* b)
-{
+bool GdalPair(const std::string& report, const std::string& key, double* a, double* b) {
   size_t pos = report.find(key + " = (");
   if (pos == std::string::npos) return false;
   return std::sscanf(report.c_str() + pos + key.size() + 4, "%lf,%lf", a, b) == 2;
 }
 
 // A plain 2000 x 1000 TIFF with no georeference of its own.
-bool MakePlainTiff(const std::string& dir, const std::string& name, int width, int height)
-{
+bool MakePlainTiff(const std::string& dir, const std::string& name, int width, int height) {
   const std::string vrt = dir + "/plain.vrt";
-  vtest::WriteFile(vrt, "<VRTDataset rasterXSize=\"" + std::to_string(width) + "\" rasterYSize=\"" +
-                            std::to_string(height) +
-                            "\">\n  <VRTRasterBand dataType=\"Byte\" band=\"1\"/>\n</VRTDataset>\n");
+  vtest::WriteFile(vrt,
+                   "<VRTDataset rasterXSize=\"" + std::to_string(width) + "\" rasterYSize=\"" +
+                       std::to_string(height) +
+                       "\">\n  <VRTRasterBand dataType=\"Byte\" band=\"1\"/>\n</VRTDataset>\n");
   auto r = vtest::RunProgram({"gdal_translate", "-q", "-of", "GTiff", vrt, dir + "/" + name});
   std::remove(vrt.c_str());
   return r.status == 0;
@@ -102,18 +100,21 @@ TEST_F(XGeorefTest, SideFilesOfAnOrthophoto) {
   extra.SubclassName = "S";
   extra.Extra = "x y";
   ASSERT_TRUE(extra.WriteGxt(dir.Path().c_str(), ".gxt"));
-  EXPECT_EQ(vtest::ReadFile(dir.File("ortho.gxt")),
-            "1\tC\tS\tortho.tif@5669.291338582@5669.291338582@72@72\t1\tx y\t13.000000000\t19.000000000\n");
+  EXPECT_EQ(
+      vtest::ReadFile(dir.File("ortho.gxt")),
+      "1\tC\tS\tortho.tif@5669.291338582@5669.291338582@72@72\t1\tx y\t13.000000000\t19.000000000\n");
   XGeorefMapinfo empty(10, 20, 2, image.c_str());
   ASSERT_TRUE(empty.Write());
-  EXPECT_NE(vtest::ReadFile(dir.File("ortho.tab")).find("(10.00,20.00) (0,0) Label \"Pt 1\",\n"
-                                                       "(10.00,20.00) (0,0) Label \"Pt 2\",\n"
-                                                       "(10.00,20.00) (0,0) Label \"Pt 3\",\n"
-                                                       "(10.00,20.00) (0,0) Label \"Pt 4\"\n"),
+  EXPECT_NE(vtest::ReadFile(dir.File("ortho.tab"))
+                .find("(10.00,20.00) (0,0) Label \"Pt 1\",\n"
+                      "(10.00,20.00) (0,0) Label \"Pt 2\",\n"
+                      "(10.00,20.00) (0,0) Label \"Pt 3\",\n"
+                      "(10.00,20.00) (0,0) Label \"Pt 4\"\n"),
             std::string::npos);
   XGeoref point(10, 20, 2, image.c_str());
   ASSERT_TRUE(point.WriteGrf());
-  EXPECT_NE(vtest::ReadFile(dir.File("ortho.grf")).find("X minimum : 10.00\nY minimum : 20.00\nX maximum : 10.00\n"),
+  EXPECT_NE(vtest::ReadFile(dir.File("ortho.grf"))
+                .find("X minimum : 10.00\nY minimum : 20.00\nX maximum : 10.00\n"),
             std::string::npos);
 }
 
@@ -215,9 +216,11 @@ TEST_F(XGeorefTest, GeographicGeoreferenceReadsBack) {
   xmlBack.Columns = 7;
   ASSERT_TRUE(xmlBack.Read(dir.File("a&b.xml").c_str()));
   std::setlocale(LC_ALL, saved.c_str());
-  if (!french) std::printf("locale fr_FR.UTF-8 absente : lecture et écriture en locale C seulement\n");
+  if (!french)
+    std::printf("locale fr_FR.UTF-8 absente : lecture et écriture en locale C seulement\n");
 
-  for (const XGeoref* g : {static_cast<const XGeoref*>(&tfwBack), static_cast<const XGeoref*>(&xmlBack)}) {
+  for (const XGeoref* g :
+       {static_cast<const XGeoref*>(&tfwBack), static_cast<const XGeoref*>(&xmlBack)}) {
     EXPECT_NEAR(g->XMin, xmin, tolerance);
     EXPECT_NEAR(g->YMax, ymax, tolerance);
     EXPECT_NEAR(g->PixelSize, pixel, tolerance);
@@ -227,7 +230,8 @@ TEST_F(XGeorefTest, GeographicGeoreferenceReadsBack) {
   EXPECT_EQ(vtest::ReadFile(dir.File("a&b.tfw")),
             "0.00001\n0.\n0.\n-0.00001\n2.123461789\n48.87653821\n");
   const std::string grf = vtest::ReadFile(dir.File("a&b.grf"));
-  EXPECT_NE(grf.find("Taille du pixel sur le terrain (en m) : 0.00001\n"), std::string::npos) << grf;
+  EXPECT_NE(grf.find("Taille du pixel sur le terrain (en m) : 0.00001\n"), std::string::npos)
+      << grf;
   EXPECT_NE(grf.find("X maximum : 2.126456789\n"), std::string::npos) << grf;
 
   if (vtest::HaveTool("xmllint")) {
@@ -256,17 +260,18 @@ TEST(XGeorefNumber, DecimalsThatPlaceTheValue) {
     double pixel;
     const char* text;
   } cases[] = {
-      {600000.25, 3, 0.5, "600000.250"},   // the format's decimals suffice
+      {600000.25, 3, 0.5, "600000.250"},  // the format's decimals suffice
       {0.5, 2, 0.5, "0.50"},
       {-0.5, 3, 0.5, "-0.500"},
-      {0.125, 2, 0.125, "0.125"},          // 0.13 would be 4 % of a pixel off
+      {0.125, 2, 0.125, "0.125"},  // 0.13 would be 4 % of a pixel off
       {1e-5, 3, 1e-5, "0.00001"},
       {2.1234617890, 3, 1e-5, "2.123461789"},
-      {0.1, 2, 0.0, "0.10"},               // no pixel size: the format's decimals
+      {0.1, 2, 0.0, "0.10"},  // no pixel size: the format's decimals
       {0.123456, 2, -1.0, "0.12"},
       {1234.5678, 1, 1e-30, "1234.5678"},  // a tiny pixel: as exact as the value is
   };
-  for (const Case& c : cases) EXPECT_EQ(XGeorefNumber(c.value, c.decimals, c.pixel), c.text) << c.value;
+  for (const Case& c : cases)
+    EXPECT_EQ(XGeorefNumber(c.value, c.decimals, c.pixel), c.text) << c.value;
   EXPECT_EQ(XGeorefNumber(std::nan(""), 2, 1.0), "nan");
 }
 

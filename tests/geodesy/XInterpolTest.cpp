@@ -80,7 +80,8 @@ TEST(XInterpol, EdgeValuesOfEachKernel) {
       {"convolution at 1", conv, 1.0, 1.0, 11.0},
       {"convolution, zero step", conv, 0.5, 1e-9, 5.0},
   };
-  for (const Case& c : cases) EXPECT_DOUBLE_EQ(c.kernel.Interpol(s, c.x, c.step), c.expected) << c.what;
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(c.kernel.Interpol(s, c.x, c.step), c.expected) << c.what;
 
   EXPECT_EQ(nearest.HalfWidth, 1);
   EXPECT_EQ(lin.HalfWidth, 1);
@@ -111,7 +112,8 @@ TEST(XInterpol, SincWeightsSumToOne) {
     XInterSin sinc(n);
     EXPECT_EQ(sinc.HalfWidth, n);
     const std::vector<double> ones(2 * n, 1.0);
-    for (int j = 0; j <= 100; j++) EXPECT_NEAR(sinc.Interpol(ones.data(), j / 100.0, 1.0), 1.0, 1e-12) << j;
+    for (int j = 0; j <= 100; j++)
+      EXPECT_NEAR(sinc.Interpol(ones.data(), j / 100.0, 1.0), 1.0, 1e-12) << j;
     // At a sample the weights are 1 on that sample and 0 elsewhere.
     std::vector<double> ramp(2 * n);
     for (int k = 0; k < 2 * n; k++) ramp[k] = 10.0 * k;
@@ -142,27 +144,31 @@ TEST(XInterpol, AgreesWithGdalwarp) {
   for (double& v : grid) v = uniform(random);
   std::string raw(reinterpret_cast<const char*>(grid.data()), grid.size() * sizeof(double));
   ASSERT_TRUE(vtest::WriteFile(dir.File("src.raw"), raw));
-  ASSERT_TRUE(vtest::WriteFile(dir.File("src.vrt"),
-                               "<VRTDataset rasterXSize=\"16\" rasterYSize=\"16\">\n"
-                               "  <GeoTransform>0, 1, 0, 16, 0, -1</GeoTransform>\n"
-                               "  <VRTRasterBand dataType=\"Float64\" band=\"1\" subClass=\"VRTRawRasterBand\">\n"
-                               "    <SourceFilename relativetoVRT=\"1\">src.raw</SourceFilename>\n"
-                               "    <ImageOffset>0</ImageOffset><PixelOffset>8</PixelOffset>\n"
-                               "    <LineOffset>128</LineOffset><ByteOrder>LSB</ByteOrder>\n"
-                               "  </VRTRasterBand>\n</VRTDataset>\n"));
-  auto r = vtest::RunProgram({"gdal_translate", "-q", "-of", "GTiff", dir.File("src.vrt"), dir.File("src.tif")});
+  ASSERT_TRUE(vtest::WriteFile(
+      dir.File("src.vrt"),
+      "<VRTDataset rasterXSize=\"16\" rasterYSize=\"16\">\n"
+      "  <GeoTransform>0, 1, 0, 16, 0, -1</GeoTransform>\n"
+      "  <VRTRasterBand dataType=\"Float64\" band=\"1\" subClass=\"VRTRawRasterBand\">\n"
+      "    <SourceFilename relativetoVRT=\"1\">src.raw</SourceFilename>\n"
+      "    <ImageOffset>0</ImageOffset><PixelOffset>8</PixelOffset>\n"
+      "    <LineOffset>128</LineOffset><ByteOrder>LSB</ByteOrder>\n"
+      "  </VRTRasterBand>\n</VRTDataset>\n"));
+  auto r = vtest::RunProgram(
+      {"gdal_translate", "-q", "-of", "GTiff", dir.File("src.vrt"), dir.File("src.tif")});
   ASSERT_EQ(r.status, 0) << r.err;
 
   struct Case {
     const char* method;
     std::unique_ptr<XInterpol> kernel;
   };
-  Case cases[2] = {{"bilinear", std::make_unique<XInterLin>()}, {"cubic", std::make_unique<XInterCubCatmull>()}};
+  Case cases[2] = {{"bilinear", std::make_unique<XInterLin>()},
+                   {"cubic", std::make_unique<XInterCubCatmull>()}};
   for (Case& c : cases) {
     SCOPED_TRACE(c.method);
     const std::string out = dir.File(std::string(c.method) + ".raw");
-    r = vtest::RunProgram({"gdalwarp", "-q", "-overwrite", "-r", c.method, "-et", "0", "-te", "0.3", "-0.3", "16.3",
-                           "15.7", "-tr", "1", "1", "-of", "ENVI", dir.File("src.tif"), out});
+    r = vtest::RunProgram({"gdalwarp", "-q", "-overwrite", "-r", c.method, "-et", "0", "-te", "0.3",
+                           "-0.3", "16.3", "15.7", "-tr", "1", "1", "-of", "ENVI",
+                           dir.File("src.tif"), out});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string bytes = vtest::ReadFile(out);
     ASSERT_EQ(bytes.size(), grid.size() * sizeof(double));

@@ -22,11 +22,11 @@ namespace {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // PROJ definitions of Lambert II extended on NTF and of Lambert 93.
-const std::vector<std::string> kLambert2e = {
-    "+proj=lcc", "+lat_1=46.8", "+lat_0=46.8", "+lon_0=0", "+k_0=0.99987742", "+x_0=600000",
-    "+y_0=2200000", "+ellps=clrk80ign", "+pm=paris"};
-const std::vector<std::string> kLambert93 = {"+proj=lcc",    "+lat_0=46.5",    "+lon_0=3",
-                                             "+lat_1=49",    "+lat_2=44",      "+x_0=700000",
+const std::vector<std::string> kLambert2e = {"+proj=lcc",    "+lat_1=46.8",      "+lat_0=46.8",
+                                             "+lon_0=0",     "+k_0=0.99987742",  "+x_0=600000",
+                                             "+y_0=2200000", "+ellps=clrk80ign", "+pm=paris"};
+const std::vector<std::string> kLambert93 = {"+proj=lcc",    "+lat_0=46.5", "+lon_0=3",
+                                             "+lat_1=49",    "+lat_2=44",   "+x_0=700000",
                                              "+y_0=6600000", "+ellps=GRS80"};
 
 std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -52,9 +52,8 @@ std::vector<std::string> GridPipeline(const std::string& tif, bool inverse) {
   argv.push_back("+step");
   argv.push_back("+inv");
   argv = Concat(argv, kLambert2e);
-  for (const char* word :
-       {"+step", "+proj=push", "+v_3", "+step", "+proj=cart", "+ellps=clrk80ign", "+step",
-        "+proj=xyzgridshift", "+grid_ref=output_crs", "+ellps=GRS80"})
+  for (const char* word : {"+step", "+proj=push", "+v_3", "+step", "+proj=cart", "+ellps=clrk80ign",
+                           "+step", "+proj=xyzgridshift", "+grid_ref=output_crs", "+ellps=GRS80"})
     argv.push_back(word);
   argv.push_back("+grids=" + tif);
   for (const char* word :
@@ -208,8 +207,8 @@ TEST(XLambert, NtfZones) {
 TEST(XLambert, NtfZonesMatchCs2cs) {
   VTEST_REQUIRE_TOOL("cs2cs");
   XLambert lambert;
-  const std::vector<Pt> points = {{650000, 250000}, {600000, 200000}, {420000, 120000},
-                                  {900000, 300000}};
+  const std::vector<Pt> points = {
+      {650000, 250000}, {600000, 200000}, {420000, 120000}, {900000, 300000}};
   const std::vector<Pt> oracle =
       gtest_geod::RunProjTool({"cs2cs", "-f", "%.6f", "EPSG:27561", "EPSG:27572"}, points);
   ASSERT_EQ(oracle.size(), points.size());
@@ -477,8 +476,7 @@ TEST(XLambert, TextGrid) {
     using gtest_geod::FormatFixed;
     text += "0000" + std::to_string(k + 1) + " " + FormatFixed(2.0 + 0.5 * i, 6) + " " +
             FormatFixed(45.0 + 0.5 * j, 6) + " " + FormatFixed(n[0], 3) + " " +
-            FormatFixed(n[1], 3) + " " + FormatFixed(n[2], 3) + " 99 -158." +
-            (k == 8 ? "" : "\n");
+            FormatFixed(n[1], 3) + " " + FormatFixed(n[2], 3) + " 99 -158." + (k == 8 ? "" : "\n");
   }
   ASSERT_TRUE(vtest::WriteFile(dir.File("g.txt"), text));
   XLambert lambert;

@@ -28,9 +28,14 @@ constexpr double kEarth = 6378137.0;
 
 // Projections as PROJ writes them.
 const std::vector<std::string> kXuv72 = {"+proj=utm", "+zone=58", "+south", "+ellps=intl"};
-const std::vector<std::string> kNea74 = {
-    "+proj=lcc",   "+lat_0=-22.2697222222222", "+lon_0=166.4425", "+lat_1=-22.2447222222222",
-    "+lat_2=-22.2947222222222", "+x_0=8.313", "+y_0=-2.354",     "+ellps=intl"};
+const std::vector<std::string> kNea74 = {"+proj=lcc",
+                                         "+lat_0=-22.2697222222222",
+                                         "+lon_0=166.4425",
+                                         "+lat_1=-22.2447222222222",
+                                         "+lat_2=-22.2947222222222",
+                                         "+x_0=8.313",
+                                         "+y_0=-2.354",
+                                         "+ellps=intl"};
 
 // The historical datum to RGNC91 as a cct pipeline, with the given shift steps.
 std::vector<std::string> Pipeline(const std::vector<std::string>& projection,
@@ -52,8 +57,7 @@ std::vector<std::string> Nea74Affine() {
                                 -4.9463023700600995e-05);
 }
 std::vector<std::string> GridShift(const std::string& grids) {
-  return {"+step", "+proj=xyzgridshift", "+grids=" + grids, "+grid_ref=output_crs",
-          "+ellps=GRS80"};
+  return {"+step", "+proj=xyzgridshift", "+grids=" + grids, "+grid_ref=output_crs", "+ellps=GRS80"};
 }
 
 std::vector<Pt> Convert(XNCGeod& nc, int from, int to, const std::vector<Pt>& points) {
@@ -201,14 +205,14 @@ TEST(XNCGeod, WithoutGridsMatchesProj) {
                 true),
             1e-9 * kPi / 180 * kEarth);
   // Back to the historical datums with the 60.447 m added to the height.
-  EXPECT_LT(Gap(Convert(nc, 0, 110, geo),
-                gtest_geod::RunProjTool(Pipeline(kXuv72, Xuv72Affine(), true), geo, true, 60.447),
-                false),
-            1e-4);
-  EXPECT_LT(Gap(Convert(nc, 0, 111, geo),
-                gtest_geod::RunProjTool(Pipeline(kNea74, Nea74Affine(), true), geo, true, 60.447),
-                false),
-            1e-4);
+  EXPECT_LT(
+      Gap(Convert(nc, 0, 110, geo),
+          gtest_geod::RunProjTool(Pipeline(kXuv72, Xuv72Affine(), true), geo, true, 60.447), false),
+      1e-4);
+  EXPECT_LT(
+      Gap(Convert(nc, 0, 111, geo),
+          gtest_geod::RunProjTool(Pipeline(kNea74, Nea74Affine(), true), geo, true, 60.447), false),
+      1e-4);
 }
 
 TEST(XNCGeod, WithGridsMatchesXyzgridshift) {
@@ -223,8 +227,8 @@ TEST(XNCGeod, WithGridsMatchesXyzgridshift) {
   const std::vector<Pt> neaProj =
       gtest_geod::RunProjTool(Pipeline(kNea74, GridShift(t3), false), kNea74Points, true);
   const std::vector<Pt> geo = {{166.44, -22.27}, {164.8, -20.9}, {166.5, -22.1}};
-  const std::vector<Pt> backProj = gtest_geod::RunProjTool(
-      Pipeline(kXuv72, GridShift(t2 + "," + t1), true), geo, true, 60.447);
+  const std::vector<Pt> backProj =
+      gtest_geod::RunProjTool(Pipeline(kXuv72, GridShift(t2 + "," + t1), true), geo, true, 60.447);
   const std::vector<Pt> noumea = {{166.44, -22.27}, {166.3, -22.2}, {166.6, -22.35}};
   const std::vector<Pt> neaBackProj =
       gtest_geod::RunProjTool(Pipeline(kNea74, GridShift(t3), true), noumea, true, 60.447);
@@ -342,10 +346,11 @@ TEST(XNCGeod, BadGridFiles) {
     std::memcpy(&bytes[32], &step, 8);
     return bytes;
   };
-  const std::string text = "166.0 167.0 -22.5 -22.0 0.5 0.5 header comment\n"
-                           "166.0 -22.5 -11 -348 292 1\n"
-                           "167.0 -22.5 -11 -348 292 1\n"
-                           "166.0 -22.0 -11 -348 292 1\n";
+  const std::string text =
+      "166.0 167.0 -22.5 -22.0 0.5 0.5 header comment\n"
+      "166.0 -22.5 -11 -348 292 1\n"
+      "167.0 -22.5 -11 -348 292 1\n"
+      "166.0 -22.0 -11 -348 292 1\n";
   const struct {
     const char* what;
     std::string bytes;  // empty: no file
@@ -373,8 +378,8 @@ TEST(XNCGeod, BadGridFiles) {
     XNCGeod nc;
     ASSERT_TRUE(nc.ReadGrid3(grids.g3.c_str()));
     CodeSink sink;
-    const bool ok = c.isText ? nc.LoadGrid(&nc.Grid3, path.c_str(), &sink)
-                             : nc.ReadGrid3(path.c_str(), &sink);
+    const bool ok =
+        c.isText ? nc.LoadGrid(&nc.Grid3, path.c_str(), &sink) : nc.ReadGrid3(path.c_str(), &sink);
     EXPECT_FALSE(ok) << c.what;
     EXPECT_EQ(sink.code, c.code) << c.what;
     EXPECT_EQ(sink.where, c.isText ? "XNCGeod::LoadGrid" : "XNCGeod::ReadGrid") << c.what;
@@ -389,11 +394,12 @@ TEST(XNCGeod, BadGridFiles) {
 
 TEST(XNCGeod, TextGrid) {
   // Nodes in any order; the last line ends without a line break.
-  const std::string text = "166.0 167.0 -22.5 -22.0 1.0 0.5 the rest of the line is skipped\n"
-                           "167.0 -22.0 -10 -347 293 1\n"
-                           "166.0 -22.5 -12 -349 291 1\n"
-                           "167.0 -22.5 -11 -348 292 1\n"
-                           "166.0 -22.0 -13 -350 290 1";
+  const std::string text =
+      "166.0 167.0 -22.5 -22.0 1.0 0.5 the rest of the line is skipped\n"
+      "167.0 -22.0 -10 -347 293 1\n"
+      "166.0 -22.5 -12 -349 291 1\n"
+      "167.0 -22.5 -11 -348 292 1\n"
+      "166.0 -22.0 -13 -350 290 1";
   vtest::TempDir dir;
   ASSERT_TRUE(vtest::WriteFile(dir.File("g.txt"), text));
   XNCGeod nc;

@@ -26,8 +26,7 @@ namespace {
 // 0 never), or wherever `fails` says so.
 class FakeConverter : public XGeodConverter {
  public:
-  bool ConvertRad(double x, double y, double* xOut, double* yOut, double z = 0.0) override
-  {
+  bool ConvertRad(double x, double y, double* xOut, double* yOut, double z = 0.0) override {
     count++;
     if ((failFrom > 0 && count >= failFrom) || (fails && fails(x, y))) return false;
     if (inner) return inner->ConvertRad(x, y, xOut, yOut, z);
@@ -45,8 +44,8 @@ class FakeConverter : public XGeodConverter {
 };
 
 template <class T>
-void Fill(T& t, XGeodConverter* converter, const XFrame& input, const XFrame& output, double pixel)
-{
+void Fill(T& t, XGeodConverter* converter, const XFrame& input, const XFrame& output,
+          double pixel) {
   t.Converter = converter;
   t.InputFrame = input;
   t.OutputFrame = output;
@@ -56,8 +55,7 @@ void Fill(T& t, XGeodConverter* converter, const XFrame& input, const XFrame& ou
 // Records the code of the last report.
 class CodeSink : public XError {
  public:
-  void Error(const char* origin, int code) override
-  {
+  void Error(const char* origin, int code) override {
     XError::Error(origin, code);
     lastOrigin = origin;
     lastCode = code;
@@ -104,7 +102,8 @@ TEST(XTransfoGeodInterpol, AgreesWithTheExactTransform) {
   int worstRowConversions = 0;
   for (int r = 0; r < height; r++) {
     const int before = counted.count;
-    for (int c = 0; c < width; c++) interpol.Direct(c, r, &cols[size_t(r) * width + c], &rows[size_t(r) * width + c]);
+    for (int c = 0; c < width; c++)
+      interpol.Direct(c, r, &cols[size_t(r) * width + c], &rows[size_t(r) * width + c]);
     worstRowConversions = std::max(worstRowConversions, counted.count - before);
     if (r % 25 != 0 && r != height - 1) continue;
     for (int c = 0; c < width; c++) {
@@ -201,8 +200,8 @@ TEST(XTransfoGeodInterpol, SegmentsAlongARow) {
   };
   expect(0, 0, 0, 0, 50);
   expect(49.5, 0, 0, 0, 50);
-  expect(60, 0, 1, 50, 100);    // beyond the segment: one step on
-  expect(10, 0, 1, 100, 150);   // left of it: one step on too, extrapolated
+  expect(60, 0, 1, 50, 100);   // beyond the segment: one step on
+  expect(10, 0, 1, 100, 150);  // left of it: one step on too, extrapolated
   expect(150, 0, 0, 100, 150);
   expect(170, 0, 1, 150, 150);  // zero length at the right edge: the exact conversion
   expect(171, 0, 1, 150, 150);
@@ -232,7 +231,9 @@ TEST(XTransfoGeodInterpol, FailingConversions) {
   }
   {  // a conversion that is not finite
     FakeConverter nan;
-    nan.map = [](double, double, double* xo, double*) { *xo = std::numeric_limits<double>::quiet_NaN(); };
+    nan.map = [](double, double, double* xo, double*) {
+      *xo = std::numeric_limits<double>::quiet_NaN();
+    };
     XTransfoGeodInterpol t;
     Fill(t, &nan, input, output, 1.0);
     EXPECT_FALSE(t.ComputeStep());
@@ -301,7 +302,9 @@ TEST(XTransfo, DimensionAndGeoreference) {
   struct Case {
     double width, height, pixel;
     int columns, lines;
-  } cases[] = {{1000.4, 10, 1, 1000, 10}, {1000.5, 10.5, 1, 1001, 11}, {1000.49, 20, 0.5, 2001, 40},
+  } cases[] = {{1000.4, 10, 1, 1000, 10},
+               {1000.5, 10.5, 1, 1001, 11},
+               {1000.49, 20, 0.5, 2001, 40},
                {0.2, 0.6, 1, 0, 1}};
   for (const Case& c : cases) {
     XTransfoGeod t;
@@ -397,12 +400,14 @@ TEST(XTransfoTfw, WorldFiles) {
   out.XMin = 600000;
   out.YMax = 6900000;
   ASSERT_TRUE(out.WriteTfw(dir.File("out.tfw").c_str()));
-  EXPECT_EQ(vtest::ReadFile(dir.File("out.tfw")), "0.500\n0.000\n0.000\n-0.500\n600000.000\n6900000.000\n");
+  EXPECT_EQ(vtest::ReadFile(dir.File("out.tfw")),
+            "0.500\n0.000\n0.000\n-0.500\n600000.000\n6900000.000\n");
   out.PixelSize = 1e-5;
   out.XMin = 2.123456789;
   out.YMax = 48.87654321;
   ASSERT_TRUE(out.WriteTfw(dir.File("out.tfw").c_str()));
-  EXPECT_EQ(vtest::ReadFile(dir.File("out.tfw")), "0.00001\n0.000\n0.000\n-0.00001\n2.123456789\n48.87654321\n");
+  EXPECT_EQ(vtest::ReadFile(dir.File("out.tfw")),
+            "0.00001\n0.000\n0.000\n-0.00001\n2.123456789\n48.87654321\n");
   EXPECT_FALSE(out.WriteTfw(dir.File("no/such/folder.tfw").c_str()));
 }
 
@@ -415,7 +420,8 @@ TEST(XTransfoTfw, PointPairs) {
     const char* content;
     bool ok;
   } cases[] = {
-      {"four pairs of ten", "10\n0 0 1000 5000\n100 0 1200 5025\n0 100 950 4800\n100 100 1150 4825\n", true},
+      {"four pairs of ten",
+       "10\n0 0 1000 5000\n100 0 1200 5025\n0 100 950 4800\n100 100 1150 4825\n", true},
       {"three pairs", "3\n0 0 1000 5000\n100 0 1200 5025\n0 100 950 4800\n", true},
       {"two pairs", "2\n0 0 1000 5000\n100 0 1200 5025\n", false},
       {"three pairs, two read", "3\n0 0 1000 5000\n100 0 1200 5025\n", false},
@@ -446,13 +452,13 @@ namespace {
 
 // Exact pairs of a rotation by 0.3 rad with scale 1.7 (and a shear for the affine),
 // around Lambert 93 coordinates.
-void MakePairs(int n, bool shear, std::vector<XPt2D>& targets, std::vector<XPt2D>& sources)
-{
+void MakePairs(int n, bool shear, std::vector<XPt2D>& targets, std::vector<XPt2D>& sources) {
   targets.clear();
   sources.clear();
   const double a = 1.7 * std::cos(0.3), b = 1.7 * std::sin(0.3), k = shear ? 0.2 : 0.0;
   for (int i = 0; i < n; i++) {
-    const XPt2D q(123.25 + 37.1 * (i % 5) + 3.3 * i * i, 456.5 + 41.7 * (i / 5) - 1.9 * i + 0.7 * i * i);
+    const XPt2D q(123.25 + 37.1 * (i % 5) + 3.3 * i * i,
+                  456.5 + 41.7 * (i / 5) - 1.9 * i + 0.7 * i * i);
     sources.push_back(q);
     targets.emplace_back(651234.567 + a * q.X - (b + k) * q.Y, 6861234.891 + b * q.X + a * q.Y);
   }
@@ -513,9 +519,13 @@ TEST(XAffinity2D, DegeneratePairsFail) {
       {"collinear sources", {{0, 0}, {1, 1}, {2, 0}, {3, 3}}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
       {"collinear far from the origin",
        {{0, 0}, {1, 1}, {2, 0}},
-       {{651234.1, 6861234.1}, {651234.1 + 0.1, 6861234.1 + 0.3}, {651234.1 + 0.2, 6861234.1 + 0.6}}},
+       {{651234.1, 6861234.1},
+        {651234.1 + 0.1, 6861234.1 + 0.3},
+        {651234.1 + 0.2, 6861234.1 + 0.6}}},
       {"coincident sources", {{0, 0}, {1, 1}, {2, 0}}, {{5, 5}, {5, 5}, {5, 5}}},
-      {"not finite", {{0, 0}, {1, 1}, {2, 0}}, {{0, 0}, {1, 0}, {0, std::numeric_limits<double>::infinity()}}},
+      {"not finite",
+       {{0, 0}, {1, 1}, {2, 0}},
+       {{0, 0}, {1, 0}, {0, std::numeric_limits<double>::infinity()}}},
   };
   for (const Case& c : affineCases) {
     XAffinity2D a = before;
@@ -555,11 +565,15 @@ TEST(XAffinity2D, RobustEstimationDropsTheOutlier) {
     XAffinity2D a;
     XSimilarity2D s;
     // Exact pairs: nothing to drop, whatever their rounding.
-    EXPECT_EQ(affine ? a.EstimateRobust(targets, sources, 3) : s.EstimateRobust(targets, sources, 3), 20u);
+    EXPECT_EQ(
+        affine ? a.EstimateRobust(targets, sources, 3) : s.EstimateRobust(targets, sources, 3),
+        20u);
     const std::vector<XPt2D> exactTargets = targets;
     targets[7].X += 250;
     targets[7].Y -= 120;
-    EXPECT_EQ(affine ? a.EstimateRobust(targets, sources, 3) : s.EstimateRobust(targets, sources, 3), 19u);
+    EXPECT_EQ(
+        affine ? a.EstimateRobust(targets, sources, 3) : s.EstimateRobust(targets, sources, 3),
+        19u);
     for (size_t i = 0; i < 20; i++) {
       const XPt2D p = affine ? a.Direct(sources[i]) : s.Direct(sources[i]);
       EXPECT_NEAR(p.X, exactTargets[i].X, 1e-7) << i;

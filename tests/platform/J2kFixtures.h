@@ -3,9 +3,9 @@
 // the tests of the JPEG 2000 layer and of the transcoder.
 #pragma once
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
-#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -16,8 +16,7 @@ namespace j2kfix {
 
 // A binary PGM (1 component) or PPM (3 components) of 8-bit samples with a pattern
 // that compresses neither to nothing nor to noise.
-inline std::string Pnm(int width, int height, int components, int seed = 0)
-{
+inline std::string Pnm(int width, int height, int components, int seed = 0) {
   std::string s = std::string(components == 1 ? "P5" : "P6") + "\n" + std::to_string(width) + " " +
                   std::to_string(height) + "\n255\n";
   for (int y = 0; y < height; y++)
@@ -28,8 +27,7 @@ inline std::string Pnm(int width, int height, int components, int seed = 0)
 }
 
 // A binary PGM of 12-bit samples (16-bit big-endian words, maximum 4095).
-inline std::string Pgm12(int width, int height)
-{
+inline std::string Pgm12(int width, int height) {
   std::string s = "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n4095\n";
   for (int y = 0; y < height; y++)
     for (int x = 0; x < width; x++) {
@@ -46,8 +44,7 @@ struct Image {
   int width = 0, height = 0, components = 0, maxval = 0;
   std::string samples;
 };
-inline bool ReadPnm(const std::string& bytes, Image& img)
-{
+inline bool ReadPnm(const std::string& bytes, Image& img) {
   size_t pos = 0;
   auto token = [&]() {
     for (;;) {
@@ -76,9 +73,8 @@ inline bool ReadPnm(const std::string& bytes, Image& img)
 
 // Writes the image and encodes it with opj_compress and the extra arguments; the
 // path of the result, "" on failure.
-inline std::string Make(const vtest::TempDir& dir, const std::string& name, int width, int height, int components,
-                        const std::vector<std::string>& extra = {})
-{
+inline std::string Make(const vtest::TempDir& dir, const std::string& name, int width, int height,
+                        int components, const std::vector<std::string>& extra = {}) {
   std::string pnm = dir.File(name + (components == 1 ? ".src.pgm" : ".src.ppm"));
   if (!vtest::WriteFile(pnm, Pnm(width, height, components))) return "";
   std::string out = dir.File(name);
@@ -88,11 +84,13 @@ inline std::string Make(const vtest::TempDir& dir, const std::string& name, int 
   return r.status == 0 ? out : "";
 }
 
-inline std::string Dump(const std::string& file) { return vtest::RunProgram({"opj_dump", "-i", file}).out; }
+inline std::string Dump(const std::string& file) {
+  return vtest::RunProgram({"opj_dump", "-i", file}).out;
+}
 
 // Decodes a file to a PNM; true on success.
-inline bool Decode(const std::string& file, const std::string& pnm, const std::vector<std::string>& extra = {})
-{
+inline bool Decode(const std::string& file, const std::string& pnm,
+                   const std::vector<std::string>& extra = {}) {
   std::vector<std::string> argv = {"opj_decompress", "-i", file, "-o", pnm};
   argv.insert(argv.end(), extra.begin(), extra.end());
   return vtest::RunProgram(argv).status == 0;
@@ -100,30 +98,34 @@ inline bool Decode(const std::string& file, const std::string& pnm, const std::v
 
 // The integer (decimal or 0x hexadecimal) right after the first `prefix` in a dump;
 // -1 when the prefix is not found.
-inline long DumpAfter(const std::string& dump, const std::string& prefix)
-{
+inline long DumpAfter(const std::string& dump, const std::string& prefix) {
   size_t at = dump.find(prefix);
   if (at == std::string::npos) return -1;
   return std::strtol(dump.c_str() + at + prefix.size(), nullptr, 0);
 }
-inline long DumpValue(const std::string& dump, const std::string& key) { return DumpAfter(dump, key + "="); }
-
-inline uint32_t Be32(const std::string& b, size_t at)
-{
-  return (uint32_t(uint8_t(b[at])) << 24) | (uint32_t(uint8_t(b[at + 1])) << 16) | (uint32_t(uint8_t(b[at + 2])) << 8) |
-         uint8_t(b[at + 3]);
+inline long DumpValue(const std::string& dump, const std::string& key) {
+  return DumpAfter(dump, key + "=");
 }
-inline uint16_t Be16(const std::string& b, size_t at) { return uint16_t((uint8_t(b[at]) << 8) | uint8_t(b[at + 1])); }
+
+inline uint32_t Be32(const std::string& b, size_t at) {
+  return (uint32_t(uint8_t(b[at])) << 24) | (uint32_t(uint8_t(b[at + 1])) << 16) |
+         (uint32_t(uint8_t(b[at + 2])) << 8) | uint8_t(b[at + 3]);
+}
+inline uint16_t Be16(const std::string& b, size_t at) {
+  return uint16_t((uint8_t(b[at]) << 8) | uint8_t(b[at + 1]));
+}
 
 struct Box {
   std::string type;
   size_t offset = 0, length = 0, header = 8;
-  std::string Content(const std::string& file) const { return file.substr(offset + header, length - header); }
+  std::string Content(const std::string& file) const {
+    return file.substr(offset + header, length - header);
+  }
 };
 
 // Boxes in [begin, end) of a file, plain 32-bit lengths and XLBox; stops at damage.
-inline std::vector<Box> Boxes(const std::string& b, size_t begin = 0, size_t end = std::string::npos)
-{
+inline std::vector<Box> Boxes(const std::string& b, size_t begin = 0,
+                              size_t end = std::string::npos) {
   std::vector<Box> boxes;
   if (end > b.size()) end = b.size();
   size_t pos = begin;
@@ -147,8 +149,7 @@ inline std::vector<Box> Boxes(const std::string& b, size_t begin = 0, size_t end
   return boxes;
 }
 
-inline std::string BoxBytes(const std::string& type, const std::string& content)
-{
+inline std::string BoxBytes(const std::string& type, const std::string& content) {
   uint32_t len = uint32_t(content.size() + 8);
   std::string s;
   for (int shift = 24; shift >= 0; shift -= 8) s += char((len >> shift) & 0xFF);
@@ -163,14 +164,13 @@ struct TileParts {
   bool eoc = false;
 };
 // Offset of the first SOT marker, found by following the main header's segments.
-inline size_t FirstTilePart(const std::string& cs)
-{
+inline size_t FirstTilePart(const std::string& cs) {
   size_t pos = 2;  // after SOC
-  while (pos + 4 <= cs.size() && Be16(cs, pos) != 0xFF90 && Be16(cs, pos) != 0xFFD9) pos += 2 + Be16(cs, pos + 2);
+  while (pos + 4 <= cs.size() && Be16(cs, pos) != 0xFF90 && Be16(cs, pos) != 0xFFD9)
+    pos += 2 + Be16(cs, pos + 2);
   return pos;
 }
-inline TileParts WalkTileParts(const std::string& cs)
-{
+inline TileParts WalkTileParts(const std::string& cs) {
   TileParts t;
   size_t pos = FirstTilePart(cs);
   while (pos + 12 <= cs.size() && Be16(cs, pos) == 0xFF90) {
@@ -196,8 +196,7 @@ struct TilePartInfo {
   std::vector<uint64_t> packets;  // lengths from its PLT segments
   size_t body = 0, end = 0;       // its packet data
 };
-inline std::vector<TilePartInfo> TilePartList(const std::string& cs)
-{
+inline std::vector<TilePartInfo> TilePartList(const std::string& cs) {
   std::vector<TilePartInfo> list;
   size_t pos = FirstTilePart(cs);
   while (pos + 12 <= cs.size() && Be16(cs, pos) == 0xFF90) {
@@ -231,8 +230,7 @@ inline std::vector<TilePartInfo> TilePartList(const std::string& cs)
 }
 
 // The raw code-stream of a file: the content of its first jp2c box, or the file.
-inline std::string Codestream(const std::string& file)
-{
+inline std::string Codestream(const std::string& file) {
   if (file.size() >= 8 && file.substr(4, 4) == "jP  ")
     for (const Box& b : Boxes(file))
       if (b.type == "jp2c") return b.Content(file);

@@ -8,8 +8,7 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-TEST(XJ2kArgListTest, SwitchFileTakesThePlaceOfItsTwoArguments)
-{
+TEST(XJ2kArgListTest, SwitchFileTakesThePlaceOfItsTwoArguments) {
   vtest::TempDir dir;
   std::string file = dir.File("args.txt");
   ASSERT_TRUE(vtest::WriteFile(file,
@@ -21,12 +20,11 @@ TEST(XJ2kArgListTest, SwitchFileTakesThePlaceOfItsTwoArguments)
   XJ2kArgList list;
   XJ2kError err;
   ASSERT_TRUE(list.Build({"-quiet", "-s", file, "-mem"}, err)) << err.text;
-  EXPECT_EQ(list.Args(),
-            (Args{"-quiet", "-i", "in.jp2", "-o", "out.jp2", "Clayers=5", "Corder=RPCL%not", "a", "comment", "last", "-mem"}));
+  EXPECT_EQ(list.Args(), (Args{"-quiet", "-i", "in.jp2", "-o", "out.jp2", "Clayers=5",
+                               "Corder=RPCL%not", "a", "comment", "last", "-mem"}));
 }
 
-TEST(XJ2kArgListTest, ReadsLinesOfAnyLength)
-{
+TEST(XJ2kArgListTest, ReadsLinesOfAnyLength) {
   vtest::TempDir dir;
   std::string file = dir.File("long.txt");
   std::string big(150000, 'x');
@@ -37,14 +35,14 @@ TEST(XJ2kArgListTest, ReadsLinesOfAnyLength)
   EXPECT_EQ(list.Args(), (Args{"a", big, "b"}));
 }
 
-TEST(XJ2kArgListTest, SwitchFileErrors)
-{
+TEST(XJ2kArgListTest, SwitchFileErrors) {
   vtest::TempDir dir;
   XJ2kArgList list;
   XJ2kError err;
   EXPECT_FALSE(list.Build({"-i", "x", "-s"}, err));
   EXPECT_EQ(err.leadIn, "Argument Processing Error:");
-  EXPECT_EQ(err.text, "The \"-s\" argument must be followed by a file name from which to read arguments.");
+  EXPECT_EQ(err.text,
+            "The \"-s\" argument must be followed by a file name from which to read arguments.");
   for (const std::string& name : {dir.File("missing.txt"), dir.Path()}) {
     EXPECT_FALSE(list.Build({"-s", name}, err));
     EXPECT_EQ(err.leadIn, "Argument Processing Error:");
@@ -52,8 +50,7 @@ TEST(XJ2kArgListTest, SwitchFileErrors)
   }
 }
 
-TEST(XJ2kArgListTest, TakesTheFirstOccurrenceWithItsValue)
-{
+TEST(XJ2kArgListTest, TakesTheFirstOccurrenceWithItsValue) {
   XJ2kArgList list;
   XJ2kError err;
   ASSERT_TRUE(list.Build({"-i", "a", "-q", "-i", "b", "-o"}, err));

@@ -7,8 +7,7 @@
 
 namespace {
 
-XJ2kCodestreamInfo Read(const std::string& bytes, bool expectOk = true)
-{
+XJ2kCodestreamInfo Read(const std::string& bytes, bool expectOk = true) {
   XJ2kMemorySource src(bytes);
   XJ2kCodestreamInfo info;
   XJ2kError err;
@@ -16,8 +15,7 @@ XJ2kCodestreamInfo Read(const std::string& bytes, bool expectOk = true)
   return info;
 }
 
-TEST(XJ2kCodestreamTest, ReadsWhatOpjCompressWrote)
-{
+TEST(XJ2kCodestreamTest, ReadsWhatOpjCompressWrote) {
   VTEST_REQUIRE_TOOL("opj_compress");
   VTEST_REQUIRE_TOOL("opj_dump");
   vtest::TempDir dir;
@@ -31,13 +29,30 @@ TEST(XJ2kCodestreamTest, ReadsWhatOpjCompressWrote)
   const Case cases[] = {
       {{"-t", "160,112", "-n", "4"}, 4, false, false, false, false, false, 1, 0},
       {{"-TP", "R", "-n", "3", "-p", "RPCL", "-PLT"}, 3, true, false, false, false, false, 1, 0},
-      {{"-TLM", "-r", "20,10", "-I", "-b", "32,32", "-SOP", "-EPH", "-c", "[128,128]"}, 1, false, true, true, true, true, 0, 0},
+      {{"-TLM", "-r", "20,10", "-I", "-b", "32,32", "-SOP", "-EPH", "-c", "[128,128]"},
+       1,
+       false,
+       true,
+       true,
+       true,
+       true,
+       0,
+       0},
       // OpenJPEG writes one tile-part per progression.
-      {{"-POC", "T1=0,0,1,3,3,CPRL/T1=3,0,1,4,3,RLCP", "-n", "4"}, 2, false, false, false, false, false, 1, 2},
+      {{"-POC", "T1=0,0,1,3,3,CPRL/T1=3,0,1,4,3,RLCP", "-n", "4"},
+       2,
+       false,
+       false,
+       false,
+       false,
+       false,
+       1,
+       2},
   };
   int n = 0;
   for (const Case& c : cases) {
-    std::string file = j2kfix::Make(dir, "c" + std::to_string(n++) + ".j2k", 301, 201, 3, c.options);
+    std::string file =
+        j2kfix::Make(dir, "c" + std::to_string(n++) + ".j2k", 301, 201, 3, c.options);
     ASSERT_FALSE(file.empty());
     std::string bytes = vtest::ReadFile(file);
     std::string dump = j2kfix::Dump(file);
@@ -68,14 +83,12 @@ TEST(XJ2kCodestreamTest, ReadsWhatOpjCompressWrote)
 }
 
 // Replaces bytes of a code-stream.
-std::string Patch(std::string s, size_t at, const std::string& bytes)
-{
+std::string Patch(std::string s, size_t at, const std::string& bytes) {
   s.replace(at, bytes.size(), bytes);
   return s;
 }
 
-TEST(XJ2kCodestreamTest, RefusesDamagedHeadersWithAClearError)
-{
+TEST(XJ2kCodestreamTest, RefusesDamagedHeadersWithAClearError) {
   VTEST_REQUIRE_TOOL("opj_compress");
   vtest::TempDir dir;
   std::string file = j2kfix::Make(dir, "t.j2k", 64, 48, 1, {"-t", "32,32", "-n", "2"});
@@ -98,8 +111,10 @@ TEST(XJ2kCodestreamTest, RefusesDamagedHeadersWithAClearError)
       {"zero subsampling", Patch(good, 4 + 40, std::string(1, '\0')), "component description"},
       {"no COD", Patch(good, 45, "\xFF\x64"), "no COD"},
       {"segment length below 2", Patch(good, 47, std::string("\x00\x01", 2)), "invalid length"},
-      {"tile that does not exist", Patch(good, sot + 4, std::string("\x00\x09", 2)), "tile that does not exist"},
-      {"tile-part too short", Patch(good, sot + 6, std::string("\x00\x00\x00\x05", 4)), "invalid tile-part length"},
+      {"tile that does not exist", Patch(good, sot + 4, std::string("\x00\x09", 2)),
+       "tile that does not exist"},
+      {"tile-part too short", Patch(good, sot + 6, std::string("\x00\x00\x00\x05", 4)),
+       "invalid tile-part length"},
       {"header without SOD", good.substr(0, sot + 13), "without an SOD"},
   };
   for (const Case& c : cases) {
@@ -112,8 +127,7 @@ TEST(XJ2kCodestreamTest, RefusesDamagedHeadersWithAClearError)
   }
 }
 
-TEST(XJ2kCodestreamTest, ATruncatedLastTilePartIsCountedAndMarked)
-{
+TEST(XJ2kCodestreamTest, ATruncatedLastTilePartIsCountedAndMarked) {
   VTEST_REQUIRE_TOOL("opj_compress");
   vtest::TempDir dir;
   std::string file = j2kfix::Make(dir, "t.j2k", 64, 48, 1, {"-t", "32,32"});
@@ -131,8 +145,7 @@ TEST(XJ2kCodestreamTest, ATruncatedLastTilePartIsCountedAndMarked)
   EXPECT_EQ(info.totalBytes, good.size());
 }
 
-TEST(XJ2kSizeTest, GivesComponentAndTileGeometry)
-{
+TEST(XJ2kSizeTest, GivesComponentAndTileGeometry) {
   XJ2kSize s;
   s.x0 = 3;
   s.y0 = 1;

@@ -15,8 +15,7 @@
 namespace {
 
 // Threads of this process.
-size_t Threads()
-{
+size_t Threads() {
   size_t n = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) n++;
   return n;
@@ -24,8 +23,7 @@ size_t Threads()
 
 // OpenJPEG starts the worker threads that OPJ_NUM_THREADS asks for when a codec is
 // made; the layer's codecs must run on the calling thread alone.
-TEST(XJ2kEncoderTest, DecodesAndEncodesOnTheCallingThreadWhateverOpjNumThreadsSays)
-{
+TEST(XJ2kEncoderTest, DecodesAndEncodesOnTheCallingThreadWhateverOpjNumThreadsSays) {
   VTEST_REQUIRE_TOOL("opj_compress");
   vtest::TempDir dir;
   std::string in = j2kfix::Make(dir, "in.j2k", 64, 48, 3, {"-n", "3"});

@@ -9,8 +9,7 @@
 
 namespace {
 
-std::string Formatted(void (*write)(XJ2kFormatter&), int width = 79)
-{
+std::string Formatted(void (*write)(XJ2kFormatter&), int width = 79) {
   vtest::TempDir dir;
   std::string path = dir.File("out.txt");
   FILE* f = std::fopen(path.c_str(), "w");
@@ -22,8 +21,7 @@ std::string Formatted(void (*write)(XJ2kFormatter&), int width = 79)
   return vtest::ReadFile(path);
 }
 
-TEST(XJ2kFormatterTest, BreaksAtTheLastBlankWithinTheWidth)
-{
+TEST(XJ2kFormatterTest, BreaksAtTheLastBlankWithinTheWidth) {
   struct Case {
     std::string text;
     int width;
@@ -34,20 +32,20 @@ TEST(XJ2kFormatterTest, BreaksAtTheLastBlankWithinTheWidth)
       {"", 79, {""}},
       {"aaaa bbbb cccc", 9, {"aaaa bbbb", "cccc"}},
       {"aaaa bbbb cccc", 10, {"aaaa bbbb", "cccc"}},
-      {"aaaa  bbbb", 5, {"aaaa", "bbbb"}},            // the blanks at the break are dropped
+      {"aaaa  bbbb", 5, {"aaaa", "bbbb"}},             // the blanks at the break are dropped
       {"aaaaaaaaaaaa bb", 5, {"aaaaaaaaaaaa", "bb"}},  // a long word stays whole
       {"Clayers={1,2},{3,4}", 5, {"Clayers={1,2},{3,4}"}},
-      {"\t\tx y", 17, {"\t\tx", "y"}},                  // tabs reach the next multiple of 8
+      {"\t\tx y", 17, {"\t\tx", "y"}},  // tabs reach the next multiple of 8
   };
   for (const Case& c : cases) EXPECT_EQ(XJ2kFormatter::Wrap(c.text, c.width), c.lines) << c.text;
 }
 
-TEST(XJ2kFormatterTest, ErrorMessageKeepsLinesWithin79Columns)
-{
+TEST(XJ2kFormatterTest, ErrorMessageKeepsLinesWithin79Columns) {
   std::string out = Formatted([](XJ2kFormatter& f) {
-    f.Message("J2K Error:",
-              "Attempting to modify a code-stream parameter for which transcoding is not defined.  Offending "
-              "argument is \"Stiles={512,512}\".  For more information see the usage statement.");
+    f.Message(
+        "J2K Error:",
+        "Attempting to modify a code-stream parameter for which transcoding is not defined.  Offending "
+        "argument is \"Stiles={512,512}\".  For more information see the usage statement.");
   });
   EXPECT_EQ(out,
             "J2K Error:\n"
@@ -56,8 +54,7 @@ TEST(XJ2kFormatterTest, ErrorMessageKeepsLinesWithin79Columns)
             "the usage statement.\n");
 }
 
-TEST(XJ2kFormatterTest, KeepsPartialLinesUntilTheirEnd)
-{
+TEST(XJ2kFormatterTest, KeepsPartialLinesUntilTheirEnd) {
   std::string out = Formatted([](XJ2kFormatter& f) {
     f.Put("one ");
     f.Put("two\n\nthree");
@@ -65,8 +62,7 @@ TEST(XJ2kFormatterTest, KeepsPartialLinesUntilTheirEnd)
   EXPECT_EQ(out, "one two\n\nthree\n");
 }
 
-TEST(XJ2kGroupDigitsTest, GroupsInThrees)
-{
+TEST(XJ2kGroupDigitsTest, GroupsInThrees) {
   EXPECT_EQ(XJ2kGroupDigits(0), "0");
   EXPECT_EQ(XJ2kGroupDigits(999), "999");
   EXPECT_EQ(XJ2kGroupDigits(1000), "1,000");

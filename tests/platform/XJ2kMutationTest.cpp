@@ -12,8 +12,7 @@
 
 namespace {
 
-void CheckCodestream(const std::string& bytes, uint64_t begin, uint64_t length)
-{
+void CheckCodestream(const std::string& bytes, uint64_t begin, uint64_t length) {
   XJ2kMemorySource src(bytes);
   XJ2kCodestreamInfo info;
   XJ2kError err;
@@ -34,14 +33,14 @@ void CheckCodestream(const std::string& bytes, uint64_t begin, uint64_t length)
   }
 }
 
-TEST(XJ2kMutationTest, ReadersSurviveDamagedFiles)
-{
+TEST(XJ2kMutationTest, ReadersSurviveDamagedFiles) {
   VTEST_REQUIRE_TOOL("opj_compress");
   vtest::TempDir dir;
-  std::string jp2 = j2kfix::Make(dir, "m.jp2", 48, 40, 3, {"-t", "24,24", "-n", "3", "-TP", "R", "-PLT", "-SOP"});
+  std::string jp2 =
+      j2kfix::Make(dir, "m.jp2", 48, 40, 3, {"-t", "24,24", "-n", "3", "-TP", "R", "-PLT", "-SOP"});
   std::string j2k = j2kfix::Make(dir, "m.j2k", 48, 40, 1,
-                                 {"-t", "32,32", "-n", "2", "-r", "8,2", "-TLM", "-c", "[32,32]", "-POC",
-                                  "T1=0,0,1,2,1,RLCP/T1=0,0,2,2,1,LRCP"});
+                                 {"-t", "32,32", "-n", "2", "-r", "8,2", "-TLM", "-c", "[32,32]",
+                                  "-POC", "T1=0,0,1,2,1,RLCP/T1=0,0,2,2,1,LRCP"});
   ASSERT_FALSE(jp2.empty());
   ASSERT_FALSE(j2k.empty());
   std::string jp2Bytes = vtest::ReadFile(jp2), j2kBytes = vtest::ReadFile(j2k);
@@ -63,7 +62,8 @@ TEST(XJ2kMutationTest, ReadersSurviveDamagedFiles)
       out.x1 = 10;
       out.y1 = 10;
       out.comps.resize(1 + mutator.Next() % 3);
-      XJp2HeaderBoxes(XJp2HeaderForOutput(header, mutator.Next() % 4, uint32_t(out.comps.size()), out));
+      XJp2HeaderBoxes(
+          XJp2HeaderForOutput(header, mutator.Next() % 4, uint32_t(out.comps.size()), out));
     } else {
       EXPECT_FALSE(err.text.empty());
       EXPECT_EQ(err.leadIn, "Error in JP2 File Format Support:");

@@ -6,8 +6,7 @@
 
 namespace {
 
-TEST(XJ2kParamsTest, ParsesTheAssignmentSyntax)
-{
+TEST(XJ2kParamsTest, ParsesTheAssignmentSyntax) {
   struct Case {
     std::string arg;
     bool ok;
@@ -37,8 +36,7 @@ TEST(XJ2kParamsTest, ParsesTheAssignmentSyntax)
   }
 }
 
-TEST(XJ2kParamsTest, ParsesValues)
-{
+TEST(XJ2kParamsTest, ParsesValues) {
   std::vector<std::pair<int64_t, int64_t>> pairs;
   EXPECT_TRUE(XJ2kParsePairList("{256,256},{128,64}", pairs));
   EXPECT_EQ(pairs, (std::vector<std::pair<int64_t, int64_t>>{{256, 256}, {128, 64}}));
@@ -71,12 +69,12 @@ TEST(XJ2kParamsTest, ParsesValues)
   int64_t n = 0;
   EXPECT_TRUE(XJ2kParseInt("-12", n));
   EXPECT_EQ(n, -12);
-  for (const char* bad : {"", "-", "1x", " 1", "1234567890123456789"}) EXPECT_FALSE(XJ2kParseInt(bad, n)) << bad;
+  for (const char* bad : {"", "-", "1x", " 1", "1234567890123456789"})
+    EXPECT_FALSE(XJ2kParseInt(bad, n)) << bad;
 }
 
 // A 3-component 8-bit input, 2 x 2 tiles of 128 x 96 on a 200 x 150 image, 5 levels.
-XJ2kCodestreamInfo Input()
-{
+XJ2kCodestreamInfo Input() {
   XJ2kCodestreamInfo in;
   in.size.x1 = 200;
   in.size.y1 = 150;
@@ -92,8 +90,7 @@ XJ2kCodestreamInfo Input()
   return in;
 }
 
-TEST(XJ2kParamsTest, OffersGoToTheirScope)
-{
+TEST(XJ2kParamsTest, OffersGoToTheirScope) {
   XJ2kCodestreamInfo in = Input();
   XJ2kCodingParams p;
   XJ2kError err;
@@ -135,21 +132,21 @@ TEST(XJ2kParamsTest, OffersGoToTheirScope)
   EXPECT_EQ(p.tilePoc[1][0].order, 4);
 }
 
-TEST(XJ2kParamsTest, PrecinctsRunFromTheHighestLevelAndTheLastRepeats)
-{
+TEST(XJ2kParamsTest, PrecinctsRunFromTheHighestLevelAndTheLastRepeats) {
   XJ2kCodestreamInfo in = Input();
   in.cod.xcb = in.cod.ycb = 2;  // 16 x 16 code-blocks fit every precinct below
   XJ2kCodingParams p;
   XJ2kError err;
   ASSERT_TRUE(p.CopyFrom(in, 0, 0, 0, err));
-  ASSERT_EQ(p.Offer("Cprecincts={256,256},{128,64}", XJ2kScope::kMain, 0, err), XJ2kOffer::kAccepted);
+  ASSERT_EQ(p.Offer("Cprecincts={256,256},{128,64}", XJ2kScope::kMain, 0, err),
+            XJ2kOffer::kAccepted);
   ASSERT_TRUE(p.Finalize(in, 0, err)) << err.text;
   EXPECT_EQ(p.PrecinctExponents(5), std::make_pair(8u, 8u));
-  for (uint32_t r = 0; r <= 4; r++) EXPECT_EQ(p.PrecinctExponents(r), std::make_pair(6u, 7u)) << r;  // {PPx, PPy}
+  for (uint32_t r = 0; r <= 4; r++)
+    EXPECT_EQ(p.PrecinctExponents(r), std::make_pair(6u, 7u)) << r;  // {PPx, PPy}
 }
 
-TEST(XJ2kParamsTest, CopiesTheInputWithReductionAndComponentRestriction)
-{
+TEST(XJ2kParamsTest, CopiesTheInputWithReductionAndComponentRestriction) {
   XJ2kCodestreamInfo in = Input();
   XJ2kCodingParams p;
   XJ2kError err;
@@ -181,8 +178,7 @@ TEST(XJ2kParamsTest, CopiesTheInputWithReductionAndComponentRestriction)
   EXPECT_TRUE(p.CopyFrom(Input(), 0, 0, 5, err));
 }
 
-TEST(XJ2kParamsTest, RefusesAChangeOfPrecisionOrSignedness)
-{
+TEST(XJ2kParamsTest, RefusesAChangeOfPrecisionOrSignedness) {
   XJ2kCodestreamInfo in = Input();
   for (const char* arg : {"Sprecision=12", "Ssigned=yes", "Sprecision=8,8,9", "Ssigned=no,yes"}) {
     XJ2kCodingParams p;
@@ -190,7 +186,8 @@ TEST(XJ2kParamsTest, RefusesAChangeOfPrecisionOrSignedness)
     ASSERT_TRUE(p.CopyFrom(in, 0, 0, 0, err));
     ASSERT_EQ(p.Offer(arg, XJ2kScope::kSize, 0, err), XJ2kOffer::kAccepted) << arg;
     EXPECT_FALSE(p.Finalize(in, 0, err)) << arg;
-    EXPECT_EQ(err.text, "Cannot copy blocks belonging to subbands with different quantization parameters.");
+    EXPECT_EQ(err.text,
+              "Cannot copy blocks belonging to subbands with different quantization parameters.");
   }
   XJ2kCodingParams p;
   XJ2kError err;
@@ -199,21 +196,23 @@ TEST(XJ2kParamsTest, RefusesAChangeOfPrecisionOrSignedness)
   EXPECT_TRUE(p.Finalize(in, 0, err)) << err.text;
 }
 
-TEST(XJ2kParamsTest, RecordLinesUseTheAssignmentSyntax)
-{
+TEST(XJ2kParamsTest, RecordLinesUseTheAssignmentSyntax) {
   XJ2kCodingParams p;
   XJ2kError err;
   ASSERT_TRUE(p.CopyFrom(Input(), 0, 0, 0, err));
   ASSERT_EQ(p.Offer("Clayers=3", XJ2kScope::kMain, 0, err), XJ2kOffer::kAccepted);
   ASSERT_EQ(p.Offer("Porder={0,0,3,6,3,RLCP}", XJ2kScope::kMain, 0, err), XJ2kOffer::kAccepted);
-  ASSERT_EQ(p.Offer("Porder:T2={0,0,3,6,3,RLCP},{0,0,3,6,3,CPRL}", XJ2kScope::kTile, 2, err), XJ2kOffer::kAccepted);
+  ASSERT_EQ(p.Offer("Porder:T2={0,0,3,6,3,RLCP},{0,0,3,6,3,CPRL}", XJ2kScope::kTile, 2, err),
+            XJ2kOffer::kAccepted);
   ASSERT_TRUE(p.Finalize(Input(), 0, err));
   std::vector<std::string> lines = p.RecordLines();
   for (const std::string& line : lines) {
     XJ2kAssignment a;
     EXPECT_TRUE(XJ2kParseAssignment(line, a)) << line;
   }
-  auto has = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
+  auto has = [&](const std::string& l) {
+    return std::find(lines.begin(), lines.end(), l) != lines.end();
+  };
   EXPECT_TRUE(has("Clayers=3"));
   EXPECT_TRUE(has("Corder=RPCL"));
   EXPECT_TRUE(has("Clevels=5"));
@@ -223,22 +222,22 @@ TEST(XJ2kParamsTest, RecordLinesUseTheAssignmentSyntax)
   EXPECT_TRUE(has("Porder={0,0,3,6,3,RLCP}"));
   // Only the tile that differs gets a tile line, after the main header.
   EXPECT_EQ(lines.back(), "Porder:T2={0,0,3,6,3,RLCP},{0,0,3,6,3,CPRL}");
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find(":T") != std::string::npos; }),
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find(":T") != std::string::npos; }),
             1);
 }
 
-TEST(XJ2kParamsTest, CountsCodeBlocks)
-{
+TEST(XJ2kParamsTest, CountsCodeBlocks) {
   struct Case {
     uint32_t width, height, levels, tdx, tdy;
     uint32_t precinct;  // 0: none
     uint64_t blocks;
   };
   const Case cases[] = {
-      {301, 201, 0, 301, 201, 0, 5 * 4},         // one band of 301 x 201 in 64 x 64 blocks
+      {301, 201, 0, 301, 201, 0, 5 * 4},          // one band of 301 x 201 in 64 x 64 blocks
       {301, 201, 1, 301, 201, 0, 6 + 6 + 6 + 6},  // LL 151x101, HL 150x101, LH 151x100, HH 150x100
-      {128, 128, 1, 64, 64, 0, 4 * 4},           // four tiles of one block per band
-      {64, 64, 1, 64, 64, 32, 1 + 3 * 4},        // precincts of 32 make 16 x 16 blocks at level 1
+      {128, 128, 1, 64, 64, 0, 4 * 4},            // four tiles of one block per band
+      {64, 64, 1, 64, 64, 32, 1 + 3 * 4},         // precincts of 32 make 16 x 16 blocks at level 1
   };
   for (const Case& c : cases) {
     XJ2kCodingParams p;

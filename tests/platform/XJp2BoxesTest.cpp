@@ -7,15 +7,13 @@
 
 namespace {
 
-std::string Be32(uint32_t v)
-{
+std::string Be32(uint32_t v) {
   std::string s;
   for (int shift = 24; shift >= 0; shift -= 8) s += char((v >> shift) & 0xFF);
   return s;
 }
 
-TEST(XJp2BoxesTest, ReadsBoxHeadersWithinTheirBounds)
-{
+TEST(XJp2BoxesTest, ReadsBoxHeadersWithinTheirBounds) {
   struct Case {
     std::string name, bytes;
     bool ok;
@@ -53,8 +51,8 @@ TEST(XJp2BoxesTest, ReadsBoxHeadersWithinTheirBounds)
 }
 
 // Rebuilds a JP2 file with its jp2h content and its jp2c header replaced.
-std::string Rebuild(const std::string& file, const std::string& jp2hContent, const std::string& jp2cHeader)
-{
+std::string Rebuild(const std::string& file, const std::string& jp2hContent,
+                    const std::string& jp2cHeader) {
   std::string out;
   for (const j2kfix::Box& b : j2kfix::Boxes(file)) {
     if (b.type == "jp2h")
@@ -69,8 +67,7 @@ std::string Rebuild(const std::string& file, const std::string& jp2hContent, con
 
 // The same file branded JPX, with a reader-requirements box and a metadata box before
 // its header.
-std::string Jpx(const std::string& file)
-{
+std::string Jpx(const std::string& file) {
   std::string out;
   for (const j2kfix::Box& b : j2kfix::Boxes(file)) {
     if (b.type == "ftyp") {
@@ -84,8 +81,7 @@ std::string Jpx(const std::string& file)
   return out;
 }
 
-TEST(XJp2BoxesTest, ReadsTheHeaderAndFindsTheCodestream)
-{
+TEST(XJp2BoxesTest, ReadsTheHeaderAndFindsTheCodestream) {
   VTEST_REQUIRE_TOOL("opj_compress");
   vtest::TempDir dir;
   std::string name = j2kfix::Make(dir, "in.jp2", 61, 43, 3);
@@ -103,7 +99,8 @@ TEST(XJp2BoxesTest, ReadsTheHeaderAndFindsTheCodestream)
   };
   const Case cases[] = {
       {"as written", file},
-      {"long code-stream box", Rebuild(file, jp2h, Be32(1) + "jp2c" + Be32(0) + Be32(uint32_t(csLength + 16)))},
+      {"long code-stream box",
+       Rebuild(file, jp2h, Be32(1) + "jp2c" + Be32(0) + Be32(uint32_t(csLength + 16)))},
       {"code-stream box to the end", Rebuild(file, jp2h, Be32(0) + "jp2c")},
       {"boxes after the code-stream", file + j2kfix::BoxBytes("xml ", "<a/>")},
       {"JPX with boxes before the header", Jpx(file)},
@@ -123,8 +120,7 @@ TEST(XJp2BoxesTest, ReadsTheHeaderAndFindsTheCodestream)
   }
 }
 
-TEST(XJp2BoxesTest, RefusesBrokenFilesWithAClearError)
-{
+TEST(XJp2BoxesTest, RefusesBrokenFilesWithAClearError) {
   VTEST_REQUIRE_TOOL("opj_compress");
   vtest::TempDir dir;
   std::string name = j2kfix::Make(dir, "in.jp2", 40, 30, 1, {"-n", "2"});
@@ -138,11 +134,15 @@ TEST(XJp2BoxesTest, RefusesBrokenFilesWithAClearError)
   };
   const Case cases[] = {
       {"no code-stream box", file.substr(0, boxes[3].offset), "no contiguous code-stream box"},
-      {"no header box", file.substr(0, boxes[2].offset) + file.substr(boxes[3].offset), "no JP2 header box"},
-      {"no image header", Rebuild(file, jp2h.substr(22), file.substr(boxes[3].offset, 8)), "no image header box"},
-      {"sub-box past its header box", Rebuild(file, Be32(200) + jp2h.substr(4), file.substr(boxes[3].offset, 8)),
+      {"no header box", file.substr(0, boxes[2].offset) + file.substr(boxes[3].offset),
+       "no JP2 header box"},
+      {"no image header", Rebuild(file, jp2h.substr(22), file.substr(boxes[3].offset, 8)),
+       "no image header box"},
+      {"sub-box past its header box",
+       Rebuild(file, Be32(200) + jp2h.substr(4), file.substr(boxes[3].offset, 8)),
        "runs past the end"},
-      {"short image header", Rebuild(file, Be32(20) + "ihdr" + std::string(12, '\1'), file.substr(boxes[3].offset, 8)),
+      {"short image header",
+       Rebuild(file, Be32(20) + "ihdr" + std::string(12, '\1'), file.substr(boxes[3].offset, 8)),
        "invalid length"},
       {"bad signature", file.substr(0, 8) + "xxxx" + file.substr(12), "signature box is malformed"},
       {"code-stream box past the end", file.substr(0, file.size() - 1), "runs past the end"},
@@ -155,14 +155,14 @@ TEST(XJp2BoxesTest, RefusesBrokenFilesWithAClearError)
     EXPECT_EQ(err.leadIn, "Error in JP2 File Format Support:") << c.name;
     EXPECT_NE(err.text.find(c.message), std::string::npos) << c.name << ": " << err.text;
   }
-  std::string shortFile = file.substr(0, 7), raw = std::string("\xFF\x4F\xFF\x51", 4) + std::string(20, '\0');
+  std::string shortFile = file.substr(0, 7),
+              raw = std::string("\xFF\x4F\xFF\x51", 4) + std::string(20, '\0');
   EXPECT_TRUE(XJp2HasSignature(XJ2kMemorySource(file)));
   EXPECT_FALSE(XJp2HasSignature(XJ2kMemorySource(shortFile)));
   EXPECT_FALSE(XJp2HasSignature(XJ2kMemorySource(raw)));
 }
 
-TEST(XJp2BoxesTest, OutputHeaderKeepsOnlyTheEntriesOfKeptComponents)
-{
+TEST(XJp2BoxesTest, OutputHeaderKeepsOnlyTheEntriesOfKeptComponents) {
   // Component 0 goes through a three-column palette to channels 0-2, component 1
   // is used directly as channel 3, an opacity channel.
   XJp2Header in;
@@ -228,8 +228,7 @@ TEST(XJp2BoxesTest, OutputHeaderKeepsOnlyTheEntriesOfKeptComponents)
   EXPECT_EQ(h.bitDepths, (std::vector<uint8_t>{7, 0x8B}));
 }
 
-TEST(XJp2BoxesTest, WrittenHeaderReadsBack)
-{
+TEST(XJp2BoxesTest, WrittenHeaderReadsBack) {
   XJp2Header h;
   h.ihdr.width = 300;
   h.ihdr.height = 200;
@@ -241,7 +240,8 @@ TEST(XJp2BoxesTest, WrittenHeaderReadsBack)
   h.hasChannelDefs = true;
   h.channelDefs = {{1, 1, 0}};
   std::string codestream = "\xFF\x4F\xFF\x51 not really";
-  std::string file = XJp2HeaderBoxes(h) + XJp2BoxHeaderBytes(kJp2Codestream, codestream.size()) + codestream;
+  std::string file =
+      XJp2HeaderBoxes(h) + XJp2BoxHeaderBytes(kJp2Codestream, codestream.size()) + codestream;
   std::vector<j2kfix::Box> boxes = j2kfix::Boxes(file);
   ASSERT_EQ(boxes.size(), 4u);
   EXPECT_EQ(boxes[0].type, "jP  ");

@@ -14,8 +14,7 @@ namespace {
 using j2kfix::BoxBytes;
 
 // A box with a 64-bit length (XLBox).
-std::string LongBox(const std::string& type, const std::string& content)
-{
+std::string LongBox(const std::string& type, const std::string& content) {
   const uint64_t len = content.size() + 16;
   std::string s("\0\0\0\1", 4);
   s += type;
@@ -25,8 +24,7 @@ std::string LongBox(const std::string& type, const std::string& content)
 
 // The tree as text: each node's type (a labelled association's label in
 // brackets), its children in parentheses, "!" for a node that cannot be located.
-std::string Shape(const XJp2MetaNode& node)
-{
+std::string Shape(const XJp2MetaNode& node) {
   std::string s;
   for (const XJp2MetaNode& c : node.children) {
     if (!s.empty()) s += " ";
@@ -38,8 +36,7 @@ std::string Shape(const XJp2MetaNode& node)
   return s;
 }
 
-std::string Content(const std::string& file, const XJp2MetaNode& node)
-{
+std::string Content(const std::string& file, const XJp2MetaNode& node) {
   XJ2kMemorySource src(file);
   std::string bytes;
   return XJp2ReadNodeContent(src, node, bytes) ? bytes : "<none>";
@@ -47,29 +44,32 @@ std::string Content(const std::string& file, const XJp2MetaNode& node)
 
 }  // namespace
 
-TEST(XJp2Metadata, TreeShapes)
-{
+TEST(XJp2Metadata, TreeShapes) {
   const std::string xml = BoxBytes("xml ", "<a/>");
   struct Case {
     const char* name;
     std::string file;
     std::string shape;
   } table[] = {
-      {"top-level boxes", BoxBytes("jP  ", "\r\n\x87\n") + xml + BoxBytes("uuid", std::string(20, 'u')),
+      {"top-level boxes",
+       BoxBytes("jP  ", "\r\n\x87\n") + xml + BoxBytes("uuid", std::string(20, 'u')),
        "jP   xml  uuid"},
-      {"superboxes", BoxBytes("jp2h", BoxBytes("ihdr", "1") + BoxBytes("res ", BoxBytes("resc", "2"))) +
-                         BoxBytes("uinf", BoxBytes("ulst", "3") + BoxBytes("url ", "4")),
+      {"superboxes",
+       BoxBytes("jp2h", BoxBytes("ihdr", "1") + BoxBytes("res ", BoxBytes("resc", "2"))) +
+           BoxBytes("uinf", BoxBytes("ulst", "3") + BoxBytes("url ", "4")),
        "jp2h(ihdr res (resc)) uinf(ulst url )"},
       {"other boxes keep their content", BoxBytes("xml ", xml), "xml "},
       {"labelled association",
        BoxBytes("asoc", BoxBytes("lbl ", std::string("gml.data\0", 9)) +
                             BoxBytes("asoc", BoxBytes("lbl ", "gml.root-instance") + xml)),
        "lbl [gml.data](lbl [gml.root-instance](xml ))"},
-      {"association without a label", BoxBytes("asoc", xml + BoxBytes("lbl ", "late")), "asoc(xml  lbl )"},
+      {"association without a label", BoxBytes("asoc", xml + BoxBytes("lbl ", "late")),
+       "asoc(xml  lbl )"},
       {"long length", LongBox("asoc", BoxBytes("lbl ", "x") + LongBox("xml ", "<b/>")) + xml,
        "lbl [x](xml ) xml "},
       {"length 0 runs to the end", xml + std::string("\0\0\0\0uuid", 8) + "rest", "xml  uuid"},
-      {"past the end of the file", xml + BoxBytes("uuid", "0123456789").substr(0, 12), "xml  uuid!"},
+      {"past the end of the file", xml + BoxBytes("uuid", "0123456789").substr(0, 12),
+       "xml  uuid!"},
       {"past the end of its superbox",
        BoxBytes("asoc", BoxBytes("lbl ", "y") + BoxBytes("xml ", "<c/>").substr(0, 10)) + xml,
        "lbl [y](xml !) xml "},
@@ -82,8 +82,7 @@ TEST(XJp2Metadata, TreeShapes)
   }
 }
 
-TEST(XJp2Metadata, NodeContent)
-{
+TEST(XJp2Metadata, NodeContent) {
   const std::string file = LongBox("xml ", "<long/>") +
                            BoxBytes("asoc", BoxBytes("lbl ", "z") + BoxBytes("xml ", "<in/>")) +
                            BoxBytes("xml ", "<cut/>").substr(0, 11);
@@ -99,8 +98,7 @@ TEST(XJp2Metadata, NodeContent)
   EXPECT_EQ(Content(file, root.children[2]), "<none>");
 }
 
-TEST(XJp2Metadata, DeepNestingStaysBounded)
-{
+TEST(XJp2Metadata, DeepNestingStaysBounded) {
   std::string box = BoxBytes("xml ", "<deep/>");
   for (int i = 0; i < 2000; i++) box = BoxBytes("asoc", box);
   XJ2kMemorySource src(box);

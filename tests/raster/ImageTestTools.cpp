@@ -10,8 +10,7 @@ namespace itest {
 namespace {
 
 // Next header number of a PNM, skipping blanks and comments.
-bool Number(const std::string& s, size_t& pos, uint32_t& v)
-{
+bool Number(const std::string& s, size_t& pos, uint32_t& v) {
   for (;;) {
     while (pos < s.size() && std::isspace(static_cast<unsigned char>(s[pos]))) pos++;
     if (pos < s.size() && s[pos] == '#') {
@@ -22,16 +21,18 @@ bool Number(const std::string& s, size_t& pos, uint32_t& v)
   }
   size_t start = pos;
   v = 0;
-  while (pos < s.size() && std::isdigit(static_cast<unsigned char>(s[pos]))) v = v * 10 + uint32_t(s[pos++] - '0');
+  while (pos < s.size() && std::isdigit(static_cast<unsigned char>(s[pos])))
+    v = v * 10 + uint32_t(s[pos++] - '0');
   return pos > start;
 }
 
 }  // namespace
 
-std::vector<uint8_t> Pnm::Bytes() const { return std::vector<uint8_t>(values.begin(), values.end()); }
+std::vector<uint8_t> Pnm::Bytes() const {
+  return std::vector<uint8_t>(values.begin(), values.end());
+}
 
-Pnm ReadPnm(const std::string& path)
-{
+Pnm ReadPnm(const std::string& path) {
   Pnm p;
   std::string s = vtest::ReadFile(path);
   if (s.size() < 2 || s[0] != 'P' || (s[1] != '5' && s[1] != '6')) return p;
@@ -51,8 +52,7 @@ Pnm ReadPnm(const std::string& path)
 }
 
 std::string MakePnm(uint32_t width, uint32_t height, uint32_t samples, uint32_t maxval,
-                    const std::vector<uint16_t>& values)
-{
+                    const std::vector<uint16_t>& values) {
   std::string s = std::string(samples == 1 ? "P5" : "P6") + "\n" + std::to_string(width) + " " +
                   std::to_string(height) + "\n" + std::to_string(maxval) + "\n";
   for (uint16_t v : values) {
@@ -62,17 +62,17 @@ std::string MakePnm(uint32_t width, uint32_t height, uint32_t samples, uint32_t 
   return s;
 }
 
-static std::string U32(uint64_t v)
-{
+static std::string U32(uint64_t v) {
   std::string s;
   for (int shift = 24; shift >= 0; shift -= 8) s += char((v >> shift) & 0xFF);
   return s;
 }
 
-std::string Box(const std::string& type, const std::string& content) { return U32(content.size() + 8) + type + content; }
+std::string Box(const std::string& type, const std::string& content) {
+  return U32(content.size() + 8) + type + content;
+}
 
-std::vector<TopBox> TopBoxes(const std::string& bytes)
-{
+std::vector<TopBox> TopBoxes(const std::string& bytes) {
   std::vector<TopBox> boxes;
   uint64_t pos = 0;
   auto u32 = [&](uint64_t at) {
@@ -94,10 +94,10 @@ std::vector<TopBox> TopBoxes(const std::string& bytes)
   return boxes;
 }
 
-std::string UuidBytes(const std::string& hex)
-{
+std::string UuidBytes(const std::string& hex) {
   std::string s;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) s += char(std::strtol(hex.substr(i, 2).c_str(), nullptr, 16));
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    s += char(std::strtol(hex.substr(i, 2).c_str(), nullptr, 16));
   return s;
 }
 

@@ -9,26 +9,34 @@
 
 namespace rtest {
 
-int TypeBytes(uint16_t type)
-{
+int TypeBytes(uint16_t type) {
   switch (type) {
-    case 1: case 2: case 6: case 7: return 1;
-    case 3: case 8: return 2;
-    case 4: case 9: case 11: case 13: return 4;
-    default: return 8;
+    case 1:
+    case 2:
+    case 6:
+    case 7:
+      return 1;
+    case 3:
+    case 8:
+      return 2;
+    case 4:
+    case 9:
+    case 11:
+    case 13:
+      return 4;
+    default:
+      return 8;
   }
 }
 
-void TiffBuilder::Put(uint64_t v, int size)
-{
+void TiffBuilder::Put(uint64_t v, int size) {
   for (int i = 0; i < size; i++) {
     int shift = m_Little ? 8 * i : 8 * (size - 1 - i);
     m_Bytes.push_back(char((v >> shift) & 0xff));
   }
 }
 
-void TiffBuilder::PutAt(uint64_t pos, uint64_t v, int size)
-{
+void TiffBuilder::PutAt(uint64_t pos, uint64_t v, int size) {
   PadTo(pos + uint64_t(size));
   for (int i = 0; i < size; i++) {
     int shift = m_Little ? 8 * i : 8 * (size - 1 - i);
@@ -36,8 +44,7 @@ void TiffBuilder::PutAt(uint64_t pos, uint64_t v, int size)
   }
 }
 
-void TiffBuilder::Header(uint64_t firstIfd, uint16_t magic, uint16_t offsetSize)
-{
+void TiffBuilder::Header(uint64_t firstIfd, uint16_t magic, uint16_t offsetSize) {
   m_Bytes.clear();
   m_Bytes.append(m_Little ? "II" : "MM");
   if (m_Big) {
@@ -51,8 +58,7 @@ void TiffBuilder::Header(uint64_t firstIfd, uint16_t magic, uint16_t offsetSize)
   }
 }
 
-uint64_t TiffBuilder::Ifd(const std::vector<HEntry>& entries, uint64_t next, uint64_t count)
-{
+uint64_t TiffBuilder::Ifd(const std::vector<HEntry>& entries, uint64_t next, uint64_t count) {
   uint64_t pos = m_Bytes.size();
   const int field = m_Big ? 8 : 4;
   Put(count == UINT64_MAX ? entries.size() : count, m_Big ? 8 : 2);
@@ -76,15 +82,13 @@ uint64_t TiffBuilder::Ifd(const std::vector<HEntry>& entries, uint64_t next, uin
   return pos;
 }
 
-uint64_t TiffBuilder::Values(const std::vector<uint64_t>& values, int size)
-{
+uint64_t TiffBuilder::Values(const std::vector<uint64_t>& values, int size) {
   uint64_t pos = m_Bytes.size();
   for (uint64_t v : values) Put(v, size);
   return pos;
 }
 
-uint64_t TiffBuilder::Doubles(const std::vector<double>& values)
-{
+uint64_t TiffBuilder::Doubles(const std::vector<double>& values) {
   uint64_t pos = m_Bytes.size();
   for (double d : values) {
     uint64_t v;
@@ -94,23 +98,20 @@ uint64_t TiffBuilder::Doubles(const std::vector<double>& values)
   return pos;
 }
 
-std::vector<uint64_t> DumpEntry::Numbers() const
-{
+std::vector<uint64_t> DumpEntry::Numbers() const {
   std::vector<uint64_t> out;
   for (const std::string& s : values) out.push_back(std::stoull(s));
   return out;
 }
 
-const DumpEntry* Dump::Find(size_t ifd, int tag) const
-{
+const DumpEntry* Dump::Find(size_t ifd, int tag) const {
   if (ifd >= ifds.size()) return nullptr;
   for (const DumpEntry& e : ifds[ifd])
     if (e.tag == tag) return &e;
   return nullptr;
 }
 
-Dump TiffDump(const std::string& path)
-{
+Dump TiffDump(const std::string& path) {
   Dump dump;
   vtest::ProgramResult r = vtest::RunProgram({"tiffdump", "-m", "100000000", path});
   if (r.status != 0) return dump;
@@ -139,8 +140,7 @@ Dump TiffDump(const std::string& path)
   return dump;
 }
 
-int TiffInfoPages(const std::string& path)
-{
+int TiffInfoPages(const std::string& path) {
   vtest::ProgramResult r = vtest::RunProgram({"tiffinfo", path});
   if (r.status != 0) return -1;
   int pages = 0;
@@ -150,8 +150,7 @@ int TiffInfoPages(const std::string& path)
   return pages;
 }
 
-bool GdalOrigin(const std::string& path, double* x, double* y, double* sx, double* sy)
-{
+bool GdalOrigin(const std::string& path, double* x, double* y, double* sx, double* sy) {
   vtest::ProgramResult r = vtest::RunProgram({"gdalinfo", path});
   if (r.status != 0) return false;
   static const std::regex origin(R"(Origin = \(([-0-9.e+]+),([-0-9.e+]+)\))");
@@ -166,8 +165,7 @@ bool GdalOrigin(const std::string& path, double* x, double* y, double* sx, doubl
   return true;
 }
 
-std::vector<uint8_t> Texture(uint32_t w, uint32_t h, uint32_t n, uint32_t seed)
-{
+std::vector<uint8_t> Texture(uint32_t w, uint32_t h, uint32_t n, uint32_t seed) {
   std::vector<uint8_t> out(size_t(w) * h * n);
   uint32_t state = seed * 2654435761u + 12345u;
   for (uint32_t j = 0; j < h; j++)

@@ -32,7 +32,9 @@ class TiffBuilder {
   uint64_t Doubles(const std::vector<double>& values);
   // Writes a value of `size` bytes at `pos` (the file grows when needed).
   void PutAt(uint64_t pos, uint64_t v, int size);
-  void PadTo(uint64_t size) { if (m_Bytes.size() < size) m_Bytes.resize(size, '\0'); }
+  void PadTo(uint64_t size) {
+    if (m_Bytes.size() < size) m_Bytes.resize(size, '\0');
+  }
   uint64_t Size() const { return m_Bytes.size(); }
   std::string& Bytes() { return m_Bytes; }
   // Offset the next IFD would get.

@@ -20,15 +20,13 @@ const std::string kStandIn = std::string(VELMOR_ECW_STANDIN_DIR) + "/libNCSEcw.s
 const std::string kNoBgr = std::string(VELMOR_ECW_STANDIN_DIR) + "/libNCSEcwNoBGR.so";
 
 template <typename T>
-void Put(std::string& s, T v)
-{
+void Put(std::string& s, T v) {
   s.append(reinterpret_cast<const char*>(&v), sizeof(T));
 }
 
 // A stand-in file of w x h pixels of `bands` bands: band k of pixel (x, y) is
 // (x * 3 + y * 7 + k * 50) & 255.
-std::string StandInFile(uint32_t w, uint32_t h, uint16_t bands)
-{
+std::string StandInFile(uint32_t w, uint32_t h, uint16_t bands) {
   std::string s = "VELMORECW1";
   Put(s, w);
   Put(s, h);
@@ -48,22 +46,22 @@ std::string StandInFile(uint32_t w, uint32_t h, uint16_t bands)
   return s;
 }
 
-uint8_t Expected(uint32_t x, uint32_t y, uint32_t k) { return uint8_t((x * 3 + y * 7 + k * 50) & 255); }
+uint8_t Expected(uint32_t x, uint32_t y, uint32_t k) {
+  return uint8_t((x * 3 + y * 7 + k * 50) & 255);
+}
 
 class EcwStandIn : public ::testing::Test {
  protected:
   void SetUp() override { TEcwLibrary::SetLibraryPath(QString::fromStdString(kStandIn)); }
   void TearDown() override { TEcwLibrary::SetLibraryPath(QString()); }
-  std::string Write(const std::string& bytes)
-  {
+  std::string Write(const std::string& bytes) {
     std::string path = dir_.File("f" + std::to_string(count_++) + ".ecw");
     EXPECT_TRUE(vtest::WriteFile(path, bytes));
     return path;
   }
   // The views the stand-in recorded since the last call, read through the
   // loader's own handle (dlopen counts references, so the loader's stays).
-  std::string Views()
-  {
+  std::string Views() {
     void* handle = dlopen(kStandIn.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (!handle) return "not loaded";
     auto log = reinterpret_cast<const char* (*)()>(dlsym(handle, "EcwStandInLog"));
@@ -77,8 +75,7 @@ class EcwStandIn : public ::testing::Test {
   int count_ = 0;
 };
 
-TEST_F(EcwStandIn, OpensWithSizeBandsGeoreferenceAndInfo)
-{
+TEST_F(EcwStandIn, OpensWithSizeBandsGeoreferenceAndInfo) {
   TQtXEcwImage img(Write(StandInFile(40, 30, 3)).c_str());
   ASSERT_TRUE(img.IsOpened()) << TEcwLibrary::Reason().toStdString();
   EXPECT_EQ(TEcwLibrary::State(), TEcwLibrary::Loaded);
@@ -97,12 +94,12 @@ TEST_F(EcwStandIn, OpensWithSizeBandsGeoreferenceAndInfo)
   EXPECT_EQ(info.rfind("Largeur:40;Hauteur:30;", 0), 0u) << info;
 
   // A foreign file does not open.
-  TQtXEcwImage other(Write("not an ecw file at all, not at all........................................").c_str());
+  TQtXEcwImage other(
+      Write("not an ecw file at all, not at all........................................").c_str());
   EXPECT_FALSE(other.IsOpened());
 }
 
-TEST_F(EcwStandIn, AreasLinesAndZoomWindows)
-{
+TEST_F(EcwStandIn, AreasLinesAndZoomWindows) {
   TQtXEcwImage img(Write(StandInFile(40, 30, 3)).c_str());
   ASSERT_TRUE(img.IsOpened());
   Views();
@@ -110,7 +107,8 @@ TEST_F(EcwStandIn, AreasLinesAndZoomWindows)
   ASSERT_TRUE(img.GetArea(nullptr, 7, 11, 10, 5, area.data()));
   for (uint32_t j = 0; j < 5; j++)
     for (uint32_t i = 0; i < 10; i++)
-      for (uint32_t k = 0; k < 3; k++) ASSERT_EQ(area[(j * 10 + i) * 3 + k], Expected(7 + i, 11 + j, k));
+      for (uint32_t k = 0; k < 3; k++)
+        ASSERT_EQ(area[(j * 10 + i) * 3 + k], Expected(7 + i, 11 + j, k));
   std::vector<uint8_t> line(40 * 3);
   ASSERT_TRUE(img.GetLine(nullptr, 29, line.data()));
   EXPECT_EQ(line[3 * 39 + 2], Expected(39, 29, 2));
@@ -135,8 +133,7 @@ TEST_F(EcwStandIn, AreasLinesAndZoomWindows)
   EXPECT_FALSE(img.GetZoomArea(nullptr, 0, 0, 40, 30, zoom.data(), 0));
 }
 
-TEST_F(EcwStandIn, OneAndTwoBandFilesReadBandZeroAsGrey)
-{
+TEST_F(EcwStandIn, OneAndTwoBandFilesReadBandZeroAsGrey) {
   for (uint16_t bands : {1, 2}) {
     SCOPED_TRACE(bands);
     TQtXEcwImage img(Write(StandInFile(16, 8, bands)).c_str());
@@ -151,8 +148,7 @@ TEST_F(EcwStandIn, OneAndTwoBandFilesReadBandZeroAsGrey)
   }
 }
 
-TEST(EcwLibrary, AbsentOrIncompleteLibraryOpensNothing)
-{
+TEST(EcwLibrary, AbsentOrIncompleteLibraryOpensNothing) {
   vtest::TempDir dir;
   std::string path = dir.File("f.ecw");
   ASSERT_TRUE(vtest::WriteFile(path, StandInFile(8, 8, 3)));

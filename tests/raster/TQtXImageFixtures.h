@@ -23,10 +23,11 @@ bool WriteTiff(const std::string& path, const TiffLayout& layout, const void* da
 // A JP2 file of w x h 8-bit pixels of 1 or 3 samples, with one resolution level,
 // written under `path` whatever its extension; `xml` (when not empty) goes into an
 // "xml " box at the end of the file. False when opj_compress fails.
-bool WriteJp2(const std::string& path, uint32_t w, uint32_t h, uint32_t ns, const std::vector<uint8_t>& pixels,
-              const std::string& xml = std::string());
+bool WriteJp2(const std::string& path, uint32_t w, uint32_t h, uint32_t ns,
+              const std::vector<uint8_t>& pixels, const std::string& xml = std::string());
 
 // Runs gdal_translate with the arguments, then the input and output; true on success.
-bool GdalTranslate(const std::vector<std::string>& options, const std::string& in, const std::string& out);
+bool GdalTranslate(const std::vector<std::string>& options, const std::string& in,
+                   const std::string& out);
 
 }  // namespace ftest

@@ -7,13 +7,13 @@
 #include <QFile>
 #include <QImage>
 
+#include <sys/stat.h>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <regex>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "ImageTestTools.h"
@@ -34,8 +34,7 @@ using ftest::TiffLayout;
 QString Q(const std::string& path) { return QFile::decodeName(path.c_str()); }
 
 // The whole display form of an open facade; empty when the read fails.
-Bytes Display(TQtXImage& image)
-{
+Bytes Display(TQtXImage& image) {
   const XBaseImage* reader = image.Image();
   if (!reader) return {};
   Bytes out(size_t(reader->Width) * reader->Height * image.NbByteOut());
@@ -43,8 +42,7 @@ Bytes Display(TQtXImage& image)
   return out;
 }
 
-TEST(TQtXImageTest, OpensByContent)
-{
+TEST(TQtXImageTest, OpensByContent) {
   vtest::TempDir dir;
   const uint32_t w = 40, h = 30;
   const Bytes rgb = rtest::Texture(w, h, 3);
@@ -59,29 +57,51 @@ TEST(TQtXImageTest, OpensByContent)
     std::string format;  // "" : refused
     Bytes pixels;        // the display form expected, when known
   } cases[] = {
-      {"jp2.tif", "opj_compress", [&](const std::string& p) { return ftest::WriteJp2(p, w, h, 3, rgb); }, "JP2", rgb},
-      {"tiff.jpg", "", [&](const std::string& p) { return ftest::WriteTiff(p, {w, h, 3}, rgb.data()); }, "TIFF", rgb},
-      {"big.tif", "", [&](const std::string& p) {
+      {"jp2.tif", "opj_compress",
+       [&](const std::string& p) { return ftest::WriteJp2(p, w, h, 3, rgb); }, "JP2", rgb},
+      {"tiff.jpg", "",
+       [&](const std::string& p) {
+         return ftest::WriteTiff(p, {w, h, 3}, rgb.data());
+       },
+       "TIFF", rgb},
+      {"big.tif", "",
+       [&](const std::string& p) {
          TiffLayout layout{w, h, 1};
          layout.big = true;
          return ftest::WriteTiff(p, layout, grey.data());
-       }, "TIFF", grey},
-      {"tiled.tif", "gdal_translate", [&](const std::string& p) {
-         return ftest::GdalTranslate({"-co", "TILED=YES", "-co", "BLOCKXSIZE=16", "-co", "BLOCKYSIZE=16"}, tiff, p);
-       }, "TIFF", rgb},
-      {"image.png", "", [&](const std::string& p) {
+       },
+       "TIFF", grey},
+      {"tiled.tif", "gdal_translate",
+       [&](const std::string& p) {
+         return ftest::GdalTranslate(
+             {"-co", "TILED=YES", "-co", "BLOCKXSIZE=16", "-co", "BLOCKYSIZE=16"}, tiff, p);
+       },
+       "TIFF", rgb},
+      {"image.png", "",
+       [&](const std::string& p) {
          QImage png(rgb.data(), int(w), int(h), int(3 * w), QImage::Format_RGB888);
          return png.save(Q(p), "PNG");
-       }, "JPG", rgb},
-      {"image.webp", "cwebp", [&](const std::string& p) {
+       },
+       "JPG", rgb},
+      {"image.webp", "cwebp",
+       [&](const std::string& p) {
          QImage png(rgb.data(), int(w), int(h), int(3 * w), QImage::Format_RGB888);
          const std::string src = p + ".png";
          return png.save(Q(src), "PNG") &&
-                vtest::RunProgram({"cwebp", "-quiet", "-lossless", "-exact", src, "-o", p}).status == 0;
-       }, "WEBP", rgb},
-      {"text.tif", "", [](const std::string& p) { return vtest::WriteFile(p, "II* this is only text\n"); }, "", {}},
+                vtest::RunProgram({"cwebp", "-quiet", "-lossless", "-exact", src, "-o", p})
+                        .status == 0;
+       },
+       "WEBP", rgb},
+      {"text.tif",
+       "",
+       [](const std::string& p) { return vtest::WriteFile(p, "II* this is only text\n"); },
+       "",
+       {}},
       {"empty.jp2", "", [](const std::string& p) { return vtest::WriteFile(p, ""); }, "", {}},
-      {"\xc3\xa9t\xc3\xa9.tif", "", [&](const std::string& p) { return ftest::WriteTiff(p, {w, h, 3}, rgb.data()); },
+      {"\xc3\xa9t\xc3\xa9.tif", "",
+       [&](const std::string& p) {
+         return ftest::WriteTiff(p, {w, h, 3}, rgb.data());
+       },
        "TIFF", rgb},
   };
   for (const auto& c : cases) {
@@ -124,7 +144,8 @@ TEST(TQtXImageTest, OpensByContent)
     const Bytes big = rtest::Texture(cw, ch, 3);
     const std::string src = dir.File("cog_src.tif"), cog = dir.File("cog.tif");
     ASSERT_TRUE(ftest::WriteTiff(src, {cw, ch, 3}, big.data()));
-    ASSERT_TRUE(ftest::GdalTranslate({"-of", "COG", "-co", "BLOCKSIZE=64", "-co", "COMPRESS=NONE"}, src, cog));
+    ASSERT_TRUE(ftest::GdalTranslate({"-of", "COG", "-co", "BLOCKSIZE=64", "-co", "COMPRESS=NONE"},
+                                     src, cog));
     TQtXImage image;
     ASSERT_TRUE(image.Open(Q(cog)));
     EXPECT_EQ(image.Image()->Format(), "COG");
@@ -152,8 +173,7 @@ struct DisplayCase {
   std::function<Bytes(TQtXImage&)> expected;     // empty: the read must fail
 };
 
-TEST(TQtXImageTest, DisplayForm)
-{
+TEST(TQtXImageTest, DisplayForm) {
   // A 16-bit grid: row 0 runs 1000..3000, row 1 2000..2500.
   const uint32_t n16 = 201;
   std::vector<uint16_t> wide(2 * n16);
@@ -163,7 +183,8 @@ TEST(TQtXImageTest, DisplayForm)
   }
   auto stretched = [n16](uint32_t lo, uint32_t hi, double step, uint32_t first) {
     Bytes out(n16);
-    for (uint32_t i = 0; i < n16; i++) out[i] = uint8_t((uint32_t(first + step * i) - lo) * 255 / (hi - lo));
+    for (uint32_t i = 0; i < n16; i++)
+      out[i] = uint8_t((uint32_t(first + step * i) - lo) * 255 / (hi - lo));
     return out;
   };
   const Bytes four = rtest::Texture(8, 6, 4);
@@ -184,9 +205,11 @@ TEST(TQtXImageTest, DisplayForm)
   auto shaded = [&](double pixelSize, uint32_t factor) {
     std::vector<float> grid;
     for (uint32_t y = 0; y < fh / factor; y++)
-      for (uint32_t x = 0; x < fw / factor; x++) grid.push_back(floats[y * factor * fw + x * factor]);
+      for (uint32_t x = 0; x < fw / factor; x++)
+        grid.push_back(floats[y * factor * fw + x * factor]);
     Bytes out(grid.size() * 3);
-    XDtmShader(pixelSize, false, false).RenderBlock(grid.data(), fw / factor, fh / factor, out.data(), 0);
+    XDtmShader(pixelSize, false, false)
+        .RenderBlock(grid.data(), fw / factor, fh / factor, out.data(), 0);
     return out;
   };
   auto whole = [](TQtXImage& image, Bytes& out) {
@@ -233,10 +256,12 @@ TEST(TQtXImageTest, DisplayForm)
        [&](TQtXImage&) {
          Bytes all = selected(2, 1, 2), out;
          for (uint32_t y = 0; y < 6; y += 2)
-           for (uint32_t x = 0; x < 8; x += 2) out.insert(out.end(), &all[3 * (y * 8 + x)], &all[3 * (y * 8 + x)] + 3);
+           for (uint32_t x = 0; x < 8; x += 2)
+             out.insert(out.end(), &all[3 * (y * 8 + x)], &all[3 * (y * 8 + x)] + 3);
          return out;
        }},
-      {"8-bit grey", write({9, 7, 1}, palette.data()), 1, whole, [&](TQtXImage&) { return palette; }},
+      {"8-bit grey", write({9, 7, 1}, palette.data()), 1, whole,
+       [&](TQtXImage&) { return palette; }},
       {"palette against gdal -expand rgb",
        [&](const vtest::TempDir& dir) -> std::string {
          if (!vtest::HaveTool("gdal_translate")) return "";
@@ -244,7 +269,8 @@ TEST(TQtXImageTest, DisplayForm)
          QList<QRgb> table;
          for (int i = 0; i < 256; i++) table.push_back(qRgb(i, 255 - i, (i * 7) & 255));
          indexed.setColorTable(table);
-         const std::string png = dir.File("palette.png"), tif = dir.File("palette.tif"), ppm = dir.File("rgb.ppm");
+         const std::string png = dir.File("palette.png"), tif = dir.File("palette.tif"),
+                           ppm = dir.File("rgb.ppm");
          if (!indexed.save(Q(png), "PNG") || !ftest::GdalTranslate({}, png, tif) ||
              !ftest::GdalTranslate({"-of", "PNM", "-expand", "rgb"}, tif, ppm))
            return "";
@@ -277,8 +303,10 @@ TEST(TQtXImageTest, DisplayForm)
            for (uint32_t x = 0; x < 8; x += 2) out.push_back(four[y * 8 + x]);
          return out;
        }},
-      {"two 8-bit samples", write({5, 4, 2}, four.data()), 3, whole, [](TQtXImage&) { return Bytes(); }},
-      {"two 16-bit samples", write({5, 4, 2, 16}, four.data()), 3, whole, [](TQtXImage&) { return Bytes(); }},
+      {"two 8-bit samples", write({5, 4, 2}, four.data()), 3, whole,
+       [](TQtXImage&) { return Bytes(); }},
+      {"two 16-bit samples", write({5, 4, 2, 16}, four.data()), 3, whole,
+       [](TQtXImage&) { return Bytes(); }},
   };
   XDtmShader::SetDisplayMode(XDtmShader::Shading);
   for (const DisplayCase& c : cases) {
@@ -306,8 +334,7 @@ TEST(TQtXImageTest, DisplayForm)
 
 // Raw values and statistics come from the reader, every sample counted whatever the
 // channel map.
-TEST(TQtXImageTest, RawReads)
-{
+TEST(TQtXImageTest, RawReads) {
   vtest::TempDir dir;
   const uint32_t w = 6, h = 5;
   std::vector<uint16_t> values(w * h * 4);
@@ -337,8 +364,7 @@ TEST(TQtXImageTest, RawReads)
   EXPECT_FALSE(image.GetRawPixel(0, 0, 1, window, &samples));
 }
 
-TEST(TQtXImageTest, ToolkitImages)
-{
+TEST(TQtXImageTest, ToolkitImages) {
   vtest::TempDir dir;
   const uint32_t w = 7, h = 5, extra = 3;
   Bytes greyPixels(w * h), rgbPixels(3 * w * h);
@@ -367,7 +393,8 @@ TEST(TQtXImageTest, ToolkitImages)
   EXPECT_EQ(plain.constBits(), greyArea.data());  // no copy
   EXPECT_EQ(plain.bytesPerLine(), qsizetype(w + extra));
   for (int i = 0; i < 256; i++) EXPECT_EQ(plain.color(i), qRgb(i, i, i)) << i;
-  EXPECT_EQ(plain.pixel(3, 2), qRgb(greyPixels[2 * w + 3], greyPixels[2 * w + 3], greyPixels[2 * w + 3]));
+  EXPECT_EQ(plain.pixel(3, 2),
+            qRgb(greyPixels[2 * w + 3], greyPixels[2 * w + 3], greyPixels[2 * w + 3]));
 
   const QImage red = grey.MakeQImage(greyArea.data(), w, h, extra, qRgb(255, 0, 0));
   EXPECT_EQ(red.color(128), qRgb(128, 0, 0));
@@ -377,12 +404,14 @@ TEST(TQtXImageTest, ToolkitImages)
   EXPECT_EQ(colour.format(), QImage::Format_RGB888);
   EXPECT_EQ(colour.constBits(), rgbArea.data());
   EXPECT_EQ(colour.bytesPerLine(), qsizetype(3 * w + extra));
-  EXPECT_EQ(colour.pixel(4, 3), qRgb(rgbPixels[3 * (3 * w + 4)], rgbPixels[3 * (3 * w + 4) + 1], 20));
+  EXPECT_EQ(colour.pixel(4, 3),
+            qRgb(rgbPixels[3 * (3 * w + 4)], rgbPixels[3 * (3 * w + 4) + 1], 20));
   EXPECT_TRUE(grey.MakeQImage(greyArea.data(), 0, h, 0, qRgb(255, 255, 255)).isNull());
 
   // Colour: alpha 0 exactly where all three components match, the pixels owned.
   const QRgb key = qRgb(rgbPixels[0], 10, 20);
-  QImage transparent = rgb.MakeTransparentQImage(rgbArea.data(), key, w, h, extra, qRgb(255, 255, 255));
+  QImage transparent =
+      rgb.MakeTransparentQImage(rgbArea.data(), key, w, h, extra, qRgb(255, 255, 255));
   ASSERT_EQ(transparent.format(), QImage::Format_ARGB32);
   EXPECT_NE(transparent.constBits(), rgbArea.data());
   for (uint32_t y = 0; y < h; y++)
@@ -402,15 +431,15 @@ TEST(TQtXImageTest, ToolkitImages)
   EXPECT_EQ(greyKey.constBits(), greyArea.data());
   for (int i = 0; i < 256; i++) EXPECT_EQ(qAlpha(greyKey.color(i)), i == 14 ? 0 : 255) << i;
   EXPECT_EQ(qRed(greyKey.color(100)), 100);  // a white tint keeps the grey ramp
-  const QImage redKey = grey.MakeTransparentQImage(greyArea.data(), qRgb(128, 0, 0), w, h, extra, qRgb(255, 0, 0));
+  const QImage redKey =
+      grey.MakeTransparentQImage(greyArea.data(), qRgb(128, 0, 0), w, h, extra, qRgb(255, 0, 0));
   for (int i = 0; i < 256; i++) EXPECT_EQ(qAlpha(redKey.color(i)), i == 128 ? 0 : 255) << i;
 }
 
 // Identity with a georeference of its own.
 class GeorefIdentity : public XTransfo {
  public:
-  bool OutputGeoref(double* xMin, double* yMax, double* resolution, int16_t* epsg) override
-  {
+  bool OutputGeoref(double* xMin, double* yMax, double* resolution, int16_t* epsg) override {
     *xMin = 650000.;
     *yMax = 6860000.;
     *resolution = 0.5;
@@ -422,8 +451,7 @@ class GeorefIdentity : public XTransfo {
 // Half a pixel to the left of the identity.
 class HalfLeft : public XTransfo {
  public:
-  void Direct(double col, double row, double* colIn, double* rowIn) override
-  {
+  void Direct(double col, double row, double* colIn, double* rowIn) override {
     *colIn = col - 0.5;
     *rowIn = row;
   }
@@ -432,8 +460,7 @@ class HalfLeft : public XTransfo {
 // Shrinks and shifts by fractions of a pixel, so that every output pixel interpolates.
 class Fractional : public XTransfo {
  public:
-  void Direct(double col, double row, double* colIn, double* rowIn) override
-  {
+  void Direct(double col, double row, double* colIn, double* rowIn) override {
     *colIn = col * 0.9 + 0.3;
     *rowIn = row * 0.8 + 0.7;
   }
@@ -456,16 +483,14 @@ class CancelAfter : public XWait {
 
 class ResampleTest : public ::testing::Test {
  protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     pixels_ = rtest::Texture(w_, h_, 3);
     source_ = dir_.File("source.tif");
     ASSERT_TRUE(ftest::WriteTiff(source_, {w_, h_, 3}, pixels_.data()));
     ASSERT_TRUE(image_.Open(Q(source_)));
   }
   // The resampled file's display form.
-  Bytes Result(const std::string& path)
-  {
+  Bytes Result(const std::string& path) {
     TQtXImage out;
     if (!out.Open(Q(path))) return {};
     EXPECT_EQ(out.Image()->Width, w_);
@@ -473,8 +498,7 @@ class ResampleTest : public ::testing::Test {
     return Display(out);
   }
   // Whether pixel (x, y) of a w_-wide RGB area is white.
-  bool White(const Bytes& b, uint32_t x, uint32_t y) const
-  {
+  bool White(const Bytes& b, uint32_t x, uint32_t y) const {
     const uint8_t* p = &b[3 * (y * w_ + x)];
     return p[0] == 255 && p[1] == 255 && p[2] == 255;
   }
@@ -486,8 +510,7 @@ class ResampleTest : public ::testing::Test {
   TQtXImage image_;
 };
 
-TEST_F(ResampleTest, IdentityKeepsThePixelsInsideTheKernel)
-{
+TEST_F(ResampleTest, IdentityKeepsThePixelsInsideTheKernel) {
   const struct {
     std::string name;
     std::function<XInterpol*()> kernel;
@@ -510,14 +533,14 @@ TEST_F(ResampleTest, IdentityKeepsThePixelsInsideTheKernel)
         if (border) {
           EXPECT_TRUE(White(result, x, y)) << x << "," << y;
         } else {
-          for (int s = 0; s < 3; s++) EXPECT_EQ(result[3 * (y * w_ + x) + s], pixels_[3 * (y * w_ + x) + s]);
+          for (int s = 0; s < 3; s++)
+            EXPECT_EQ(result[3 * (y * w_ + x) + s], pixels_[3 * (y * w_ + x) + s]);
         }
       }
   }
 }
 
-TEST_F(ResampleTest, LeftOfTheImageIsWhite)
-{
+TEST_F(ResampleTest, LeftOfTheImageIsWhite) {
   HalfLeft transfo;
   XInterLin kernel;
   const std::string out = dir_.File("left.tif");
@@ -528,13 +551,13 @@ TEST_F(ResampleTest, LeftOfTheImageIsWhite)
     EXPECT_TRUE(White(result, 0, y)) << y;  // sx = -0.5: no extrapolation
     for (int s = 0; s < 3; s++) {
       const double mid = (pixels_[3 * (y * w_) + s] + pixels_[3 * (y * w_ + 1) + s]) / 2.;
-      EXPECT_EQ(result[3 * (y * w_ + 1) + s], uint8_t(mid - std::floor(mid) < 0.5 ? std::floor(mid) : std::ceil(mid)));
+      EXPECT_EQ(result[3 * (y * w_ + 1) + s],
+                uint8_t(mid - std::floor(mid) < 0.5 ? std::floor(mid) : std::ceil(mid)));
     }
   }
 }
 
-TEST_F(ResampleTest, LinearKernelGivesTheKernelsValues)
-{
+TEST_F(ResampleTest, LinearKernelGivesTheKernelsValues) {
   Fractional transfo;
   XInterLin linear;
   PlainLinear plain;
@@ -545,7 +568,9 @@ TEST_F(ResampleTest, LinearKernelGivesTheKernelsValues)
   ASSERT_FALSE(fast.empty());
   EXPECT_EQ(fast, generic);
   // Pixel (2, 3) reads at (2.1, 3.1): between source pixels (2, 3) and (3, 4).
-  const auto at = [this](uint32_t x, uint32_t y, int s) { return double(pixels_[3 * (y * w_ + x) + s]); };
+  const auto at = [this](uint32_t x, uint32_t y, int s) {
+    return double(pixels_[3 * (y * w_ + x) + s]);
+  };
   for (int s = 0; s < 3; s++) {
     const double upper = at(2, 3, s) + 0.1 * (at(3, 3, s) - at(2, 3, s));
     const double lower = at(2, 4, s) + 0.1 * (at(3, 4, s) - at(2, 4, s));
@@ -554,8 +579,7 @@ TEST_F(ResampleTest, LinearKernelGivesTheKernelsValues)
   }
 }
 
-TEST_F(ResampleTest, GeoreferencedOutput)
-{
+TEST_F(ResampleTest, GeoreferencedOutput) {
   VTEST_REQUIRE_TOOL("gdalinfo");
   GeorefIdentity transfo;
   XInterLin kernel;
@@ -573,8 +597,7 @@ TEST_F(ResampleTest, GeoreferencedOutput)
   EXPECT_DOUBLE_EQ(sy, -0.5);
 }
 
-TEST_F(ResampleTest, FailuresLeaveNoFile)
-{
+TEST_F(ResampleTest, FailuresLeaveNoFile) {
   XTransfo identity;
   XInterLin kernel;
   const std::string out = dir_.File("cancelled.tif");
@@ -590,14 +613,14 @@ TEST_F(ResampleTest, FailuresLeaveNoFile)
   ASSERT_EQ(stat("/dev/full", &after), 0);  // a device is never removed
   EXPECT_TRUE(S_ISCHR(after.st_mode));
 
-  EXPECT_FALSE(image_.Resample(Q(dir_.File("no/such/folder/out.tif")), &identity, &kernel, nullptr));
+  EXPECT_FALSE(
+      image_.Resample(Q(dir_.File("no/such/folder/out.tif")), &identity, &kernel, nullptr));
   TQtXImage closed;
   EXPECT_FALSE(closed.Resample(Q(dir_.File("closed.tif")), &identity, &kernel, nullptr));
   EXPECT_FALSE(QFile::exists(Q(dir_.File("closed.tif"))));
 }
 
-TEST_F(ResampleTest, GreyImagesStayGrey)
-{
+TEST_F(ResampleTest, GreyImagesStayGrey) {
   const Bytes grey = rtest::Texture(w_, h_, 1, 3);
   const std::string path = dir_.File("grey.tif");
   ASSERT_TRUE(ftest::WriteTiff(path, {w_, h_, 1}, grey.data()));

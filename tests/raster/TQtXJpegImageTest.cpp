@@ -21,17 +21,16 @@
 
 namespace {
 
-QImage Picture(int w, int h)
-{
+QImage Picture(int w, int h) {
   QImage img(w, h, QImage::Format_RGB888);
   for (int y = 0; y < h; y++)
-    for (int x = 0; x < w; x++) img.setPixel(x, y, qRgb((x * 4 + y) & 255, (y * 3) & 255, ((x ^ y) * 2) & 255));
+    for (int x = 0; x < w; x++)
+      img.setPixel(x, y, qRgb((x * 4 + y) & 255, (y * 3) & 255, ((x ^ y) * 2) & 255));
   return img;
 }
 
-void PutEntry(ExifContent* ifd, ExifMem* mem, ExifTag tag, ExifFormat format, unsigned long components,
-              const void* bytes, unsigned int size)
-{
+void PutEntry(ExifContent* ifd, ExifMem* mem, ExifTag tag, ExifFormat format,
+              unsigned long components, const void* bytes, unsigned int size) {
   ExifEntry* e = exif_entry_new_mem(mem);
   e->data = static_cast<unsigned char*>(exif_mem_alloc(mem, size));
   std::memcpy(e->data, bytes, size);
@@ -44,8 +43,7 @@ void PutEntry(ExifContent* ifd, ExifMem* mem, ExifTag tag, ExifFormat format, un
 }
 
 // The degrees, minutes and seconds rationals of an angle.
-void Dms(double deg, ExifByteOrder order, unsigned char* out)
-{
+void Dms(double deg, ExifByteOrder order, unsigned char* out) {
   double d = std::abs(deg);
   ExifRational r[3];
   r[0] = {ExifLong(d), 1};
@@ -56,18 +54,19 @@ void Dms(double deg, ExifByteOrder order, unsigned char* out)
 }
 
 // A JPEG photograph with an APP1 EXIF segment holding the GPS position.
-std::string WithGps(const std::string& jpeg, double lat, double lon)
-{
+std::string WithGps(const std::string& jpeg, double lat, double lon) {
   ExifMem* mem = exif_mem_new_default();
   ExifData* data = exif_data_new_mem(mem);
   const ExifByteOrder order = EXIF_BYTE_ORDER_INTEL;
   exif_data_set_byte_order(data, order);
   ExifContent* gps = data->ifd[EXIF_IFD_GPS];
   unsigned char buf[24];
-  PutEntry(gps, mem, ExifTag(EXIF_TAG_GPS_LATITUDE_REF), EXIF_FORMAT_ASCII, 2, lat < 0 ? "S" : "N", 2);
+  PutEntry(gps, mem, ExifTag(EXIF_TAG_GPS_LATITUDE_REF), EXIF_FORMAT_ASCII, 2, lat < 0 ? "S" : "N",
+           2);
   Dms(lat, order, buf);
   PutEntry(gps, mem, ExifTag(EXIF_TAG_GPS_LATITUDE), EXIF_FORMAT_RATIONAL, 3, buf, 24);
-  PutEntry(gps, mem, ExifTag(EXIF_TAG_GPS_LONGITUDE_REF), EXIF_FORMAT_ASCII, 2, lon < 0 ? "W" : "E", 2);
+  PutEntry(gps, mem, ExifTag(EXIF_TAG_GPS_LONGITUDE_REF), EXIF_FORMAT_ASCII, 2, lon < 0 ? "W" : "E",
+           2);
   Dms(lon, order, buf);
   PutEntry(gps, mem, ExifTag(EXIF_TAG_GPS_LONGITUDE), EXIF_FORMAT_RATIONAL, 3, buf, 24);
   unsigned char* bytes = nullptr;
@@ -85,15 +84,13 @@ std::string WithGps(const std::string& jpeg, double lat, double lon)
 
 class Jpeg : public ::testing::Test {
  protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     saved_ = XGeoPref::ProjDefault;
     XGeoPref::ProjDefault = ProjLambert93;
     TQtXJpegImage::ForgetDecoded();
   }
   void TearDown() override { XGeoPref::ProjDefault = saved_; }
-  std::string Save(const QImage& img, const std::string& name, const char* format)
-  {
+  std::string Save(const QImage& img, const std::string& name, const char* format) {
     std::string path = dir_.File(name);
     EXPECT_TRUE(img.save(QString::fromStdString(path), format, 90));
     return path;
@@ -102,16 +99,17 @@ class Jpeg : public ::testing::Test {
   int32_t saved_ = 0;
 };
 
-TEST_F(Jpeg, GpsPositionPlacesThePhotograph)
-{
+TEST_F(Jpeg, GpsPositionPlacesThePhotograph) {
   VTEST_REQUIRE_TOOL("cs2cs");
   std::string plain = Save(Picture(64, 48), "plain.jpg", "JPEG");
   std::string path = dir_.File("gps.jpg");
   ASSERT_TRUE(vtest::WriteFile(path, WithGps(vtest::ReadFile(plain), 48.85, 2.35)));
   if (vtest::HaveTool("gdalinfo")) {
-    EXPECT_NE(vtest::RunProgram({"gdalinfo", path}).out.find("EXIF_GPSLatitude"), std::string::npos);
+    EXPECT_NE(vtest::RunProgram({"gdalinfo", path}).out.find("EXIF_GPSLatitude"),
+              std::string::npos);
   }
-  vtest::ProgramResult r = vtest::RunProgram({"cs2cs", "-f", "%.4f", "EPSG:4171", "EPSG:2154"}, "48.85 2.35\n");
+  vtest::ProgramResult r =
+      vtest::RunProgram({"cs2cs", "-f", "%.4f", "EPSG:4171", "EPSG:2154"}, "48.85 2.35\n");
   ASSERT_EQ(r.status, 0) << r.err;
   std::istringstream out(r.out);
   std::string xs, ys;
@@ -144,8 +142,7 @@ TEST_F(Jpeg, GpsPositionPlacesThePhotograph)
   EXPECT_EQ(none.Xmin, 0.);
 }
 
-TEST_F(Jpeg, PixelsMatchGdal)
-{
+TEST_F(Jpeg, PixelsMatchGdal) {
   VTEST_REQUIRE_TOOL("gdal_translate");
   std::string path = Save(Picture(80, 60), "photo.jpg", "JPEG");
   std::string png = dir_.File("photo.png");
@@ -160,7 +157,9 @@ TEST_F(Jpeg, PixelsMatchGdal)
   ASSERT_TRUE(img.GetArea(nullptr, 13, 17, 30, 20, area.data()));
   int worst = 0;
   for (int j = 0; j < 20; j++)
-    for (int i = 0; i < 90; i++) worst = std::max(worst, std::abs(int(area[j * 90 + i]) - int(ref.constScanLine(17 + j)[39 + i])));
+    for (int i = 0; i < 90; i++)
+      worst =
+          std::max(worst, std::abs(int(area[j * 90 + i]) - int(ref.constScanLine(17 + j)[39 + i])));
   EXPECT_LE(worst, 1);
   std::vector<uint8_t> line(80 * 3);
   ASSERT_TRUE(img.GetLine(nullptr, 17, line.data()));
@@ -171,14 +170,14 @@ TEST_F(Jpeg, PixelsMatchGdal)
   EXPECT_FALSE(img.GetZoomArea(nullptr, 0, 0, 10, 10, zoom.data(), 0));
 }
 
-TEST_F(Jpeg, RowByRowReadDecodesOnce)
-{
+TEST_F(Jpeg, RowByRowReadDecodesOnce) {
   std::string path = Save(Picture(1632, 1224), "big.jpg", "JPEG");
   const uint64_t before = TQtXJpegImage::DecodeCount();
   TQtXJpegImage img(path.c_str());
   ASSERT_TRUE(img.IsOpened());
   std::vector<uint8_t> line(1632 * 3);
-  for (uint32_t row = 0; row < img.Height; row++) ASSERT_TRUE(img.GetLine(nullptr, row, line.data()));
+  for (uint32_t row = 0; row < img.Height; row++)
+    ASSERT_TRUE(img.GetLine(nullptr, row, line.data()));
   EXPECT_EQ(TQtXJpegImage::DecodeCount() - before, 1u);
   // A changed file is decoded again.
   std::string other = Save(Picture(1632, 1224).mirrored(), "big2.jpg", "JPEG");
@@ -188,8 +187,7 @@ TEST_F(Jpeg, RowByRowReadDecodesOnce)
   EXPECT_EQ(TQtXJpegImage::DecodeCount() - before, 2u);
 }
 
-TEST_F(Jpeg, TakesPngLeavesWebPAndTiff)
-{
+TEST_F(Jpeg, TakesPngLeavesWebPAndTiff) {
   std::string png = Save(Picture(20, 10), "picture.dat", "PNG");
   TQtXJpegImage fromPng(png.c_str());
   ASSERT_TRUE(fromPng.IsOpened());

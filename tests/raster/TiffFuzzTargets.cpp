@@ -22,18 +22,17 @@ namespace {
 // A private folder of the process, on tmpfs when the machine has one.
 class FuzzFolder {
  public:
-  FuzzFolder()
-  {
+  FuzzFolder() {
     std::string base = "/tmp";
     struct stat st;
-    if (stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && access("/dev/shm", W_OK) == 0) base = "/dev/shm";
+    if (stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && access("/dev/shm", W_OK) == 0)
+      base = "/dev/shm";
     std::string pattern = base + "/velmor_fuzz_XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (mkdtemp(name.data())) m_Path = name.data();
   }
-  ~FuzzFolder()
-  {
+  ~FuzzFolder() {
     std::error_code ec;
     if (!m_Path.empty()) std::filesystem::remove_all(m_Path, ec);
   }
@@ -48,13 +47,9 @@ const uint64_t kFuzzArea = uint64_t(16) << 20;
 
 }  // namespace
 
-void FuzzSetup()
-{
-  XTiffImage::BlockLimit = kFuzzBlockLimit;
-}
+void FuzzSetup() { XTiffImage::BlockLimit = kFuzzBlockLimit; }
 
-std::unique_ptr<XBaseImage> OpenTiffImage(XFile* file)
-{
+std::unique_ptr<XBaseImage> OpenTiffImage(XFile* file) {
   auto cog = std::make_unique<XCogImage>();
   if (cog->Open(file)) return cog;
   for (bool big : {false, true}) {
@@ -63,8 +58,10 @@ std::unique_ptr<XBaseImage> OpenTiffImage(XFile* file)
     std::istream* in = file->Stream();
     if (!in) return nullptr;
     std::unique_ptr<XBaseTiffReader> reader;
-    if (big) reader = std::make_unique<XBigTiffReader>();
-    else reader = std::make_unique<XTiffReader>();
+    if (big)
+      reader = std::make_unique<XBigTiffReader>();
+    else
+      reader = std::make_unique<XTiffReader>();
     if (!reader->ReadIfdList(in) || !reader->ReadTags(in)) continue;
     if (reader->RowsPerStrip() != 0) {
       auto strip = std::make_unique<XTiffStripImage>();
@@ -77,8 +74,7 @@ std::unique_ptr<XBaseImage> OpenTiffImage(XFile* file)
   return nullptr;
 }
 
-int FuzzTiffImage(const uint8_t* data, size_t size)
-{
+int FuzzTiffImage(const uint8_t* data, size_t size) {
   FuzzSetup();
   static FuzzFolder folder;
   const std::string path = folder.File();
@@ -103,7 +99,8 @@ int FuzzTiffImage(const uint8_t* data, size_t size)
     }
     const uint32_t x = w / 4, y = h / 4;
     const uint32_t ww = std::min<uint32_t>(w - x, 300), wh = std::min<uint32_t>(h - y, 300);
-    std::unique_ptr<uint8_t[]> window(uint64_t(ww) * wh * bytes <= kFuzzArea ? image->AllocArea(ww, wh) : nullptr);
+    std::unique_ptr<uint8_t[]> window(
+        uint64_t(ww) * wh * bytes <= kFuzzArea ? image->AllocArea(ww, wh) : nullptr);
     if (window) {
       image->GetArea(&file, x, y, ww, wh, window.get());
       image->GetZoomArea(&file, x, y, ww, wh, window.get(), 2);
@@ -118,8 +115,7 @@ int FuzzTiffImage(const uint8_t* data, size_t size)
   return 0;
 }
 
-int FuzzTiffBlock(const uint8_t* data, size_t size)
-{
+int FuzzTiffBlock(const uint8_t* data, size_t size) {
   FuzzSetup();
   const size_t header = 9;
   if (size < header) return 0;

@@ -14,8 +14,7 @@ namespace {
 // An image held in memory in area-buffer form; reads fail from a chosen row on.
 class FakeImage : public XBaseImage {
  public:
-  FakeImage(uint32_t w, uint32_t h, uint16_t bits, uint16_t samples, uint16_t format = 1)
-  {
+  FakeImage(uint32_t w, uint32_t h, uint16_t bits, uint16_t samples, uint16_t format = 1) {
     Width = w;
     Height = h;
     NbBits = bits;
@@ -24,8 +23,7 @@ class FakeImage : public XBaseImage {
     data.assign(size_t(w) * h * NbByte(), 0);
   }
   uint32_t BlockHeight() override { return block; }
-  bool GetArea(XFile*, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* area) override
-  {
+  bool GetArea(XFile*, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* area) override {
     if (uint64_t(x) + w > Width || uint64_t(y) + h > Height) return false;
     if (failFrom >= 0 && int64_t(y) + h > failFrom) return false;
     reads.push_back({y, h});
@@ -34,10 +32,11 @@ class FakeImage : public XBaseImage {
       std::memcpy(area + j * w * pb, data.data() + ((y + j) * size_t(Width) + x) * pb, w * pb);
     return true;
   }
-  bool GetLine(XFile* file, uint32_t row, uint8_t* line) override { return GetArea(file, 0, row, Width, 1, line); }
+  bool GetLine(XFile* file, uint32_t row, uint8_t* line) override {
+    return GetArea(file, 0, row, Width, 1, line);
+  }
   bool GetZoomArea(XFile* file, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* area,
-                   uint32_t factor) override
-  {
+                   uint32_t factor) override {
     if (factor == 0) return false;
     if (factor == 1) return GetArea(file, x, y, w, h, area);
     if (uint64_t(x) + w > Width || uint64_t(y) + h > Height) return false;
@@ -49,7 +48,9 @@ class FakeImage : public XBaseImage {
     return true;
   }
   template <typename T>
-  void Set(size_t index, T value) { std::memcpy(data.data() + index * sizeof(T), &value, sizeof(T)); }
+  void Set(size_t index, T value) {
+    std::memcpy(data.data() + index * sizeof(T), &value, sizeof(T));
+  }
 
   std::vector<uint8_t> data;
   uint32_t block = 1;
@@ -57,8 +58,7 @@ class FakeImage : public XBaseImage {
   std::vector<std::pair<uint32_t, uint32_t>> reads;
 };
 
-std::vector<uint8_t> Bytes16(const std::vector<int>& values)
-{
+std::vector<uint8_t> Bytes16(const std::vector<int>& values) {
   std::vector<uint8_t> out(values.size() * 2);
   for (size_t i = 0; i < values.size(); i++) {
     uint16_t v = uint16_t(values[i]);
@@ -69,10 +69,12 @@ std::vector<uint8_t> Bytes16(const std::vector<int>& values)
 
 }  // namespace
 
-TEST(XBaseImage, BytesPerPixelAndAllocation)
-{
-  struct { uint16_t bits, samples; uint32_t bytes; } table[] = {
-      {8, 3, 3}, {16, 1, 2}, {16, 3, 6}, {32, 1, 4}, {1, 1, 1}, {1, 3, 3}, {4, 1, 0}, {12, 1, 0}, {2, 3, 0}};
+TEST(XBaseImage, BytesPerPixelAndAllocation) {
+  struct {
+    uint16_t bits, samples;
+    uint32_t bytes;
+  } table[] = {{8, 3, 3}, {16, 1, 2}, {16, 3, 6}, {32, 1, 4}, {1, 1, 1},
+               {1, 3, 3}, {4, 1, 0},  {12, 1, 0}, {2, 3, 0}};
   for (const auto& row : table) {
     FakeImage image(1, 1, row.bits, row.samples);
     EXPECT_EQ(image.NbByte(), row.bytes) << row.bits << " bits, " << row.samples << " samples";
@@ -86,8 +88,7 @@ TEST(XBaseImage, BytesPerPixelAndAllocation)
   EXPECT_EQ(grey.AllocArea(0xffffffffu, 0xffffffffu), nullptr);
 }
 
-TEST(XBaseImage, FloatArea)
-{
+TEST(XBaseImage, FloatArea) {
   FakeImage image(10, 10, 8, 2);
   for (size_t i = 0; i < image.data.size(); i++) image.data[i] = uint8_t(i % 251);
   std::vector<float> out(3 * 3 * 2, -1.f);
@@ -107,18 +108,23 @@ TEST(XBaseImage, FloatArea)
     bool normalise;
     float expected;
   } table[] = {
-      {8, 1, 255, true, 1.f},          {8, 1, 255, false, 255.f},     {8, 2, -128, true, -1.f},
-      {8, 2, -128, false, -128.f},     {8, 2, 64, true, 0.5f},        {16, 1, 65535, true, 1.f},
-      {16, 1, 65535, false, 65535.f},  {16, 2, -32768, true, -1.f},   {16, 2, -32768, false, -32768.f},
-      {16, 2, 16384, true, 0.5f},      {32, 1, -2.25, true, -2.25f},  {32, 3, 1e6, true, 1e6f},
+      {8, 1, 255, true, 1.f},           {8, 1, 255, false, 255.f},
+      {8, 2, -128, true, -1.f},         {8, 2, -128, false, -128.f},
+      {8, 2, 64, true, 0.5f},           {16, 1, 65535, true, 1.f},
+      {16, 1, 65535, false, 65535.f},   {16, 2, -32768, true, -1.f},
+      {16, 2, -32768, false, -32768.f}, {16, 2, 16384, true, 0.5f},
+      {32, 1, -2.25, true, -2.25f},     {32, 3, 1e6, true, 1e6f},
       {1, 1, 255, true, 1.f},
   };
   for (const Case& c : table) {
     SCOPED_TRACE(testing::Message() << c.bits << " bits, format " << c.format << ", " << c.raw);
     FakeImage one(1, 1, c.bits, 1, c.format);
-    if (c.bits <= 8) one.Set<int8_t>(0, int8_t(int(c.raw)));
-    else if (c.bits == 16) one.Set<uint16_t>(0, uint16_t(int(c.raw)));
-    else one.Set<float>(0, float(c.raw));
+    if (c.bits <= 8)
+      one.Set<int8_t>(0, int8_t(int(c.raw)));
+    else if (c.bits == 16)
+      one.Set<uint16_t>(0, uint16_t(int(c.raw)));
+    else
+      one.Set<float>(0, float(c.raw));
     float v = 0;
     uint32_t n = 0;
     ASSERT_TRUE(one.GetFloatArea(nullptr, 0, 0, 1, 1, &v, &n, 1, c.normalise));
@@ -126,8 +132,7 @@ TEST(XBaseImage, FloatArea)
   }
 }
 
-TEST(XBaseImage, RawPixelWindow)
-{
+TEST(XBaseImage, RawPixelWindow) {
   FakeImage image(6, 5, 16, 1);
   for (uint32_t i = 0; i < 30; i++) image.Set<uint16_t>(i, uint16_t(1000 + i));
   std::vector<double> values(9, -1);
@@ -143,8 +148,7 @@ TEST(XBaseImage, RawPixelWindow)
   EXPECT_FALSE(image.GetRawPixel(nullptr, 3, 3, 0xffffffffu, values.data(), &n));
 }
 
-TEST(XBaseImage, StatisticsByBlocks)
-{
+TEST(XBaseImage, StatisticsByBlocks) {
   // Heights a multiple of the block height and not.
   for (uint32_t height : {6u, 7u}) {
     SCOPED_TRACE(height);
@@ -226,13 +230,13 @@ TEST(XBaseImage, StatisticsByBlocks)
   }
 }
 
-TEST(XBaseImage, InfoText)
-{
+TEST(XBaseImage, InfoText) {
   FakeImage image(3, 2, 8, 1);
   image.Xmin = 650000;
   image.Ymax = 6860000;
   image.Gsd = 0.5;
-  EXPECT_EQ(image.GetInfo(), "Largeur:3;Hauteur:2;Nb Bits:8;Nb Sample:1;Xmin:650000;Ymax:6.86e+06;GSD:0.5;");
+  EXPECT_EQ(image.GetInfo(),
+            "Largeur:3;Hauteur:2;Nb Bits:8;Nb Sample:1;Xmin:650000;Ymax:6.86e+06;GSD:0.5;");
   EXPECT_EQ(image.Format(), "Undefined");
   EXPECT_EQ(image.XmlMetadata(), "");
   const uint8_t channels[3] = {2, 1, 0};
@@ -240,9 +244,10 @@ TEST(XBaseImage, InfoText)
   EXPECT_EQ(image.Channels, channels);
 }
 
-TEST(XBaseImage, ColourConversions)
-{
-  struct { std::vector<uint8_t> in, out; } ycbcr[] = {
+TEST(XBaseImage, ColourConversions) {
+  struct {
+    std::vector<uint8_t> in, out;
+  } ycbcr[] = {
       {{255, 128, 255}, {255, 164, 255}},
       {{0, 0, 0}, {0, 135, 0}},
       {{128, 128, 128}, {128, 128, 128}},
@@ -253,7 +258,9 @@ TEST(XBaseImage, ColourConversions)
     XBaseImage::YCbCrToRgb(buf.data(), 1, 1);
     EXPECT_EQ(buf, row.out);
   }
-  struct { std::vector<uint8_t> in, out; } cmyk[] = {
+  struct {
+    std::vector<uint8_t> in, out;
+  } cmyk[] = {
       {{0, 0, 0, 0}, {255, 255, 255, 255}},
       {{255, 255, 255, 0}, {0, 0, 0, 255}},
       {{0, 0, 0, 255}, {0, 0, 0, 255}},
@@ -266,7 +273,8 @@ TEST(XBaseImage, ColourConversions)
   }
   std::vector<uint8_t> two = {0, 0, 0, 0, 255, 0, 0, 0};
   XBaseImage::CmykToRgb(two.data(), 2, 1);
-  EXPECT_EQ(std::vector<uint8_t>(two.begin(), two.begin() + 6), (std::vector<uint8_t>{255, 255, 255, 0, 255, 255}));
+  EXPECT_EQ(std::vector<uint8_t>(two.begin(), two.begin() + 6),
+            (std::vector<uint8_t>{255, 255, 255, 0, 255, 255}));
 
   FakeImage palette(1, 1, 8, 1);
   const uint8_t index[2] = {0, 255};
@@ -274,9 +282,11 @@ TEST(XBaseImage, ColourConversions)
   EXPECT_FALSE(XBaseImage::ApplyColorMap(&palette, index, rgb, 2, 1));
   palette.ColorMapSize = 768;
   palette.ColorMap = new uint16_t[768];
-  for (int i = 0; i < 768; i++) palette.ColorMap[i] = uint16_t(i < 256 ? i << 8 : (i < 512 ? 0x1234 : 0xff00));
+  for (int i = 0; i < 768; i++)
+    palette.ColorMap[i] = uint16_t(i < 256 ? i << 8 : (i < 512 ? 0x1234 : 0xff00));
   ASSERT_TRUE(XBaseImage::ApplyColorMap(&palette, index, rgb, 2, 1));
-  EXPECT_EQ(std::vector<uint8_t>(rgb, rgb + 6), (std::vector<uint8_t>{0, 0x12, 0xff, 255, 0x12, 0xff}));
+  EXPECT_EQ(std::vector<uint8_t>(rgb, rgb + 6),
+            (std::vector<uint8_t>{0, 0x12, 0xff, 255, 0x12, 0xff}));
   palette.ColorMapSize = 767;
   EXPECT_FALSE(XBaseImage::ApplyColorMap(&palette, index, rgb, 2, 1));
 
@@ -285,8 +295,7 @@ TEST(XBaseImage, ColourConversions)
   EXPECT_EQ(swap, (std::vector<uint8_t>{3, 2, 1, 6, 5, 4}));
 }
 
-TEST(XBaseImage, ChannelsAndScaling)
-{
+TEST(XBaseImage, ChannelsAndScaling) {
   {
     std::vector<uint8_t> buf = {1, 2, 3, 4, 5, 6};
     EXPECT_TRUE(XBaseImage::SelectChannels(buf.data(), 2, 1, 3, 0, 1, 2));
@@ -295,7 +304,8 @@ TEST(XBaseImage, ChannelsAndScaling)
     EXPECT_FALSE(XBaseImage::SelectChannels(buf.data(), 2, 1, 3, 0, 1, 3));
     std::vector<uint8_t> four = {1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_TRUE(XBaseImage::SelectChannels(four.data(), 2, 1, 4, 3, 1, 0));
-    EXPECT_EQ(std::vector<uint8_t>(four.begin(), four.begin() + 6), (std::vector<uint8_t>{4, 2, 1, 8, 6, 5}));
+    EXPECT_EQ(std::vector<uint8_t>(four.begin(), four.begin() + 6),
+              (std::vector<uint8_t>{4, 2, 1, 8, 6, 5}));
   }
   {
     // Three samples; weights summing above 255 saturate.
@@ -310,25 +320,27 @@ TEST(XBaseImage, ChannelsAndScaling)
     EXPECT_EQ(buf[5], 255);
     EXPECT_FALSE(XBaseImage::MixChannels(buf.data(), 2, 1, 2, matrix));
   }
-  struct { bool isSigned; std::vector<int> in; std::vector<uint8_t> out; } scale[] = {
-      {false, {100, 200}, {0, 255}},
-      {false, {1000, 1000}, {3, 3}},
-      {false, {0, 150, 300}, {0, 127, 255}},
-      {false, {65535, 65535}, {255, 255}},
-      {true, {-100, 100}, {0, 255}},
-      {true, {-32768, -32768}, {0, 0}},
+  struct {
+    bool isSigned;
+    std::vector<int> in;
+    std::vector<uint8_t> out;
+  } scale[] = {
+      {false, {100, 200}, {0, 255}},         {false, {1000, 1000}, {3, 3}},
+      {false, {0, 150, 300}, {0, 127, 255}}, {false, {65535, 65535}, {255, 255}},
+      {true, {-100, 100}, {0, 255}},         {true, {-32768, -32768}, {0, 0}},
       {true, {1000, 1000}, {131, 131}},
   };
   for (const auto& row : scale) {
     std::vector<uint8_t> buf = Bytes16(row.in);
-    if (row.isSigned) XBaseImage::ScaleSigned16To8(buf.data(), uint32_t(row.in.size()), 1);
-    else XBaseImage::Scale16To8(buf.data(), uint32_t(row.in.size()), 1);
+    if (row.isSigned)
+      XBaseImage::ScaleSigned16To8(buf.data(), uint32_t(row.in.size()), 1);
+    else
+      XBaseImage::Scale16To8(buf.data(), uint32_t(row.in.size()), 1);
     EXPECT_EQ(std::vector<uint8_t>(buf.begin(), buf.begin() + long(row.out.size())), row.out);
   }
 }
 
-TEST(XBaseImage, GeometryFunctions)
-{
+TEST(XBaseImage, GeometryFunctions) {
   // 3 x 2 pixels of 2 bytes.
   std::vector<uint8_t> src(12);
   for (size_t i = 0; i < 12; i++) src[i] = uint8_t(i + 1);
@@ -382,8 +394,7 @@ TEST(XBaseImage, GeometryFunctions)
   EXPECT_FLOAT_EQ(fine[15], 3);
 }
 
-TEST(XBaseImage, PixelExpansions)
-{
+TEST(XBaseImage, PixelExpansions) {
   std::vector<uint8_t> grey = {7, 9, 0, 0, 0, 0, 0, 0};
   XBaseImage::GrayToRgba(grey.data(), 2, 9, 0);
   EXPECT_EQ(grey, (std::vector<uint8_t>{7, 7, 7, 255, 9, 9, 9, 0}));
@@ -405,8 +416,7 @@ TEST(XBaseImage, PixelExpansions)
   EXPECT_EQ(rows[7], 6);
 }
 
-TEST(XBaseImage, Correlation)
-{
+TEST(XBaseImage, Correlation) {
   const uint32_t sw = 201, sh = 201, tw = 15, th = 15;
   std::vector<uint8_t> search = rtest::Texture(sw, sh, 1, 7);
   std::vector<uint8_t> tmpl(tw * th);
@@ -421,14 +431,17 @@ TEST(XBaseImage, Correlation)
   EXPECT_FALSE(XBaseImage::Correlation(flat.data(), tw, th, search.data(), sw, sh, &x, &y, &score));
   // A window smaller than the template, in either direction.
   EXPECT_FALSE(XBaseImage::Correlation(tmpl.data(), tw, th, search.data(), 10, 10, &x, &y, &score));
-  EXPECT_FALSE(XBaseImage::Correlation(tmpl.data(), tw, th, search.data(), 201, 14, &x, &y, &score));
-  EXPECT_FALSE(XBaseImage::Correlation(tmpl.data(), tw, th, search.data(), 14, 201, &x, &y, &score));
+  EXPECT_FALSE(
+      XBaseImage::Correlation(tmpl.data(), tw, th, search.data(), 201, 14, &x, &y, &score));
+  EXPECT_FALSE(
+      XBaseImage::Correlation(tmpl.data(), tw, th, search.data(), 14, 201, &x, &y, &score));
   // No vertical freedom.
   EXPECT_FALSE(XBaseImage::Correlation(tmpl.data(), tw, th, search.data(), sw, th, &x, &y, &score));
   // The best match on the border of the score grid cannot be refined.
   std::vector<uint8_t> corner(tw * th);
   ASSERT_TRUE(XBaseImage::CopyWindow(search.data(), corner.data(), sw, sh, tw, th, 0, 50));
-  EXPECT_FALSE(XBaseImage::Correlation(corner.data(), tw, th, search.data(), sw, sh, &x, &y, &score));
+  EXPECT_FALSE(
+      XBaseImage::Correlation(corner.data(), tw, th, search.data(), sw, sh, &x, &y, &score));
 
   double mean = 0, variance = 0;
   const uint8_t data[4] = {1, 3, 5, 7};

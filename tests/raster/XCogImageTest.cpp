@@ -22,8 +22,7 @@ namespace {
 struct Page {
   uint32_t w, h, type;
 };
-std::vector<Page> TiffInfoPageSizes(const std::string& path)
-{
+std::vector<Page> TiffInfoPageSizes(const std::string& path) {
   std::vector<Page> pages;
   vtest::ProgramResult r = vtest::RunProgram({"tiffinfo", path});
   static const std::regex size(R"(Image Width: (\d+) Image Length: (\d+))");
@@ -35,47 +34,46 @@ std::vector<Page> TiffInfoPageSizes(const std::string& path)
     std::smatch m;
     if (line.find("TIFF Directory at offset") != std::string::npos) pending = 0;
     if (std::regex_search(line, m, type)) pending = XScanUInt32(m[1]);
-    if (std::regex_search(line, m, size)) pages.push_back({XScanUInt32(m[1]), XScanUInt32(m[2]), pending});
+    if (std::regex_search(line, m, size))
+      pages.push_back({XScanUInt32(m[1]), XScanUInt32(m[2]), pending});
   }
   // The subfile type line comes before the size line in tiffinfo's listing.
   return pages;
 }
 
 // A tiled IFD of w x h pixels, 8-bit grey, with one 16 x 16 tile at `tile`.
-std::vector<HEntry> TiledIfd(uint32_t w, uint32_t h, uint32_t subfileType, uint64_t tile)
-{
-  return {{254, 4, 1, {subfileType}}, {256, 4, 1, {w}}, {257, 4, 1, {h}}, {258, 3, 1, {8}},
+std::vector<HEntry> TiledIfd(uint32_t w, uint32_t h, uint32_t subfileType, uint64_t tile) {
+  return {{254, 4, 1, {subfileType}}, {256, 4, 1, {w}},  {257, 4, 1, {h}},    {258, 3, 1, {8}},
           {322, 4, 1, {16}},          {323, 4, 1, {16}}, {324, 4, 1, {tile}}, {325, 4, 1, {256}}};
 }
 
 // A file of tiled IFDs of the given sizes and subfile types, in order.
-std::string Levels(const std::vector<Page>& pages)
-{
+std::string Levels(const std::vector<Page>& pages) {
   TiffBuilder b(true, false);
   b.Header(8);
   const uint64_t ifdSize = 2 + 12 * 8 + 4;
   const uint64_t tile = 8 + ifdSize * pages.size();
   for (size_t i = 0; i < pages.size(); i++)
-    b.Ifd(TiledIfd(pages[i].w, pages[i].h, pages[i].type, tile), i + 1 < pages.size() ? b.End() + ifdSize : 0);
+    b.Ifd(TiledIfd(pages[i].w, pages[i].h, pages[i].type, tile),
+          i + 1 < pages.size() ? b.End() + ifdSize : 0);
   b.PadTo(tile + 256);
   return b.Bytes();
 }
 
 // The factors of the levels of a file holding `bytes`; empty when it does not open.
-std::vector<uint32_t> OpenedFactors(const std::string& path, const std::string& bytes)
-{
+std::vector<uint32_t> OpenedFactors(const std::string& path, const std::string& bytes) {
   std::vector<uint32_t> factors;
   XFile file;
   XCogImage image;
-  if (!vtest::WriteFile(path, bytes) || !file.Open(path.c_str()) || !image.Open(&file)) return factors;
+  if (!vtest::WriteFile(path, bytes) || !file.Open(path.c_str()) || !image.Open(&file))
+    return factors;
   for (uint32_t i = 0; i < image.NbLevel(); i++) factors.push_back(image.Factor(i));
   return factors;
 }
 
 }  // namespace
 
-TEST(XCogImage, CloudOptimisedFileFromGdal)
-{
+TEST(XCogImage, CloudOptimisedFileFromGdal) {
   VTEST_REQUIRE_TOOL("gdal_translate");
   VTEST_REQUIRE_TOOL("tiffinfo");
   vtest::TempDir dir;
@@ -121,22 +119,25 @@ TEST(XCogImage, CloudOptimisedFileFromGdal)
   std::vector<uint8_t> area(w * h * 3);
   ASSERT_TRUE(image.GetZoomArea(&file, x, y, w, h, area.data(), 4));
   const std::string raw = dir.File("ov.raw");
-  ASSERT_EQ(vtest::RunProgram({"gdal_translate", "-q", "-oo", "OVERVIEW_LEVEL=1", "-of", "ENVI", "-co",
-                               "INTERLEAVE=BIP", "-srcwin", "100", "50", "200", "150", cog, raw})
-                .status,
-            0);
+  ASSERT_EQ(
+      vtest::RunProgram({"gdal_translate", "-q", "-oo", "OVERVIEW_LEVEL=1", "-of", "ENVI", "-co",
+                         "INTERLEAVE=BIP", "-srcwin", "100", "50", "200", "150", cog, raw})
+          .status,
+      0);
   EXPECT_EQ(vtest::ReadFile(raw), std::string(reinterpret_cast<char*>(area.data()), 200 * 150 * 3));
 
   // Factor 3 is the factor-2 level resampled; 32 is the factor-16 level halved.
-  struct { uint32_t factor, from; } table[] = {{3, 2}, {32, 16}, {5, 4}};
+  struct {
+    uint32_t factor, from;
+  } table[] = {{3, 2}, {32, 16}, {5, 4}};
   for (const auto& row : table) {
     SCOPED_TRACE(row.factor);
     const uint32_t ww = 1920, wh = 960;
     std::vector<uint8_t> level((ww / row.from) * (wh / row.from) * 3);
     ASSERT_TRUE(image.GetZoomArea(&file, 64, 32, ww, wh, level.data(), row.from));
     std::vector<uint8_t> want((ww / row.factor) * (wh / row.factor) * 3), got(want.size());
-    XBaseImage::ResampleNearest(level.data(), want.data(), ww / row.from, wh / row.from, ww / row.factor,
-                                wh / row.factor, 3);
+    XBaseImage::ResampleNearest(level.data(), want.data(), ww / row.from, wh / row.from,
+                                ww / row.factor, wh / row.factor, 3);
     ASSERT_TRUE(image.GetZoomArea(&file, 64, 32, ww, wh, got.data(), row.factor));
     EXPECT_EQ(got, want);
   }
@@ -146,7 +147,8 @@ TEST(XCogImage, CloudOptimisedFileFromGdal)
 
   // A single-IFD tiled TIFF is refused, then read as a plain tiled TIFF.
   const std::string single = dir.File("single.tif");
-  ASSERT_EQ(vtest::RunProgram({"gdal_translate", "-q", "-co", "TILED=YES", "-outsize", "300", "200", src, single})
+  ASSERT_EQ(vtest::RunProgram(
+                {"gdal_translate", "-q", "-co", "TILED=YES", "-outsize", "300", "200", src, single})
                 .status,
             0);
   XFile other;
@@ -161,8 +163,7 @@ TEST(XCogImage, CloudOptimisedFileFromGdal)
   EXPECT_EQ(plain->Width, 300u);
 }
 
-TEST(XCogImage, LevelRules)
-{
+TEST(XCogImage, LevelRules) {
   struct Case {
     const char* name;
     std::vector<Page> pages;
@@ -171,7 +172,9 @@ TEST(XCogImage, LevelRules)
       {"quarter", {{4004, 2668, 0}, {1001, 667, 1}}, {1, 4}},
       {"ratio 2.5", {{1000, 600, 0}, {400, 240, 1}}, {1, 3}},
       {"ratio 2.49", {{2490, 1494, 0}, {1000, 600, 1}}, {1, 2}},
-      {"mask between overviews", {{1024, 512, 0}, {512, 256, 1}, {512, 256, 5}, {256, 128, 1}}, {1, 2, 4}},
+      {"mask between overviews",
+       {{1024, 512, 0}, {512, 256, 1}, {512, 256, 5}, {256, 128, 1}},
+       {1, 2, 4}},
       {"full-resolution mask", {{1024, 512, 0}, {1024, 512, 4}, {512, 256, 1}}, {1, 2}},
       {"second page", {{1024, 512, 0}, {1024, 512, 0}, {512, 256, 1}}, {1}},
       {"three times wider", {{1000, 500, 0}, {3000, 1500, 1}, {500, 250, 1}}, {1}},

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -17,8 +17,7 @@ using Rgb = std::array<int, 3>;
 // tests do not depend on their order.
 class DtmShaderTest : public ::testing::Test {
  protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     XDtmShader init(25., false, false);  // makes sure the default tables exist
     mode_ = XDtmShader::DisplayMode();
     interval_ = XDtmShader::ContourInterval();
@@ -27,8 +26,7 @@ class DtmShaderTest : public ::testing::Test {
     levels_ = XDtmShader::Levels();
     colors_ = XDtmShader::Colors();
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     XDtmShader::SetDisplayMode(mode_);
     XDtmShader::SetContourInterval(interval_);
     XDtmShader::SetSun(azimuth_, zenith_);
@@ -37,8 +35,7 @@ class DtmShaderTest : public ::testing::Test {
   }
 
   // The colour of the centre of a flat 3 x 3 block of value v.
-  static Rgb Flat(float v, int mode, double pixelSize = 25.)
-  {
+  static Rgb Flat(float v, int mode, double pixelSize = 25.) {
     XDtmShader::SetDisplayMode(mode);
     std::vector<float> grid(9, v);
     std::vector<uint8_t> out(27, 0);
@@ -53,25 +50,24 @@ class DtmShaderTest : public ::testing::Test {
   std::vector<uint32_t> colors_;
 };
 
-TEST_F(DtmShaderTest, DefaultTables)
-{
+TEST_F(DtmShaderTest, DefaultTables) {
   EXPECT_EQ(XDtmShader::Levels(), (std::vector<double>{-999., 0., 200., 400., 600., 5500.}));
-  EXPECT_EQ(XDtmShader::Colors(), (std::vector<uint32_t>{0xFFFF0000u, 0xFF03224Cu, 0xFF408080u, 0xFFFFFF00u,
-                                                          0xFFFF8000u, 0xFF804000u, 0xFFF0F0F0u}));
+  EXPECT_EQ(XDtmShader::Colors(),
+            (std::vector<uint32_t>{0xFFFF0000u, 0xFF03224Cu, 0xFF408080u, 0xFFFFFF00u, 0xFFFF8000u,
+                                   0xFF804000u, 0xFFF0F0F0u}));
   // Setters refuse indexes outside their table.
   EXPECT_FALSE(XDtmShader::SetLevel(6, 1.));
   EXPECT_FALSE(XDtmShader::SetColor(7, 0));
   EXPECT_EQ(XDtmShader::Levels().size(), 6u);
 }
 
-TEST_F(DtmShaderTest, TintsAndNoData)
-{
+TEST_F(DtmShaderTest, TintsAndNoData) {
   // Halfway between (64, 128, 128) and (255, 255, 0), halves away from zero.
   EXPECT_EQ(Flat(100.f, 0), (Rgb{160, 192, 64}));
   EXPECT_EQ(Flat(6000.f, 0), (Rgb{240, 240, 240}));
   EXPECT_EQ(Flat(-500.f, 0), (Rgb{3, 34, 76}));  // class 1 keeps its colour
   EXPECT_EQ(Flat(0.f, 0), (Rgb{3, 34, 76}));
-  EXPECT_EQ(Flat(1.f, 0), (Rgb{65, 129, 127}));  // the class above level 1 starts at C2
+  EXPECT_EQ(Flat(1.f, 0), (Rgb{65, 129, 127}));   // the class above level 1 starts at C2
   EXPECT_EQ(Flat(200.f, 0), (Rgb{255, 255, 0}));  // and reaches C3 at level 2
   for (int mode = 0; mode <= 7; mode++) {
     SCOPED_TRACE(mode);
@@ -80,19 +76,17 @@ TEST_F(DtmShaderTest, TintsAndNoData)
   }
 }
 
-TEST_F(DtmShaderTest, FlatGroundPerMode)
-{
+TEST_F(DtmShaderTest, FlatGroundPerMode) {
   // 300 lies halfway between levels 200 and 400: (255, 191.5, 0).
   const struct {
     int mode;
     Rgb rgb;
   } cases[] = {
-      {0, {255, 192, 0}},
-      {1, {180, 135, 0}},  // x sin 45 = 0.7071
-      {2, {231, 174, 0}},  // x sin 65 = 0.9063
-      {4, {255, 192, 0}},  // slope factor 1
-      {5, {255, 255, 0}},  // colour of class 3
-      {6, {180, 180, 0}},  // class colour, shaded
+      {0, {255, 192, 0}}, {1, {180, 135, 0}},  // x sin 45 = 0.7071
+      {2, {231, 174, 0}},                      // x sin 65 = 0.9063
+      {4, {255, 192, 0}},                      // slope factor 1
+      {5, {255, 255, 0}},                      // colour of class 3
+      {6, {180, 180, 0}},                      // class colour, shaded
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -102,8 +96,7 @@ TEST_F(DtmShaderTest, FlatGroundPerMode)
   EXPECT_EQ(Flat(300.f, 3), (Rgb{221, 166, 0}));  // x sin 60
 }
 
-TEST_F(DtmShaderTest, HillShadeAndSlope)
-{
+TEST_F(DtmShaderTest, HillShadeAndSlope) {
   XDtmShader metres(25., false, false);
   // Flat ground faces the light by the sine of the zenith.
   EXPECT_NEAR(metres.HillShade(5.f, 5.f, 5.f, 135.f, 45.f), std::sqrt(0.5), 1e-9);
@@ -119,17 +112,19 @@ TEST_F(DtmShaderTest, HillShadeAndSlope)
   XDtmShader degrees(0.0001, false, false);
   XDtmShader same(11.131949, false, false);
   XDtmShader zero(0., false, false);
-  for (const auto& t : {std::array<float, 3>{0.f, 3.f, 7.f}, std::array<float, 3>{10.f, -4.f, 2.f}}) {
-    EXPECT_NEAR(degrees.HillShade(t[0], t[1], t[2], 135.f, 45.f), same.HillShade(t[0], t[1], t[2], 135.f, 45.f),
-                1e-12);
+  for (const auto& t :
+       {std::array<float, 3>{0.f, 3.f, 7.f}, std::array<float, 3>{10.f, -4.f, 2.f}}) {
+    EXPECT_NEAR(degrees.HillShade(t[0], t[1], t[2], 135.f, 45.f),
+                same.HillShade(t[0], t[1], t[2], 135.f, 45.f), 1e-12);
     EXPECT_NEAR(degrees.SlopeFactor(t[0], t[1], t[2]), same.SlopeFactor(t[0], t[1], t[2]), 1e-12);
-    EXPECT_NE(degrees.HillShade(t[0], t[1], t[2], 135.f, 45.f), metres.HillShade(t[0], t[1], t[2], 135.f, 45.f));
-    EXPECT_DOUBLE_EQ(zero.HillShade(t[0], t[1], t[2], 135.f, 45.f), metres.HillShade(t[0], t[1], t[2], 135.f, 45.f));
+    EXPECT_NE(degrees.HillShade(t[0], t[1], t[2], 135.f, 45.f),
+              metres.HillShade(t[0], t[1], t[2], 135.f, 45.f));
+    EXPECT_DOUBLE_EQ(zero.HillShade(t[0], t[1], t[2], 135.f, 45.f),
+                     metres.HillShade(t[0], t[1], t[2], 135.f, 45.f));
   }
 }
 
-TEST_F(DtmShaderTest, ContourLines)
-{
+TEST_F(DtmShaderTest, ContourLines) {
   XDtmShader::SetDisplayMode(XDtmShader::Contours);
   XDtmShader::SetContourInterval(25.);
   XDtmShader shader(25., true, true);  // blue, green, red, alpha
@@ -151,8 +146,7 @@ TEST_F(DtmShaderTest, ContourLines)
   EXPECT_EQ(out[0] | out[1] | out[2] | out[3], 0);  // nothing drawn
 }
 
-TEST_F(DtmShaderTest, MissingValuesAndBadIntervalAreSafe)
-{
+TEST_F(DtmShaderTest, MissingValuesAndBadIntervalAreSafe) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
   XDtmShader::SetContourInterval(0.);
@@ -190,8 +184,7 @@ TEST_F(DtmShaderTest, MissingValuesAndBadIntervalAreSafe)
   for (int i = 0; i < 9; i++) EXPECT_EQ(block[4 * i], 0) << i;  // alpha
 }
 
-TEST_F(DtmShaderTest, ThinBlocksAndRowPadding)
-{
+TEST_F(DtmShaderTest, ThinBlocksAndRowPadding) {
   XDtmShader::SetDisplayMode(XDtmShader::Shading);
   const float column[4] = {300.f, 300.f, 300.f, 300.f};
   // One pixel wide (4 rows, padding 2) and one row high (4 pixels).
@@ -208,8 +201,7 @@ TEST_F(DtmShaderTest, ThinBlocksAndRowPadding)
   }
 }
 
-TEST_F(DtmShaderTest, ByteOrders)
-{
+TEST_F(DtmShaderTest, ByteOrders) {
   XDtmShader::SetDisplayMode(XDtmShader::Tints);
   const float v = 100.f;  // (160, 192, 64), opaque
   const struct {
@@ -228,8 +220,7 @@ TEST_F(DtmShaderTest, ByteOrders)
   }
 }
 
-TEST_F(DtmShaderTest, EveryBlockReadsTheCurrentSettings)
-{
+TEST_F(DtmShaderTest, EveryBlockReadsTheCurrentSettings) {
   XDtmShader::SetDisplayMode(XDtmShader::Tints);
   XDtmShader shader(25., false, false);
   const float v = 6000.f;
@@ -245,8 +236,7 @@ TEST_F(DtmShaderTest, EveryBlockReadsTheCurrentSettings)
 
 // Render threads read the settings while the terrain dialog writes them: each block
 // sees one state of the tables, never a mix.
-TEST_F(DtmShaderTest, BlocksSeeOneStateOfTheTables)
-{
+TEST_F(DtmShaderTest, BlocksSeeOneStateOfTheTables) {
   XDtmShader::SetDisplayMode(XDtmShader::Tints);
   const uint32_t colours[2] = {0xFF102030u, 0xFF405060u};
   std::atomic<bool> stop{false}, mixed{false};

@@ -19,8 +19,7 @@ const Bytes kFive = {0,   37,  74,  111, 148,  //
                      112, 193, 18,  99,  180};
 
 // A one-sample w x h image from a function of the position.
-Bytes Make(uint32_t w, uint32_t h, const std::function<int(uint32_t, uint32_t)>& f)
-{
+Bytes Make(uint32_t w, uint32_t h, const std::function<int(uint32_t, uint32_t)>& f) {
   Bytes b(size_t(w) * h);
   for (uint32_t y = 0; y < h; y++)
     for (uint32_t x = 0; x < w; x++) b[y * w + x] = uint8_t(f(x, y));
@@ -28,8 +27,7 @@ Bytes Make(uint32_t w, uint32_t h, const std::function<int(uint32_t, uint32_t)>&
 }
 
 // The interior of a one-sample w x h image, row by row.
-Bytes Interior(const Bytes& b, uint32_t w, uint32_t h)
-{
+Bytes Interior(const Bytes& b, uint32_t w, uint32_t h) {
   Bytes out;
   for (uint32_t y = 1; y + 1 < h; y++)
     for (uint32_t x = 1; x + 1 < w; x++) out.push_back(b[y * w + x]);
@@ -45,8 +43,7 @@ struct FilterCase {
   std::function<void(const Bytes& in, const Bytes& out)> check;
 };
 
-TEST(ImageFilterTest, ByteFilters)
-{
+TEST(ImageFilterTest, ByteFilters) {
   const int32_t ones[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
   const int32_t twice[9] = {0, 0, 0, 0, 2, 0, 0, 0, 0};
   const auto step = [](bool rising, bool vertical) {
@@ -134,8 +131,7 @@ TEST(ImageFilterTest, ByteFilters)
 
 // Interleaved three-sample buffer with row padding: the padding must survive the
 // kernels and the lookup tables, and each sample be filtered on its own.
-TEST(ImageFilterTest, SamplesAndPadding)
-{
+TEST(ImageFilterTest, SamplesAndPadding) {
   const uint32_t w = 5, h = 5, pad = 3, row = 3 * w + pad;
   Bytes buffer(size_t(row) * h, 0xEE);
   for (uint32_t y = 0; y < h; y++)
@@ -160,26 +156,30 @@ TEST(ImageFilterTest, SamplesAndPadding)
     same[i] = uint8_t(i);
   }
   Bytes mapped = buffer;
-  ASSERT_TRUE(XImageFilter::ApplyLut(XImageFilter(w, h, 3), mapped.data(), invert, half, same, pad));
+  ASSERT_TRUE(
+      XImageFilter::ApplyLut(XImageFilter(w, h, 3), mapped.data(), invert, half, same, pad));
   EXPECT_EQ(mapped[0], 255);
   EXPECT_EQ(mapped[1], 25);
   EXPECT_EQ(mapped[2], 255);
   EXPECT_EQ(mapped[3 * w], 0xEE);
   // A missing table: nothing happens.
   Bytes untouched = buffer;
-  EXPECT_FALSE(XImageFilter::ApplyLut(XImageFilter(w, h, 3), untouched.data(), invert, nullptr, same, pad));
+  EXPECT_FALSE(
+      XImageFilter::ApplyLut(XImageFilter(w, h, 3), untouched.data(), invert, nullptr, same, pad));
   EXPECT_EQ(untouched, buffer);
-  EXPECT_FALSE(XImageFilter::ApplyLut(XImageFilter(w, h, 1), untouched.data(), nullptr, invert, invert, 0));
+  EXPECT_FALSE(
+      XImageFilter::ApplyLut(XImageFilter(w, h, 1), untouched.data(), nullptr, invert, invert, 0));
   // One sample: a single table, skipped when it is the identity.
   Bytes grey = kFive;
-  ASSERT_TRUE(XImageFilter::ApplyLut(XImageFilter(5, 5, 1), grey.data(), same, nullptr, nullptr, 0));
+  ASSERT_TRUE(
+      XImageFilter::ApplyLut(XImageFilter(5, 5, 1), grey.data(), same, nullptr, nullptr, 0));
   EXPECT_EQ(grey, kFive);
-  ASSERT_TRUE(XImageFilter::ApplyLut(XImageFilter(5, 5, 1), grey.data(), half, nullptr, nullptr, 0));
+  ASSERT_TRUE(
+      XImageFilter::ApplyLut(XImageFilter(5, 5, 1), grey.data(), half, nullptr, nullptr, 0));
   EXPECT_EQ(grey[1], 18);
 }
 
-TEST(ImageFilterTest, GradientsSeeEveryEdge)
-{
+TEST(ImageFilterTest, GradientsSeeEveryEdge) {
   const uint32_t n = 6;
   auto edge = [n](int orientation) {
     // 0 rising to the right, 1 falling to the right, 2 rising downward, 3 falling downward.
@@ -211,8 +211,7 @@ TEST(ImageFilterTest, GradientsSeeEveryEdge)
   EXPECT_EQ(cliff[2 * n + 3], 255);
 }
 
-TEST(ImageFilterTest, FloatKernels)
-{
+TEST(ImageFilterTest, FloatKernels) {
   const uint32_t n = 5;
   Bytes spot(n * n, 0);
   spot[2 * n + 2] = 200;
@@ -221,8 +220,10 @@ TEST(ImageFilterTest, FloatKernels)
   for (uint32_t y = 0; y < n; y++)
     for (uint32_t x = 0; x < n; x++) {
       float expected = 0.f;
-      if (x == 2 && y == 2) expected = -800.f;
-      else if ((x == 2 && (y == 1 || y == 3)) || (y == 2 && (x == 1 || x == 3))) expected = 200.f;
+      if (x == 2 && y == 2)
+        expected = -800.f;
+      else if ((x == 2 && (y == 1 || y == 3)) || (y == 2 && (x == 1 || x == 3)))
+        expected = 200.f;
       EXPECT_EQ(out[y * n + x], expected) << x << "," << y;
     }
   EXPECT_EQ(out[n * n], 7.f);  // nothing written past the buffer
@@ -236,15 +237,16 @@ TEST(ImageFilterTest, FloatKernels)
   EXPECT_EQ(gx[0], 0.f);
   const int32_t ones[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
   Bytes padded((n + 1) * n, 1);
-  ASSERT_TRUE(XImageFilter::ConvolveFloat(XImageFilter(n, n, 1), padded.data(), halves.data(), 2, ones, 1));
+  ASSERT_TRUE(
+      XImageFilter::ConvolveFloat(XImageFilter(n, n, 1), padded.data(), halves.data(), 2, ones, 1));
   EXPECT_EQ(halves[(n + 1) + 1], 4.5f);
   EXPECT_EQ(halves[(n + 1) + n], 0.f);  // padding
-  EXPECT_FALSE(XImageFilter::ConvolveFloat(XImageFilter(n, n, 1), ramp.data(), nullptr, 1, ones, 0));
+  EXPECT_FALSE(
+      XImageFilter::ConvolveFloat(XImageFilter(n, n, 1), ramp.data(), nullptr, 1, ones, 0));
 }
 
 // The rank of the sorted window values, window cut at the image's edges.
-Bytes RankBySorting(const Bytes& in, uint32_t w, uint32_t h, uint32_t ns, int q, int percent)
-{
+Bytes RankBySorting(const Bytes& in, uint32_t w, uint32_t h, uint32_t ns, int q, int percent) {
   Bytes out(in.size());
   for (int y = 0; y < int(h); y++)
     for (int x = 0; x < int(w); x++)
@@ -260,8 +262,7 @@ Bytes RankBySorting(const Bytes& in, uint32_t w, uint32_t h, uint32_t ns, int q,
   return out;
 }
 
-TEST(ImageFilterTest, RankFilter)
-{
+TEST(ImageFilterTest, RankFilter) {
   // Median of a 3 x 3: index 4 of the nine sorted values; at the corner, 100 % is the
   // maximum of the four values inside the image.
   Bytes nine = {9, 1, 8, 2, 7, 3, 6, 4, 5};
@@ -283,8 +284,8 @@ TEST(ImageFilterTest, RankFilter)
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.radius) + " " + std::to_string(c.percent));
     Bytes filtered = image;
-    ASSERT_TRUE(XImageFilter::RankFilter(XImageFilter(w, h, ns), filtered.data(), uint16_t(c.radius),
-                                         uint16_t(c.percent), 0));
+    ASSERT_TRUE(XImageFilter::RankFilter(XImageFilter(w, h, ns), filtered.data(),
+                                         uint16_t(c.radius), uint16_t(c.percent), 0));
     EXPECT_EQ(filtered, RankBySorting(image, w, h, ns, c.radius, c.percent));
   }
   // Padding is kept.

@@ -23,8 +23,8 @@ namespace {
 using itest::Pnm;
 
 // 8-bit samples of a w x h x n image with edges and noise, so that every window differs.
-std::vector<uint16_t> Pattern(uint32_t w, uint32_t h, uint32_t n, uint32_t maxval, uint32_t seed = 7)
-{
+std::vector<uint16_t> Pattern(uint32_t w, uint32_t h, uint32_t n, uint32_t maxval,
+                              uint32_t seed = 7) {
   std::vector<uint16_t> v(size_t(w) * h * n);
   uint32_t state = seed;
   for (uint32_t y = 0; y < h; y++)
@@ -32,15 +32,15 @@ std::vector<uint16_t> Pattern(uint32_t w, uint32_t h, uint32_t n, uint32_t maxva
       for (uint32_t c = 0; c < n; c++) {
         state = state * 1664525u + 1013904223u;
         uint64_t smooth = (uint64_t(x) * (3 + c) + uint64_t(y) * (5 + 2 * c)) * (maxval / 255 + 1);
-        v[(size_t(y) * w + x) * n + c] = uint16_t((smooth + (state >> 26) * (maxval / 255 + 1)) % (uint64_t(maxval) + 1));
+        v[(size_t(y) * w + x) * n + c] =
+            uint16_t((smooth + (state >> 26) * (maxval / 255 + 1)) % (uint64_t(maxval) + 1));
       }
   return v;
 }
 
 // Encodes a PNM with opj_compress; "" on failure.
 std::string Encode(const vtest::TempDir& dir, const std::string& name, const std::string& pnm,
-                   const std::vector<std::string>& extra)
-{
+                   const std::vector<std::string>& extra) {
   std::string src = dir.File(name + (pnm[1] == '5' ? ".pgm" : ".ppm"));
   if (!vtest::WriteFile(src, pnm)) return "";
   std::string out = dir.File(name);
@@ -49,9 +49,8 @@ std::string Encode(const vtest::TempDir& dir, const std::string& name, const std
   return vtest::RunProgram(argv).status == 0 ? out : "";
 }
 
-Pnm Decode(const vtest::TempDir& dir, const std::string& file, const std::vector<std::string>& extra,
-           const std::string& ext = ".ppm")
-{
+Pnm Decode(const vtest::TempDir& dir, const std::string& file,
+           const std::vector<std::string>& extra, const std::string& ext = ".ppm") {
   static int count = 0;
   std::string out = dir.File("oracle" + std::to_string(count++) + ext);
   std::vector<std::string> argv = {"opj_decompress", "-i", file, "-o", out};
@@ -60,28 +59,31 @@ Pnm Decode(const vtest::TempDir& dir, const std::string& file, const std::vector
   return itest::ReadPnm(out);
 }
 
-std::vector<uint8_t> ReadZoom(XJpeg2000Image& img, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t f,
-                              bool* ok)
-{
+std::vector<uint8_t> ReadZoom(XJpeg2000Image& img, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                              uint32_t f, bool* ok) {
   std::vector<uint8_t> out(size_t(w / f) * (h / f) * img.NbSample, 0x5A);
   *ok = img.GetZoomArea(nullptr, x, y, w, h, out.data(), f);
   return out;
 }
 
 // A JP2 file from a raw code-stream and a hand-made header.
-std::string WrapJp2(const std::string& codestream, const XJp2Header& header)
-{
-  return XJp2HeaderBoxes(header) + XJp2BoxHeaderBytes(kJp2Codestream, codestream.size()) + codestream;
+std::string WrapJp2(const std::string& codestream, const XJp2Header& header) {
+  return XJp2HeaderBoxes(header) + XJp2BoxHeaderBytes(kJp2Codestream, codestream.size()) +
+         codestream;
 }
 
-XJp2Header HeaderFor(uint32_t w, uint32_t h, uint16_t comps, uint8_t bpc, uint32_t colourSpace)
-{
+XJp2Header HeaderFor(uint32_t w, uint32_t h, uint16_t comps, uint8_t bpc, uint32_t colourSpace) {
   XJp2Header hd;
   hd.ihdr.width = w;
   hd.ihdr.height = h;
   hd.ihdr.components = comps;
   hd.ihdr.bpc = bpc;
-  hd.colour = {1, 0, 0, uint8_t(colourSpace >> 24), uint8_t(colourSpace >> 16), uint8_t(colourSpace >> 8),
+  hd.colour = {1,
+               0,
+               0,
+               uint8_t(colourSpace >> 24),
+               uint8_t(colourSpace >> 16),
+               uint8_t(colourSpace >> 8),
                uint8_t(colourSpace)};
   hd.hasColour = true;
   return hd;
@@ -92,21 +94,18 @@ XJp2Header HeaderFor(uint32_t w, uint32_t h, uint16_t comps, uint8_t bpc, uint32
 
 class Jp2Regions : public ::testing::TestWithParam<bool> {
  protected:
-  static void SetUpTestSuite()
-  {
+  static void SetUpTestSuite() {
     if (!vtest::HaveTool("opj_compress") || !vtest::HaveTool("opj_decompress")) return;
     dir_ = new vtest::TempDir();
     std::string ppm = itest::MakePnm(2000, 1500, 3, 255, Pattern(2000, 1500, 3, 255));
     files_[0] = Encode(*dir_, "plain.jp2", ppm, {"-n", "6"});
     files_[1] = Encode(*dir_, "tiled.jp2", ppm, {"-n", "6", "-t", "512,512"});
   }
-  static void TearDownTestSuite()
-  {
+  static void TearDownTestSuite() {
     delete dir_;
     dir_ = nullptr;
   }
-  void SetUp() override
-  {
+  void SetUp() override {
     VTEST_REQUIRE_TOOL("opj_compress");
     VTEST_REQUIRE_TOOL("opj_decompress");
     file_ = files_[GetParam() ? 1 : 0];
@@ -119,8 +118,7 @@ class Jp2Regions : public ::testing::TestWithParam<bool> {
 vtest::TempDir* Jp2Regions::dir_ = nullptr;
 std::string Jp2Regions::files_[2];
 
-TEST_P(Jp2Regions, AreasMatchTheReferenceDecoder)
-{
+TEST_P(Jp2Regions, AreasMatchTheReferenceDecoder) {
   XJpeg2000Image img(file_);
   ASSERT_TRUE(img.IsOpened()) << img.Messages();
   EXPECT_EQ(img.Width, 2000u);
@@ -131,13 +129,17 @@ TEST_P(Jp2Regions, AreasMatchTheReferenceDecoder)
   EXPECT_EQ(img.Gsd, 0.);
 
   // Full resolution, twice on the same reader and once at the bottom-right corner.
-  struct Window { uint32_t x, y, w, h; };
-  for (Window win : {Window{100, 200, 700, 300}, Window{1333, 977, 211, 123}, Window{1700, 1300, 300, 200}}) {
+  struct Window {
+    uint32_t x, y, w, h;
+  };
+  for (Window win :
+       {Window{100, 200, 700, 300}, Window{1333, 977, 211, 123}, Window{1700, 1300, 300, 200}}) {
     std::vector<uint8_t> area(size_t(win.w) * win.h * 3);
     ASSERT_TRUE(img.GetArea(nullptr, win.x, win.y, win.w, win.h, area.data()));
-    Pnm ref = Decode(*dir_, file_,
-                     {"-d", std::to_string(win.x) + "," + std::to_string(win.y) + "," + std::to_string(win.x + win.w) +
-                                "," + std::to_string(win.y + win.h)});
+    Pnm ref =
+        Decode(*dir_, file_,
+               {"-d", std::to_string(win.x) + "," + std::to_string(win.y) + "," +
+                          std::to_string(win.x + win.w) + "," + std::to_string(win.y + win.h)});
     ASSERT_TRUE(ref.ok);
     ASSERT_EQ(ref.width, win.w);
     EXPECT_TRUE(area == ref.Bytes()) << "window at " << win.x << "," << win.y;
@@ -149,8 +151,7 @@ TEST_P(Jp2Regions, AreasMatchTheReferenceDecoder)
   EXPECT_FALSE(img.GetZoomArea(nullptr, 0, 0, 10, 10, out.data(), 0));
 }
 
-TEST_P(Jp2Regions, ZoomedAreasDecodeTheirLevel)
-{
+TEST_P(Jp2Regions, ZoomedAreasDecodeTheirLevel) {
   XJpeg2000Image img(file_);
   ASSERT_TRUE(img.IsOpened());
   bool ok = false;
@@ -189,8 +190,7 @@ TEST_P(Jp2Regions, ZoomedAreasDecodeTheirLevel)
   EXPECT_TRUE(odd == ro.Bytes());
 }
 
-TEST_P(Jp2Regions, ZoomWindowPastTheEdgeKeepsTheCallersLayout)
-{
+TEST_P(Jp2Regions, ZoomWindowPastTheEdgeKeepsTheCallersLayout) {
   XJpeg2000Image img(file_);
   ASSERT_TRUE(img.IsOpened());
   bool ok = false;
@@ -218,21 +218,25 @@ TEST_P(Jp2Regions, ZoomWindowPastTheEdgeKeepsTheCallersLayout)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, Jp2Regions, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Tiled" : "Untiled"; });
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Tiled" : "Untiled";
+                         });
 
 // ------------------------------------------------------------------------------
 // Components and precision.
 
-TEST(XJpeg2000Image, GreyAndDeepSamples)
-{
+TEST(XJpeg2000Image, GreyAndDeepSamples) {
   VTEST_REQUIRE_TOOL("opj_compress");
   VTEST_REQUIRE_TOOL("opj_decompress");
   vtest::TempDir dir;
-  struct Case { uint32_t maxval, shift; };
+  struct Case {
+    uint32_t maxval, shift;
+  };
   for (Case c : {Case{255, 0}, Case{4095, 4}, Case{65535, 8}}) {
     SCOPED_TRACE(c.maxval);
-    std::string file = Encode(dir, "grey" + std::to_string(c.maxval) + ".jp2",
-                              itest::MakePnm(300, 200, 1, c.maxval, Pattern(300, 200, 1, c.maxval)), {});
+    std::string file =
+        Encode(dir, "grey" + std::to_string(c.maxval) + ".jp2",
+               itest::MakePnm(300, 200, 1, c.maxval, Pattern(300, 200, 1, c.maxval)), {});
     ASSERT_FALSE(file.empty());
     XJpeg2000Image img(file);
     ASSERT_TRUE(img.IsOpened());
@@ -262,7 +266,8 @@ TEST(XJpeg2000Image, GreyAndDeepSamples)
     ASSERT_TRUE(img.GetRawPixel(nullptr, 50, 40, 2, values, &n));
     for (int j = 0; j < 5; j++)
       for (int i = 0; i < 5; i++)
-        EXPECT_EQ(values[j * 5 + i], double(ref.values[size_t(40 - 30 - 2 + j) * 100 + (50 - 20 - 2 + i)]));
+        EXPECT_EQ(values[j * 5 + i],
+                  double(ref.values[size_t(40 - 30 - 2 + j) * 100 + (50 - 20 - 2 + i)]));
     EXPECT_FALSE(img.GetRawPixel(nullptr, 1, 40, 2, values, &n));
     EXPECT_FALSE(img.GetFloatArea(nullptr, 250, 0, 100, 10, floats.data(), &n, 1, false));
   }
@@ -274,21 +279,23 @@ class Jp2Components : public ::testing::Test {
  protected:
   void SetUp() override { VTEST_REQUIRE_TOOL("opj_compress"); }
   // Raw planes (each component w/dx x h/dy bytes) encoded by opj_compress.
-  std::string Codestream(uint32_t w, uint32_t h, const std::vector<std::pair<uint32_t, uint32_t>>& sub,
-                         const std::string& planes)
-  {
-    std::string format = std::to_string(w) + "," + std::to_string(h) + "," + std::to_string(sub.size()) + ",8,u";
+  std::string Codestream(uint32_t w, uint32_t h,
+                         const std::vector<std::pair<uint32_t, uint32_t>>& sub,
+                         const std::string& planes) {
+    std::string format =
+        std::to_string(w) + "," + std::to_string(h) + "," + std::to_string(sub.size()) + ",8,u";
     for (size_t i = 0; i < sub.size(); i++)
-      format += std::string(i == 0 ? "@" : ":") + std::to_string(sub[i].first) + "x" + std::to_string(sub[i].second);
+      format += std::string(i == 0 ? "@" : ":") + std::to_string(sub[i].first) + "x" +
+                std::to_string(sub[i].second);
     std::string raw = dir_.File("in" + std::to_string(count_) + ".raw");
     std::string out = dir_.File("in" + std::to_string(count_++) + ".j2k");
     EXPECT_TRUE(vtest::WriteFile(raw, planes));
-    vtest::ProgramResult r = vtest::RunProgram({"opj_compress", "-i", raw, "-F", format, "-n", "3", "-o", out});
+    vtest::ProgramResult r =
+        vtest::RunProgram({"opj_compress", "-i", raw, "-F", format, "-n", "3", "-o", out});
     EXPECT_EQ(r.status, 0) << r.err;
     return vtest::ReadFile(out);
   }
-  std::string Write(const std::string& bytes)
-  {
+  std::string Write(const std::string& bytes) {
     std::string path = dir_.File("c" + std::to_string(count_++) + ".jp2");
     EXPECT_TRUE(vtest::WriteFile(path, bytes));
     return path;
@@ -297,8 +304,7 @@ class Jp2Components : public ::testing::Test {
   int count_ = 0;
 };
 
-TEST_F(Jp2Components, PaletteGivesItsColours)
-{
+TEST_F(Jp2Components, PaletteGivesItsColours) {
   const uint32_t w = 40, h = 30;
   std::string index;
   for (uint32_t i = 0; i < w * h; i++) index += char((i * 7) % 200);
@@ -325,8 +331,7 @@ TEST_F(Jp2Components, PaletteGivesItsColours)
   }
 }
 
-TEST_F(Jp2Components, OpacityIsCompositedOverWhite)
-{
+TEST_F(Jp2Components, OpacityIsCompositedOverWhite) {
   const uint32_t w = 32, h = 16;
   std::string grey(w * h, '\0'), alpha(w * h, '\0');
   for (uint32_t i = 0; i < w * h; i++) {
@@ -347,8 +352,7 @@ TEST_F(Jp2Components, OpacityIsCompositedOverWhite)
   }
 }
 
-TEST_F(Jp2Components, SyccWithSubsampledChromaAndExtraComponents)
-{
+TEST_F(Jp2Components, SyccWithSubsampledChromaAndExtraComponents) {
   const uint32_t w = 32, h = 24;
   std::string y(w * h, '\0'), cb(w * h / 4, '\0'), cr(w * h / 4, '\0');
   for (uint32_t i = 0; i < w * h; i++) y[i] = char(40 + (i % 170));
@@ -377,7 +381,8 @@ TEST_F(Jp2Components, SyccWithSubsampledChromaAndExtraComponents)
   std::string planes;
   for (int c = 0; c < 4; c++)
     for (uint32_t i = 0; i < w * h; i++) planes += char(c * 60 + i % 50);
-  XJpeg2000Image rgbx(Write(WrapJp2(Codestream(w, h, {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, planes), HeaderFor(w, h, 4, 7, 16))));
+  XJpeg2000Image rgbx(Write(WrapJp2(Codestream(w, h, {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, planes),
+                                    HeaderFor(w, h, 4, 7, 16))));
   ASSERT_TRUE(rgbx.IsOpened());
   ASSERT_EQ(rgbx.NbSample, 3);
   ASSERT_TRUE(rgbx.GetArea(nullptr, 0, 0, w, h, area.data()));
@@ -394,22 +399,21 @@ const char* const kGeoJp2Uuid = "B14BF8BD083D4B43A5AE8CD7D5A6CE03";
 
 class Jp2Georef : public ::testing::Test {
  protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     VTEST_REQUIRE_TOOL("opj_compress");
     VTEST_REQUIRE_TOOL("gdal_translate");
     VTEST_REQUIRE_TOOL("gdalinfo");
   }
   // A 128 x 48 EPSG:2154 image at (650000, 6860000) with 0.5 m pixels, as JP2.
-  std::string Gdal(const std::string& name, const std::vector<std::string>& options)
-  {
+  std::string Gdal(const std::string& name, const std::vector<std::string>& options) {
     std::string ppm = dir_.File("src.ppm");
     if (vtest::ReadFile(ppm).empty()) {
       EXPECT_TRUE(vtest::WriteFile(ppm, itest::MakePnm(128, 48, 3, 255, Pattern(128, 48, 3, 255))));
     }
     std::string out = dir_.File(name);
-    std::vector<std::string> argv = {"gdal_translate", "-q", "-of", "JP2OpenJPEG", "-a_srs", "EPSG:2154",
-                                     "-a_ullr", "650000", "6860000", "650064", "6859976"};
+    std::vector<std::string> argv = {"gdal_translate", "-q",        "-of",     "JP2OpenJPEG",
+                                     "-a_srs",         "EPSG:2154", "-a_ullr", "650000",
+                                     "6860000",        "650064",    "6859976"};
     for (const std::string& o : options) {
       argv.push_back("-co");
       argv.push_back(o);
@@ -420,20 +424,17 @@ class Jp2Georef : public ::testing::Test {
     EXPECT_EQ(r.status, 0) << r.err;
     return out;
   }
-  std::string Plain()
-  {
+  std::string Plain() {
     std::string path = Encode(dir_, "plain" + std::to_string(count_++) + ".jp2",
                               itest::MakePnm(64, 32, 3, 255, Pattern(64, 32, 3, 255)), {});
     return vtest::ReadFile(path);
   }
-  std::string Write(const std::string& bytes)
-  {
+  std::string Write(const std::string& bytes) {
     std::string path = dir_.File("g" + std::to_string(count_++) + ".jp2");
     EXPECT_TRUE(vtest::WriteFile(path, bytes));
     return path;
   }
-  void ExpectGdalOrigin(const std::string& path)
-  {
+  void ExpectGdalOrigin(const std::string& path) {
     double x = 0, y = 0, sx = 0, sy = 0;
     ASSERT_TRUE(rtest::GdalOrigin(path, &x, &y, &sx, &sy));
     EXPECT_DOUBLE_EQ(x, 650000.);
@@ -444,33 +445,33 @@ class Jp2Georef : public ::testing::Test {
   int count_ = 0;
 };
 
-
-std::string OldGml(const std::string& origin, const std::vector<std::string>& offsets)
-{
+std::string OldGml(const std::string& origin, const std::vector<std::string>& offsets) {
   std::string s =
       "<?xml version=\"1.0\"?>\n<JPEG2000_GeoLocation>\r\n\t<gml:RectifiedGrid gml:id=\"RGrid\" dimension=\"2\">"
       "<gml:origin><gml:Point gml:id=\"P1\"><gml:coordinates>" +
       origin + "</gml:coordinates></gml:Point></gml:origin>";
-  for (const std::string& o : offsets) s += "<gml:offsetVector gml:id=\"o\">" + o + "</gml:offsetVector>";
+  for (const std::string& o : offsets)
+    s += "<gml:offsetVector gml:id=\"o\">" + o + "</gml:offsetVector>";
   return s + "</gml:RectifiedGrid></JPEG2000_GeoLocation>";
 }
 
-std::string GmlJp2Boxes(const std::string& pos, const std::vector<std::string>& offsets)
-{
+std::string GmlJp2Boxes(const std::string& pos, const std::vector<std::string>& offsets) {
   std::string xml =
       "<gml:FeatureCollection xmlns:gml=\"http://www.opengis.net/gml\"><gml:featureMember><gml:FeatureCollection>"
       "<gml:featureMember><gml:RectifiedGridCoverage dimension=\"2\" gml:id=\"C\"><gml:rectifiedGridDomain>"
       "<gml:RectifiedGrid dimension=\"2\"><gml:origin><gml:Point gml:id=\"P\"><gml:pos>" +
       pos + "</gml:pos></gml:Point></gml:origin>";
-  for (const std::string& o : offsets) xml += "<gml:offsetVector srsName=\"x\">" + o + "</gml:offsetVector>";
-  xml += "</gml:RectifiedGrid></gml:rectifiedGridDomain></gml:RectifiedGridCoverage></gml:featureMember>"
-         "</gml:FeatureCollection></gml:featureMember></gml:FeatureCollection>";
-  std::string inner = itest::Box("asoc", itest::Box("lbl ", "gml.root-instance") + itest::Box("xml ", xml));
+  for (const std::string& o : offsets)
+    xml += "<gml:offsetVector srsName=\"x\">" + o + "</gml:offsetVector>";
+  xml +=
+      "</gml:RectifiedGrid></gml:rectifiedGridDomain></gml:RectifiedGridCoverage></gml:featureMember>"
+      "</gml:FeatureCollection></gml:featureMember></gml:FeatureCollection>";
+  std::string inner =
+      itest::Box("asoc", itest::Box("lbl ", "gml.root-instance") + itest::Box("xml ", xml));
   return itest::Box("asoc", itest::Box("lbl ", "gml.data") + inner);
 }
 
-TEST_F(Jp2Georef, GmlJp2AsGdalWritesIt)
-{
+TEST_F(Jp2Georef, GmlJp2AsGdalWritesIt) {
   std::string path = Gdal("gml.jp2", {"GMLJP2=YES", "GeoJP2=NO"});
   ExpectGdalOrigin(path);
   XJpeg2000Image img(path);
@@ -481,15 +482,15 @@ TEST_F(Jp2Georef, GmlJp2AsGdalWritesIt)
   EXPECT_NE(img.XmlMetadata().find("FeatureCollection"), std::string::npos);
 }
 
-TEST_F(Jp2Georef, GeoJp2BehindAnXmpUuidBox)
-{
+TEST_F(Jp2Georef, GeoJp2BehindAnXmpUuidBox) {
   std::string path = Gdal("geojp2.jp2", {"GMLJP2=NO", "GeoJP2=YES"});
   ExpectGdalOrigin(path);
   std::string bytes = vtest::ReadFile(path);
   // An XMP box ahead of the GeoJP2 box: its UUID differs, so it is passed over.
   size_t at = std::string::npos;
   for (const itest::TopBox& b : itest::TopBoxes(bytes))
-    if (b.type == "uuid" && bytes.compare(b.offset + 8, 16, itest::UuidBytes(kGeoJp2Uuid)) == 0) at = b.offset;
+    if (b.type == "uuid" && bytes.compare(b.offset + 8, 16, itest::UuidBytes(kGeoJp2Uuid)) == 0)
+      at = b.offset;
   ASSERT_NE(at, std::string::npos);
   std::string xmp = itest::Box("uuid", itest::UuidBytes(kXmpUuid) + "II*\0\x08\0\0\0<x:xmpmeta/>");
   bytes.insert(at, xmp);
@@ -500,8 +501,7 @@ TEST_F(Jp2Georef, GeoJp2BehindAnXmpUuidBox)
   EXPECT_NEAR(img.Gsd, 0.5, 1e-9);
 }
 
-TEST_F(Jp2Georef, GeoJp2WinsOverGml)
-{
+TEST_F(Jp2Georef, GeoJp2WinsOverGml) {
   std::string path = Gdal("both.jp2", {"GMLJP2=YES", "GeoJP2=YES"});
   std::string bytes = vtest::ReadFile(path);
   // Move the GML origin (same length, so that the boxes keep their lengths).
@@ -515,8 +515,7 @@ TEST_F(Jp2Georef, GeoJp2WinsOverGml)
   EXPECT_NEAR(img.Gsd, 0.5, 1e-9);
 }
 
-TEST_F(Jp2Georef, HandAddedGmlBoxes)
-{
+TEST_F(Jp2Georef, HandAddedGmlBoxes) {
   std::string plain = Plain();
   ASSERT_FALSE(plain.empty());
   struct Case {
@@ -541,8 +540,7 @@ TEST_F(Jp2Georef, HandAddedGmlBoxes)
   }
 }
 
-TEST_F(Jp2Georef, XmlMetadataHasControlBytesAsBlanks)
-{
+TEST_F(Jp2Georef, XmlMetadataHasControlBytesAsBlanks) {
   std::string plain = Plain();
   std::string text = std::string("<a>\t1\n2\r3") + '\0' + "4</a>";
   XJpeg2000Image img(Write(plain + itest::Box("xml ", text)));
@@ -554,8 +552,7 @@ TEST_F(Jp2Georef, XmlMetadataHasControlBytesAsBlanks)
 // ------------------------------------------------------------------------------
 // Damaged and foreign inputs: refused or failing reads, nothing on stderr.
 
-TEST(XJpeg2000Image, DamagedInputsNeitherCrashNorTalk)
-{
+TEST(XJpeg2000Image, DamagedInputsNeitherCrashNorTalk) {
   VTEST_REQUIRE_TOOL("opj_compress");
   vtest::TempDir dir;
   std::string ppm = itest::MakePnm(256, 192, 3, 255, Pattern(256, 192, 3, 255));
@@ -571,7 +568,10 @@ TEST(XJpeg2000Image, DamagedInputsNeitherCrashNorTalk)
     ASSERT_TRUE(writer.Write(tif.c_str(), 16, 16, 3, 8, px.data()));
   }
   // A cut file may open as long as every read of it fails; the others never open.
-  struct Case { std::string name, bytes; bool mayOpen; };
+  struct Case {
+    std::string name, bytes;
+    bool mayOpen;
+  };
   const std::vector<Case> refused = {
       {"tiff.jp2", vtest::ReadFile(tif), false},
       {"empty.jp2", "", false},

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <cstdio>
 #include <jpeglib.h>
+#include <cstdio>
 
 #include <cstdlib>
 #include <cstring>
@@ -19,8 +19,7 @@ namespace {
 // Writes LZW codes most significant bit first, with the decoder's width schedule.
 class CodeWriter {
  public:
-  void Put(uint32_t code, uint32_t width)
-  {
+  void Put(uint32_t code, uint32_t width) {
     for (uint32_t b = width; b-- > 0;) {
       if (m_nBits % 8 == 0) bytes.push_back(0);
       if ((code >> b) & 1) bytes.back() |= uint8_t(0x80 >> (m_nBits % 8));
@@ -35,8 +34,7 @@ class CodeWriter {
 
 // Literal codes after a clear: the first adds no entry, each next one adds one; the
 // width grows once entry 510, 1022 and 2046 are stored.
-std::vector<uint8_t> Literals(uint32_t count, bool clearBeforeLast, uint32_t* width10At = nullptr)
-{
+std::vector<uint8_t> Literals(uint32_t count, bool clearBeforeLast, uint32_t* width10At = nullptr) {
   CodeWriter w;
   uint32_t width = 9, next = 258;
   w.Put(256, 9);
@@ -65,8 +63,7 @@ std::vector<uint8_t> Literals(uint32_t count, bool clearBeforeLast, uint32_t* wi
   return w.bytes;
 }
 
-std::vector<uint8_t> Deflate(const std::vector<uint8_t>& raw)
-{
+std::vector<uint8_t> Deflate(const std::vector<uint8_t>& raw) {
   uLongf size = compressBound(uLong(raw.size()));
   std::vector<uint8_t> out(size);
   EXPECT_EQ(compress(out.data(), &size, raw.data(), uLong(raw.size())), Z_OK);
@@ -76,20 +73,21 @@ std::vector<uint8_t> Deflate(const std::vector<uint8_t>& raw)
 
 // The floating-point predictor's encoder: planes of sample bytes (most significant
 // first), then byte differences with the samples of a pixel as stride.
-std::vector<uint8_t> EncodeFloatRow(const std::vector<uint8_t>& machineRow, uint32_t spp, uint32_t sampleBytes)
-{
+std::vector<uint8_t> EncodeFloatRow(const std::vector<uint8_t>& machineRow, uint32_t spp,
+                                    uint32_t sampleBytes) {
   const size_t n = machineRow.size() / sampleBytes;
   std::vector<uint8_t> planes(machineRow.size());
   for (size_t s = 0; s < n; s++)
-    for (uint32_t p = 0; p < sampleBytes; p++) planes[p * n + s] = machineRow[s * sampleBytes + sampleBytes - 1 - p];
+    for (uint32_t p = 0; p < sampleBytes; p++)
+      planes[p * n + s] = machineRow[s * sampleBytes + sampleBytes - 1 - p];
   for (size_t i = planes.size(); i-- > spp;) planes[i] = uint8_t(planes[i] - planes[i - spp]);
   return planes;
 }
 
 // A JPEG stream of a smooth RGB picture, stored as YCbCr with the given luma
 // sampling factors (chroma 1 x 1).
-std::vector<uint8_t> JpegYCbCr(const std::vector<uint8_t>& rgb, uint32_t w, uint32_t h, int hs, int vs)
-{
+std::vector<uint8_t> JpegYCbCr(const std::vector<uint8_t>& rgb, uint32_t w, uint32_t h, int hs,
+                               int vs) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr err;
   cinfo.err = jpeg_std_error(&err);
@@ -119,38 +117,45 @@ std::vector<uint8_t> JpegYCbCr(const std::vector<uint8_t>& rgb, uint32_t w, uint
 
 }  // namespace
 
-TEST(XTiffCodec, JpegChromaSampling)
-{
+TEST(XTiffCodec, JpegChromaSampling) {
   const uint32_t w = 48, h = 32;
   std::vector<uint8_t> rgb(w * h * 3);
   for (uint32_t j = 0; j < h; j++)
     for (uint32_t i = 0; i < w; i++)
       for (uint32_t k = 0; k < 3; k++) rgb[(j * w + i) * 3 + k] = uint8_t(60 + 2 * i + j + 30 * k);
-  struct { int hs, vs; bool ok; } table[] = {{1, 1, true}, {2, 1, true}, {2, 2, true}, {1, 2, false}};
+  struct {
+    int hs, vs;
+    bool ok;
+  } table[] = {{1, 1, true}, {2, 1, true}, {2, 2, true}, {1, 2, false}};
   XJpegCodec jpeg;
   for (const auto& row : table) {
     SCOPED_TRACE(testing::Message() << row.hs << " x " << row.vs);
     std::vector<uint8_t> stream = JpegYCbCr(rgb, w, h, row.hs, row.vs);
     std::vector<uint8_t> out(w * h * 3);
     XTiffBlock block{w, h, h, 3};
-    ASSERT_EQ(jpeg.DecompressRaw(stream.data(), stream.size(), out.data(), out.size(), nullptr, 0, block), row.ok);
+    ASSERT_EQ(
+        jpeg.DecompressRaw(stream.data(), stream.size(), out.data(), out.size(), nullptr, 0, block),
+        row.ok);
     if (!row.ok) continue;
     XBaseImage::YCbCrToRgb(out.data(), w, h);
     int worst = 0;
-    for (size_t k = 0; k < out.size(); k++) worst = std::max(worst, std::abs(int(out[k]) - int(rgb[k])));
+    for (size_t k = 0; k < out.size(); k++)
+      worst = std::max(worst, std::abs(int(out[k]) - int(rgb[k])));
     EXPECT_LE(worst, 6);
     // A block taller or wider than the buffer is refused before any row is written.
     XTiffBlock small{w, h - 8, h - 8, 3};
-    EXPECT_FALSE(jpeg.DecompressRaw(stream.data(), stream.size(), out.data(), out.size(), nullptr, 0, small));
+    EXPECT_FALSE(jpeg.DecompressRaw(stream.data(), stream.size(), out.data(), out.size(), nullptr,
+                                    0, small));
     XTiffBlock narrow{w - 16, h, h, 3};
-    EXPECT_FALSE(jpeg.DecompressRaw(stream.data(), stream.size(), out.data(), out.size(), nullptr, 0, narrow));
+    EXPECT_FALSE(jpeg.DecompressRaw(stream.data(), stream.size(), out.data(), out.size(), nullptr,
+                                    0, narrow));
     XTiffBlock grey{w, h, h, 1};
-    EXPECT_FALSE(jpeg.Decompress(stream.data(), stream.size(), out.data(), out.size(), nullptr, 0, grey));
+    EXPECT_FALSE(
+        jpeg.Decompress(stream.data(), stream.size(), out.data(), out.size(), nullptr, 0, grey));
   }
 }
 
-TEST(XTiffCodec, Lzw)
-{
+TEST(XTiffCodec, Lzw) {
   XLzwCodec lzw;
   {  // 10-bit codes start right after entry 510 is stored
     uint32_t at = 0;
@@ -202,8 +207,7 @@ TEST(XTiffCodec, Lzw)
   }
 }
 
-TEST(XTiffCodec, PackBits)
-{
+TEST(XTiffCodec, PackBits) {
   XPackBitsCodec codec;
   struct Case {
     const char* name;
@@ -226,8 +230,7 @@ TEST(XTiffCodec, PackBits)
   }
 }
 
-TEST(XTiffCodec, Deflate)
-{
+TEST(XTiffCodec, Deflate) {
   std::vector<uint8_t> raw = rtest::Texture(64, 16, 1);
   std::vector<uint8_t> z = Deflate(raw);
   XZlibCodec codec;
@@ -243,8 +246,7 @@ TEST(XTiffCodec, Deflate)
   EXPECT_TRUE(codec.Decompress(z.data(), z.size() / 2, out.data(), out.size(), 64));
 }
 
-TEST(XTiffCodec, Predictors)
-{
+TEST(XTiffCodec, Predictors) {
   {  // 16-bit RGB: each sample against the same sample of the pixel to its left
     std::vector<uint16_t> px = {100, 200, 300, 1, 2, 3, 65535, 1, 0};
     std::vector<uint8_t> buf(px.size() * 2);
@@ -265,20 +267,26 @@ TEST(XTiffCodec, Predictors)
     EXPECT_EQ(buf, (std::vector<uint8_t>{1, 2, 3, 4}));
   }
   {  // the planes [A0 A1 A2][B0 B1 B2][C0 C1 C2][D0 D1 D2] give D0 C0 B0 A0 ...
-    std::vector<uint8_t> planes = {0xa0, 0xa1, 0xa2, 0xb0, 0xb1, 0xb2, 0xc0, 0xc1, 0xc2, 0xd0, 0xd1, 0xd2};
+    std::vector<uint8_t> planes = {0xa0, 0xa1, 0xa2, 0xb0, 0xb1, 0xb2,
+                                   0xc0, 0xc1, 0xc2, 0xd0, 0xd1, 0xd2};
     std::vector<uint8_t> buf(planes);
     for (size_t i = buf.size(); i-- > 1;) buf[i] = uint8_t(planes[i] - planes[i - 1]);
     ASSERT_TRUE(ApplyPredictor(buf.data(), 3, 1, 4, 32, 3));
-    EXPECT_EQ(buf, (std::vector<uint8_t>{0xd0, 0xc0, 0xb0, 0xa0, 0xd1, 0xc1, 0xb1, 0xa1, 0xd2, 0xc2, 0xb2, 0xa2}));
+    EXPECT_EQ(buf, (std::vector<uint8_t>{0xd0, 0xc0, 0xb0, 0xa0, 0xd1, 0xc1, 0xb1, 0xa1, 0xd2, 0xc2,
+                                         0xb2, 0xa2}));
   }
   {  // several samples per pixel and 64-bit samples
-    struct { uint32_t spp, sampleBytes; } shapes[] = {{3, 4}, {1, 8}, {2, 8}};
+    struct {
+      uint32_t spp, sampleBytes;
+    } shapes[] = {{3, 4}, {1, 8}, {2, 8}};
     for (const auto& s : shapes) {
       SCOPED_TRACE(testing::Message() << s.spp << " x " << s.sampleBytes);
       const uint32_t width = 5;
-      std::vector<uint8_t> row = rtest::Texture(width * s.spp * s.sampleBytes, 1, 1, s.spp + s.sampleBytes);
+      std::vector<uint8_t> row =
+          rtest::Texture(width * s.spp * s.sampleBytes, 1, 1, s.spp + s.sampleBytes);
       std::vector<uint8_t> buf = EncodeFloatRow(row, s.spp, s.sampleBytes);
-      ASSERT_TRUE(ApplyPredictor(buf.data(), width, 1, s.spp * s.sampleBytes, 8 * s.sampleBytes, 3));
+      ASSERT_TRUE(
+          ApplyPredictor(buf.data(), width, 1, s.spp * s.sampleBytes, 8 * s.sampleBytes, 3));
       EXPECT_EQ(buf, row);
     }
   }
@@ -291,8 +299,7 @@ TEST(XTiffCodec, Predictors)
   }
 }
 
-TEST(XTiffCodec, BlockDecode)
-{
+TEST(XTiffCodec, BlockDecode) {
   XTiffBlockFormat f;
   f.width = 4;
   f.rows = 2;
@@ -335,11 +342,14 @@ TEST(XTiffCodec, BlockDecode)
   }
   {  // corrupt JPEG data gives false and the process goes on
     XJpegCodec jpeg;
-    std::vector<uint8_t> junk = {0xff, 0xd8, 0xff, 0xc0, 0x00, 0x11, 0x08, 0x00, 0x02, 0x00, 0x04, 0x03, 0x01};
+    std::vector<uint8_t> junk = {0xff, 0xd8, 0xff, 0xc0, 0x00, 0x11, 0x08,
+                                 0x00, 0x02, 0x00, 0x04, 0x03, 0x01};
     std::vector<uint8_t> out(24);
     XTiffBlock block{4, 2, 2, 3};
-    EXPECT_FALSE(jpeg.Decompress(junk.data(), junk.size(), out.data(), out.size(), nullptr, 0, block));
-    EXPECT_FALSE(jpeg.DecompressRaw(junk.data(), junk.size(), out.data(), out.size(), nullptr, 0, block));
+    EXPECT_FALSE(
+        jpeg.Decompress(junk.data(), junk.size(), out.data(), out.size(), nullptr, 0, block));
+    EXPECT_FALSE(
+        jpeg.DecompressRaw(junk.data(), junk.size(), out.data(), out.size(), nullptr, 0, block));
     EXPECT_FALSE(jpeg.Decompress(junk.data(), 0, out.data(), out.size(), nullptr, 0, block));
   }
 }

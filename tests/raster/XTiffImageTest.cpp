@@ -26,8 +26,7 @@ namespace {
 const uint32_t kW = 513, kH = 389;
 
 // 16-bit grey texture over the whole range.
-std::vector<uint8_t> Grey16(uint32_t w, uint32_t h)
-{
+std::vector<uint8_t> Grey16(uint32_t w, uint32_t h) {
   std::vector<uint8_t> noise = rtest::Texture(w, h, 2, 5);
   std::vector<uint8_t> out(size_t(w) * h * 2);
   for (uint32_t j = 0; j < h; j++)
@@ -40,26 +39,25 @@ std::vector<uint8_t> Grey16(uint32_t w, uint32_t h)
 }
 
 // A smooth colour picture for the lossy codecs.
-std::vector<uint8_t> Smooth(uint32_t w, uint32_t h, uint32_t n)
-{
+std::vector<uint8_t> Smooth(uint32_t w, uint32_t h, uint32_t n) {
   std::vector<uint8_t> out(size_t(w) * h * n);
   for (uint32_t j = 0; j < h; j++)
     for (uint32_t i = 0; i < w; i++)
       for (uint32_t k = 0; k < n; k++)
-        out[(size_t(j) * w + i) * n + k] = uint8_t(128 + 80 * std::sin(0.004 * (i + k * 150)) * std::cos(0.005 * j));
+        out[(size_t(j) * w + i) * n + k] =
+            uint8_t(128 + 80 * std::sin(0.004 * (i + k * 150)) * std::cos(0.005 * j));
   return out;
 }
 
-bool Tool(const std::vector<std::string>& argv)
-{
+bool Tool(const std::vector<std::string>& argv) {
   vtest::ProgramResult r = vtest::RunProgram(argv);
   if (r.status != 0) ADD_FAILURE() << argv[0] << ": " << r.err;
   return r.status == 0;
 }
 
 // GDAL's decoded pixels, interleaved by pixel.
-std::string GdalPixels(const std::string& path, const std::string& raw, const std::vector<std::string>& extra = {})
-{
+std::string GdalPixels(const std::string& path, const std::string& raw,
+                       const std::vector<std::string>& extra = {}) {
   std::vector<std::string> argv = {"gdal_translate", "-q", "-of", "ENVI", "-co", "INTERLEAVE=BIP"};
   argv.insert(argv.end(), extra.begin(), extra.end());
   argv.push_back(path);
@@ -72,16 +70,15 @@ std::string GdalPixels(const std::string& path, const std::string& raw, const st
 struct Opened {
   XFile file;
   std::unique_ptr<XBaseImage> image;
-  std::string All()
-  {
+  std::string All() {
     if (!image) return "";
     std::unique_ptr<uint8_t[]> buf(image->AllocArea(image->Width, image->Height));
     if (!buf || !image->GetArea(&file, 0, 0, image->Width, image->Height, buf.get())) return "";
-    return std::string(reinterpret_cast<char*>(buf.get()), size_t(image->Width) * image->Height * image->NbByte());
+    return std::string(reinterpret_cast<char*>(buf.get()),
+                       size_t(image->Width) * image->Height * image->NbByte());
   }
 };
-std::unique_ptr<Opened> Open(const std::string& path)
-{
+std::unique_ptr<Opened> Open(const std::string& path) {
   auto o = std::make_unique<Opened>();
   if (o->file.Open(path.c_str())) o->image = rtest::OpenTiffImage(&o->file);
   return o;
@@ -91,8 +88,7 @@ std::unique_ptr<Opened> Open(const std::string& path)
 struct Directory {
   std::ifstream in;
   XTiffReader reader;
-  explicit Directory(const std::string& path) : in(path, std::ios::binary)
-  {
+  explicit Directory(const std::string& path) : in(path, std::ios::binary) {
     EXPECT_TRUE(reader.ReadIfdList(&in));
     EXPECT_TRUE(reader.ReadTags(&in));
   }
@@ -100,8 +96,7 @@ struct Directory {
 
 class TiffImages : public testing::Test {
  protected:
-  static void SetUpTestSuite()
-  {
+  static void SetUpTestSuite() {
     s_Dir = new vtest::TempDir;
     s_Rgb = rtest::Texture(kW, kH, 3);
     s_Grey = Grey16(kW, kH);
@@ -109,8 +104,7 @@ class TiffImages : public testing::Test {
     ASSERT_TRUE(rgb.Write(Path("rgb.tif").c_str(), kW, kH, 3, 8, s_Rgb.data()));
     ASSERT_TRUE(grey.Write(Path("grey16.tif").c_str(), kW, kH, 1, 16, s_Grey.data()));
   }
-  static void TearDownTestSuite()
-  {
+  static void TearDownTestSuite() {
     delete s_Dir;
     s_Dir = nullptr;
   }
@@ -124,8 +118,7 @@ std::vector<uint8_t> TiffImages::s_Rgb, TiffImages::s_Grey;
 
 }  // namespace
 
-TEST_F(TiffImages, LosslessReadsEqualGdal)
-{
+TEST_F(TiffImages, LosslessReadsEqualGdal) {
   VTEST_REQUIRE_TOOL("tiffcp");
   VTEST_REQUIRE_TOOL("gdal_translate");
   const std::string rgb = Path("rgb.tif"), grey = Path("grey16.tif");
@@ -146,23 +139,42 @@ TEST_F(TiffImages, LosslessReadsEqualGdal)
       {"16 packbits", {"tiffcp", "-c", "packbits", grey}, "TIFF"},
       {"16 big-endian", {"tiffcp", "-B", grey}, "TIFF"},
       {"16 big-endian lzw predictor", {"tiffcp", "-B", "-c", "lzw:2", grey}, "TIFF"},
-      {"16 big-endian tiled", {"tiffcp", "-B", "-t", "-w", "128", "-l", "64", "-c", "zip", grey}, "TIFF"},
-      {"deflate 8", {"gdal_translate", "-q", "-co", "COMPRESS=DEFLATE", "-co", "PREDICTOR=2", rgb}, "TIFF"},
-      {"deflate 16", {"gdal_translate", "-q", "-co", "COMPRESS=DEFLATE", "-co", "PREDICTOR=2", grey}, "TIFF"},
-      {"float 1 band", {"gdal_translate", "-q", "-ot", "Float32", "-scale", "0", "65535", "-1", "1", "-co",
-                        "COMPRESS=DEFLATE", "-co", "PREDICTOR=3", grey}, "TIFF"},
-      {"float 3 bands", {"gdal_translate", "-q", "-ot", "Float32", "-scale", "0", "255", "0", "1", "-co",
-                         "COMPRESS=DEFLATE", "-co", "PREDICTOR=3", rgb}, "TIFF"},
-      {"float 3 bands lzw big-endian", {"gdal_translate", "-q", "-ot", "Float32", "-scale", "0", "255", "0", "1",
-                                        "-co", "COMPRESS=LZW", "-co", "PREDICTOR=3", "-co", "ENDIANNESS=BIG", rgb},
+      {"16 big-endian tiled",
+       {"tiffcp", "-B", "-t", "-w", "128", "-l", "64", "-c", "zip", grey},
        "TIFF"},
-      {"tiled lzw", {"gdal_translate", "-q", "-co", "TILED=YES", "-co", "BLOCKXSIZE=256", "-co", "BLOCKYSIZE=256",
-                     "-co", "COMPRESS=LZW", "-co", "PREDICTOR=2", rgb}, "TIFF"},
-      {"webp 3", {"gdal_translate", "-q", "-co", "COMPRESS=WEBP", "-co", "WEBP_LOSSLESS=YES", rgb}, "TIFF"},
-      {"webp 4", {"gdal_translate", "-q", "-b", "1", "-b", "2", "-b", "3", "-b", "1", "-co", "ALPHA=YES", "-co",
-                  "COMPRESS=WEBP", "-co", "WEBP_LOSSLESS=YES", rgb}, "TIFF"},
-      {"bigtiff tiled", {"gdal_translate", "-q", "-co", "BIGTIFF=YES", "-co", "TILED=YES", "-co", "COMPRESS=DEFLATE",
-                         rgb}, "TIFF"},
+      {"deflate 8",
+       {"gdal_translate", "-q", "-co", "COMPRESS=DEFLATE", "-co", "PREDICTOR=2", rgb},
+       "TIFF"},
+      {"deflate 16",
+       {"gdal_translate", "-q", "-co", "COMPRESS=DEFLATE", "-co", "PREDICTOR=2", grey},
+       "TIFF"},
+      {"float 1 band",
+       {"gdal_translate", "-q", "-ot", "Float32", "-scale", "0", "65535", "-1", "1", "-co",
+        "COMPRESS=DEFLATE", "-co", "PREDICTOR=3", grey},
+       "TIFF"},
+      {"float 3 bands",
+       {"gdal_translate", "-q", "-ot", "Float32", "-scale", "0", "255", "0", "1", "-co",
+        "COMPRESS=DEFLATE", "-co", "PREDICTOR=3", rgb},
+       "TIFF"},
+      {"float 3 bands lzw big-endian",
+       {"gdal_translate", "-q", "-ot", "Float32", "-scale", "0", "255", "0", "1", "-co",
+        "COMPRESS=LZW", "-co", "PREDICTOR=3", "-co", "ENDIANNESS=BIG", rgb},
+       "TIFF"},
+      {"tiled lzw",
+       {"gdal_translate", "-q", "-co", "TILED=YES", "-co", "BLOCKXSIZE=256", "-co",
+        "BLOCKYSIZE=256", "-co", "COMPRESS=LZW", "-co", "PREDICTOR=2", rgb},
+       "TIFF"},
+      {"webp 3",
+       {"gdal_translate", "-q", "-co", "COMPRESS=WEBP", "-co", "WEBP_LOSSLESS=YES", rgb},
+       "TIFF"},
+      {"webp 4",
+       {"gdal_translate", "-q", "-b", "1", "-b", "2", "-b", "3", "-b", "1", "-co", "ALPHA=YES",
+        "-co", "COMPRESS=WEBP", "-co", "WEBP_LOSSLESS=YES", rgb},
+       "TIFF"},
+      {"bigtiff tiled",
+       {"gdal_translate", "-q", "-co", "BIGTIFF=YES", "-co", "TILED=YES", "-co", "COMPRESS=DEFLATE",
+        rgb},
+       "TIFF"},
   };
   int i = 0;
   for (const Case& c : table) {
@@ -182,20 +194,24 @@ TEST_F(TiffImages, LosslessReadsEqualGdal)
     const std::string got = o->All();
     ASSERT_EQ(got.size(), expected.size());
     EXPECT_TRUE(got == expected) << "first difference at byte "
-                                 << std::mismatch(got.begin(), got.end(), expected.begin()).first - got.begin();
+                                 << std::mismatch(got.begin(), got.end(), expected.begin()).first -
+                                        got.begin();
   }
 }
 
-TEST_F(TiffImages, LossyReadsNearGdal)
-{
+TEST_F(TiffImages, LossyReadsNearGdal) {
   VTEST_REQUIRE_TOOL("gdal_translate");
   std::vector<uint8_t> smooth = Smooth(kW, kH, 3);
   const std::string src = Path("smooth.tif");
   XTiffWriter writer;
   ASSERT_TRUE(writer.Write(src.c_str(), kW, kH, 3, 8, smooth.data()));
-  struct Case { const char* name; std::vector<std::string> options; } table[] = {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+  } table[] = {
       {"jpeg ycbcr", {"-co", "COMPRESS=JPEG", "-co", "PHOTOMETRIC=YCBCR"}},
-      {"jpeg ycbcr tiled", {"-co", "COMPRESS=JPEG", "-co", "PHOTOMETRIC=YCBCR", "-co", "TILED=YES"}},
+      {"jpeg ycbcr tiled",
+       {"-co", "COMPRESS=JPEG", "-co", "PHOTOMETRIC=YCBCR", "-co", "TILED=YES"}},
       {"jpeg rgb", {"-co", "COMPRESS=JPEG", "-co", "PHOTOMETRIC=RGB"}},
       {"jpeg grey", {"-b", "2", "-co", "COMPRESS=JPEG"}},
       {"webp", {"-co", "COMPRESS=WEBP", "-co", "WEBP_LEVEL=90"}},
@@ -249,8 +265,7 @@ TEST_F(TiffImages, LossyReadsNearGdal)
   EXPECT_TRUE(o->image->GetArea(&o->file, 256, 0, 16, 16, area.data()));
 }
 
-TEST_F(TiffImages, StripsTilesAndConversions)
-{
+TEST_F(TiffImages, StripsTilesAndConversions) {
   VTEST_REQUIRE_TOOL("tiffcp");
   VTEST_REQUIRE_TOOL("gdal_translate");
   const std::string strips = Path("r16.tif"), tiles = Path("t.tif");
@@ -279,24 +294,30 @@ TEST_F(TiffImages, StripsTilesAndConversions)
     ASSERT_TRUE(image.GetZoomArea(&o->file, x, y, 10, 10, area.data(), 3));
     for (uint32_t j = 0; j < 3; j++)
       for (uint32_t i = 0; i < 3; i++)
-        EXPECT_EQ(std::memcmp(area.data() + (j * 3 + i) * 3, s_Rgb.data() + ((y + 3 * j) * kW + x + 3 * i) * 3, 3), 0);
+        EXPECT_EQ(std::memcmp(area.data() + (j * 3 + i) * 3,
+                              s_Rgb.data() + ((y + 3 * j) * kW + x + 3 * i) * 3, 3),
+                  0);
     ASSERT_TRUE(image.GetZoomArea(&o->file, 1, 2, kW - 1, kH - 2, area.data(), 7));
-    EXPECT_EQ(std::memcmp(area.data() + ((kH - 2) / 7 - 1) * ((kW - 1) / 7) * 3 + ((kW - 1) / 7 - 1) * 3,
-                          s_Rgb.data() + ((2 + ((kH - 2) / 7 - 1) * 7) * kW + 1 + ((kW - 1) / 7 - 1) * 7) * 3, 3),
-              0);
+    EXPECT_EQ(
+        std::memcmp(
+            area.data() + ((kH - 2) / 7 - 1) * ((kW - 1) / 7) * 3 + ((kW - 1) / 7 - 1) * 3,
+            s_Rgb.data() + ((2 + ((kH - 2) / 7 - 1) * 7) * kW + 1 + ((kW - 1) / 7 - 1) * 7) * 3, 3),
+        0);
     ASSERT_TRUE(image.GetLine(&o->file, kH - 1, area.data()));
     EXPECT_EQ(std::memcmp(area.data(), s_Rgb.data() + (kH - 1) * kW * 3, kW * 3), 0);
     EXPECT_FALSE(image.GetLine(&o->file, kH, area.data()));
   }
   {
     auto o = Open(strips);
-    EXPECT_EQ(o->image->GetInfo(),
-              "Largeur:513;Hauteur:389;Nb Bits:8;Nb Sample:3;Xmin:0;Ymax:0;GSD:0;Nb Strip:25;RowsPerStrip:16;"
-              "Compression:LZW;Predictor:1;PhotInt:RGB;PlanarConfiguration:1;SampleFormat:1;");
+    EXPECT_EQ(
+        o->image->GetInfo(),
+        "Largeur:513;Hauteur:389;Nb Bits:8;Nb Sample:3;Xmin:0;Ymax:0;GSD:0;Nb Strip:25;RowsPerStrip:16;"
+        "Compression:LZW;Predictor:1;PhotInt:RGB;PlanarConfiguration:1;SampleFormat:1;");
     auto t = Open(tiles);
-    EXPECT_EQ(t->image->GetInfo(),
-              "Largeur:513;Hauteur:389;Nb Bits:8;Nb Sample:3;Xmin:0;Ymax:0;GSD:0;Nb Tiles:81;TileW:64;TileH:48;"
-              "Compression:DEFLATE;Predictor:1;PhotInt:RGB;PlanarConfiguration:1;SampleFormat:1;");
+    EXPECT_EQ(
+        t->image->GetInfo(),
+        "Largeur:513;Hauteur:389;Nb Bits:8;Nb Sample:3;Xmin:0;Ymax:0;GSD:0;Nb Tiles:81;TileW:64;TileH:48;"
+        "Compression:DEFLATE;Predictor:1;PhotInt:RGB;PlanarConfiguration:1;SampleFormat:1;");
   }
   {  // two tiled images read alternately on the same tile index
     const std::string src = Path("rgb2.tif"), other = Path("t2.tif");
@@ -328,8 +349,7 @@ TEST_F(TiffImages, StripsTilesAndConversions)
   }
 }
 
-TEST_F(TiffImages, SampleLayouts)
-{
+TEST_F(TiffImages, SampleLayouts) {
   VTEST_REQUIRE_TOOL("gdal_translate");
   {  // bilevel images: one byte per pixel, white 255
     std::vector<uint8_t> bits(10 * 3);
@@ -341,8 +361,9 @@ TEST_F(TiffImages, SampleLayouts)
     for (bool whiteIsZero : {false, true}) {
       SCOPED_TRACE(whiteIsZero);
       const std::string path = Path(whiteIsZero ? "mw.tif" : "mb.tif");
-      ASSERT_TRUE(Tool({"gdal_translate", "-q", "-co", "NBITS=1", "-co",
-                       whiteIsZero ? "PHOTOMETRIC=MINISWHITE" : "PHOTOMETRIC=MINISBLACK", src, path}));
+      ASSERT_TRUE(
+          Tool({"gdal_translate", "-q", "-co", "NBITS=1", "-co",
+                whiteIsZero ? "PHOTOMETRIC=MINISWHITE" : "PHOTOMETRIC=MINISBLACK", src, path}));
       auto o = Open(path);
       ASSERT_NE(o->image, nullptr);
       EXPECT_EQ(o->image->NbByte(), 1u);
@@ -362,7 +383,8 @@ TEST_F(TiffImages, SampleLayouts)
     const std::string src = Path("cmyk_src.tif"), path = Path("cmyk.tif");
     XTiffWriter writer;
     ASSERT_TRUE(writer.Write(src.c_str(), 20, 10, 4, 8, cmyk.data()));
-    ASSERT_TRUE(Tool({"gdal_translate", "-q", "-co", "PHOTOMETRIC=CMYK", "-co", "COMPRESS=LZW", src, path}));
+    ASSERT_TRUE(Tool(
+        {"gdal_translate", "-q", "-co", "PHOTOMETRIC=CMYK", "-co", "COMPRESS=LZW", src, path}));
     auto o = Open(path);
     ASSERT_NE(o->image, nullptr);
     const std::string got = o->All();
@@ -374,7 +396,8 @@ TEST_F(TiffImages, SampleLayouts)
   {  // planar samples: the planes not selected are not read, even past the end of the file
     TiffBuilder b(true, false);
     b.Header(8);
-    const uint64_t bits = 8 + 2 + 12 * 9 + 4, offsets = bits + 8, counts = offsets + 16, start = counts + 16;
+    const uint64_t bits = 8 + 2 + 12 * 9 + 4, offsets = bits + 8, counts = offsets + 16,
+                   start = counts + 16;
     b.Ifd({{256, 3, 1, {4}},
            {257, 3, 1, {2}},
            {258, 3, 4, {}, bits},
@@ -389,7 +412,8 @@ TEST_F(TiffImages, SampleLayouts)
     b.Values({start, start + 8, start + 16, 100000}, 4);
     b.Values({8, 8, 8, 8}, 4);
     for (int plane = 0; plane < 3; plane++)
-      for (int p = 0; p < 8; p++) b.PutAt(start + uint64_t(plane * 8 + p), uint64_t(plane * 100 + p), 1);
+      for (int p = 0; p < 8; p++)
+        b.PutAt(start + uint64_t(plane * 8 + p), uint64_t(plane * 100 + p), 1);
     const std::string path = Path("planar.tif");
     ASSERT_TRUE(vtest::WriteFile(path, b.Bytes()));
     auto o = Open(path);
@@ -409,8 +433,7 @@ TEST_F(TiffImages, SampleLayouts)
   }
 }
 
-TEST_F(TiffImages, HostileFiles)
-{
+TEST_F(TiffImages, HostileFiles) {
   struct Case {
     const char* name;
     std::string bytes;
@@ -466,11 +489,14 @@ TEST_F(TiffImages, HostileFiles)
   }
   table.push_back({"sound", strips(false, 0, 16, 8, 1, pixels), true, true});
   table.push_back({"sound BigTIFF", strips(true, 0, 16, 8, 1, pixels), true, true});
-  table.push_back({"byte count of 4 GiB", strips(true, 0, uint64_t(1) << 32, 8, 1, pixels), false, true});
-  table.push_back({"byte count of 4 GiB - 1", strips(false, 0, 0xffffffffu, 8, 1, pixels), false, true});
+  table.push_back(
+      {"byte count of 4 GiB", strips(true, 0, uint64_t(1) << 32, 8, 1, pixels), false, true});
+  table.push_back(
+      {"byte count of 4 GiB - 1", strips(false, 0, 0xffffffffu, 8, 1, pixels), false, true});
   table.push_back({"byte count past the end", strips(false, 0, 1000, 8, 1, pixels), false, true});
   table.push_back({"offset past the end", strips(false, 1u << 30, 16, 8, 1, pixels), false, true});
-  table.push_back({"LZW without clear codes", strips(false, 0, lzw.size(), 2000, 5, lzw), false, false});
+  table.push_back(
+      {"LZW without clear codes", strips(false, 0, lzw.size(), 2000, 5, lzw), false, false});
   table.push_back({"looping chain", strips(false, 0, 16, 8, 1, pixels, true), true, true});
   for (const Case& c : table) {
     SCOPED_TRACE(c.name);
@@ -487,8 +513,13 @@ TEST_F(TiffImages, HostileFiles)
   {  // decoded blocks past the limit are refused before any allocation
     TiffBuilder b(true, false);
     b.Header(8);
-    b.Ifd({{256, 4, 1, {70000}}, {257, 4, 1, {70000}}, {258, 3, 1, {8}}, {259, 3, 1, {8}},
-           {273, 4, 1, {200}}, {278, 4, 1, {70000}}, {279, 4, 1, {16}}},
+    b.Ifd({{256, 4, 1, {70000}},
+           {257, 4, 1, {70000}},
+           {258, 3, 1, {8}},
+           {259, 3, 1, {8}},
+           {273, 4, 1, {200}},
+           {278, 4, 1, {70000}},
+           {279, 4, 1, {16}}},
           0);
     b.PadTo(216);
     const std::string path = Path("huge.tif");
@@ -508,8 +539,13 @@ TEST_F(TiffImages, HostileFiles)
     TiffBuilder b(true, false);
     b.Header(8);
     const uint64_t data = 8 + 2 + 12 * 7 + 4;
-    b.Ifd({{256, 4, 1, {32}}, {257, 4, 1, {16}}, {258, 3, 1, {8}}, {322, 4, 1, {16}}, {323, 4, 1, {16}},
-           {324, 4, 1, {data}}, {325, 4, 1, {256}}},
+    b.Ifd({{256, 4, 1, {32}},
+           {257, 4, 1, {16}},
+           {258, 3, 1, {8}},
+           {322, 4, 1, {16}},
+           {323, 4, 1, {16}},
+           {324, 4, 1, {data}},
+           {325, 4, 1, {256}}},
           0);
     b.PadTo(data + 256);
     const std::string path = Path("tiles.tif");
@@ -523,8 +559,7 @@ TEST_F(TiffImages, HostileFiles)
   }
 }
 
-TEST_F(TiffImages, UncompressedStripReadRowByRow)
-{
+TEST_F(TiffImages, UncompressedStripReadRowByRow) {
   // One strip above the direct-reading size: rows come from the file, windows and
   // reduced windows as in memory.
   const uint32_t w = 3000, h = 2000;
@@ -534,8 +569,14 @@ TEST_F(TiffImages, UncompressedStripReadRowByRow)
     TiffBuilder b(false, false);
     b.Header(8);
     const uint64_t data = 8 + 2 + 12 * 8 + 4 + 6;
-    b.Ifd({{256, 4, 1, {w}}, {257, 4, 1, {h}}, {258, 3, 3, {}, 8 + 2 + 12 * 8 + 4}, {262, 3, 1, {2}},
-           {273, 4, 1, {data}}, {277, 3, 1, {3}}, {278, 4, 1, {0xffffffffu}}, {279, 4, 1, {uint64_t(w) * h * 3}}},
+    b.Ifd({{256, 4, 1, {w}},
+           {257, 4, 1, {h}},
+           {258, 3, 3, {}, 8 + 2 + 12 * 8 + 4},
+           {262, 3, 1, {2}},
+           {273, 4, 1, {data}},
+           {277, 3, 1, {3}},
+           {278, 4, 1, {0xffffffffu}},
+           {279, 4, 1, {uint64_t(w) * h * 3}}},
           0);
     b.Values({8, 8, 8}, 2);
     b.Bytes().append(rgb.begin(), rgb.end());
@@ -548,11 +589,15 @@ TEST_F(TiffImages, UncompressedStripReadRowByRow)
   std::vector<uint8_t> area(100 * 50 * 3);
   ASSERT_TRUE(o->image->GetArea(&o->file, 2900, 1950, 100, 50, area.data()));
   for (uint32_t j = 0; j < 50; j++)
-    ASSERT_EQ(std::memcmp(area.data() + j * 300, rgb.data() + ((1950 + j) * size_t(w) + 2900) * 3, 300), 0);
+    ASSERT_EQ(
+        std::memcmp(area.data() + j * 300, rgb.data() + ((1950 + j) * size_t(w) + 2900) * 3, 300),
+        0);
   ASSERT_TRUE(o->image->GetZoomArea(&o->file, 30, 40, 800, 400, area.data(), 8));
   for (uint32_t j = 0; j < 50; j++)
     for (uint32_t i = 0; i < 100; i++)
-      ASSERT_EQ(std::memcmp(area.data() + (j * 100 + i) * 3, rgb.data() + ((40 + 8 * j) * size_t(w) + 30 + 8 * i) * 3, 3), 0);
+      ASSERT_EQ(std::memcmp(area.data() + (j * 100 + i) * 3,
+                            rgb.data() + ((40 + 8 * j) * size_t(w) + 30 + 8 * i) * 3, 3),
+                0);
   double mn[3], mx[3], mean[3];
   int32_t nd[3];
   ASSERT_TRUE(o->image->GetStatistics(&o->file, mn, mx, mean, nd, -1e38));

@@ -16,27 +16,23 @@ using rtest::TiffBuilder;
 namespace {
 
 // The directory reader that fits the file's magic.
-std::unique_ptr<XBaseTiffReader> ReaderFor(const std::string& bytes)
-{
+std::unique_ptr<XBaseTiffReader> ReaderFor(const std::string& bytes) {
   if (bytes.size() > 3 && (uint8_t(bytes[2]) == 43 || uint8_t(bytes[3]) == 43))
     return std::make_unique<XBigTiffReader>();
   return std::make_unique<XTiffReader>();
 }
 
-uint64_t Scalar(const rtest::Dump& dump, size_t ifd, int tag, uint64_t absent)
-{
+uint64_t Scalar(const rtest::Dump& dump, size_t ifd, int tag, uint64_t absent) {
   const rtest::DumpEntry* e = dump.Find(ifd, tag);
   return e ? e->Numbers().at(0) : absent;
 }
 
-std::vector<uint64_t> Array(const rtest::Dump& dump, size_t ifd, int tag)
-{
+std::vector<uint64_t> Array(const rtest::Dump& dump, size_t ifd, int tag) {
   const rtest::DumpEntry* e = dump.Find(ifd, tag);
   return e ? e->Numbers() : std::vector<uint64_t>();
 }
 
-std::vector<uint64_t> Array(const uint64_t* values, uint32_t count)
-{
+std::vector<uint64_t> Array(const uint64_t* values, uint32_t count) {
   return values ? std::vector<uint64_t>(values, values + count) : std::vector<uint64_t>();
 }
 
@@ -47,11 +43,12 @@ struct Parsed {
   bool list = false;
   bool tags = false;
 };
-std::unique_ptr<Parsed> Parse(const std::string& bytes, bool big)
-{
+std::unique_ptr<Parsed> Parse(const std::string& bytes, bool big) {
   auto p = std::make_unique<Parsed>();
-  if (big) p->reader = std::make_unique<XBigTiffReader>();
-  else p->reader = std::make_unique<XTiffReader>();
+  if (big)
+    p->reader = std::make_unique<XBigTiffReader>();
+  else
+    p->reader = std::make_unique<XTiffReader>();
   p->in.str(bytes);
   p->list = p->reader->ReadIfdList(&p->in);
   if (p->list) p->tags = p->reader->ReadTags(&p->in);
@@ -59,15 +56,13 @@ std::unique_ptr<Parsed> Parse(const std::string& bytes, bool big)
 }
 
 // A one-strip grey image of 4 x 2 pixels whose entries the caller completes.
-std::vector<HEntry> BaseEntries()
-{
+std::vector<HEntry> BaseEntries() {
   return {{257, 3, 1, {2}}, {258, 3, 1, {8}}, {278, 4, 1, {2}}, {279, 4, 1, {8}}};
 }
 
 }  // namespace
 
-TEST(XTiffReader, DirectoriesAsLibtiffSeesThem)
-{
+TEST(XTiffReader, DirectoriesAsLibtiffSeesThem) {
   VTEST_REQUIRE_TOOL("tiffcp");
   VTEST_REQUIRE_TOOL("tiffdump");
   VTEST_REQUIRE_TOOL("tiffinfo");
@@ -77,7 +72,10 @@ TEST(XTiffReader, DirectoriesAsLibtiffSeesThem)
   XTiffWriter writer;
   ASSERT_TRUE(writer.Write(src.c_str(), 300, 200, 3, 8, rgb.data()));
 
-  struct Fixture { const char* name; std::vector<std::string> args; } fixtures[] = {
+  struct Fixture {
+    const char* name;
+    std::vector<std::string> args;
+  } fixtures[] = {
       {"le.tif", {"-r", "7", "-L", src}},
       {"be.tif", {"-r", "7", "-B", src}},
       {"tiled.tif", {"-t", "-w", "256", "-l", "256", src}},
@@ -126,8 +124,7 @@ TEST(XTiffReader, DirectoriesAsLibtiffSeesThem)
   }
 }
 
-TEST(XTiffReader, ValuesHeldInTheEntry)
-{
+TEST(XTiffReader, ValuesHeldInTheEntry) {
   // Each file holds one strip at offset 200; only the byte order and the entry types
   // differ.
   struct Case {
@@ -135,9 +132,9 @@ TEST(XTiffReader, ValuesHeldInTheEntry)
     bool little, big;
     uint16_t widthType, offsetType;
   } table[] = {
-      {"II SHORT", true, false, 3, 3},   {"MM SHORT", false, false, 3, 3},
-      {"II LONG", true, false, 4, 4},    {"MM LONG", false, false, 4, 4},
-      {"II BigTIFF", true, true, 3, 16}, {"MM BigTIFF", false, true, 4, 16},
+      {"II SHORT", true, false, 3, 3},         {"MM SHORT", false, false, 3, 3},
+      {"II LONG", true, false, 4, 4},          {"MM LONG", false, false, 4, 4},
+      {"II BigTIFF", true, true, 3, 16},       {"MM BigTIFF", false, true, 4, 16},
       {"MM BigTIFF SHORT", false, true, 3, 3},
   };
   for (const Case& c : table) {
@@ -170,8 +167,7 @@ TEST(XTiffReader, ValuesHeldInTheEntry)
   }
 }
 
-TEST(XTiffReader, DefaultsAndOutOfLineArrays)
-{
+TEST(XTiffReader, DefaultsAndOutOfLineArrays) {
   // Two SHORT strip offsets fit in a classic entry, three go out of line; the
   // bits per sample of three samples are out of line as well; absent tags give
   // their defaults.
@@ -197,7 +193,8 @@ TEST(XTiffReader, DefaultsAndOutOfLineArrays)
     XBaseTiffReader& r = *p->reader;
     EXPECT_EQ(r.BitsPerSample(), 16);
     EXPECT_EQ(Array(r.StripOffsets(), r.NbStripOffsets()), (std::vector<uint64_t>{300, 400, 500}));
-    EXPECT_EQ(Array(r.StripByteCounts(), r.NbStripByteCounts()), (std::vector<uint64_t>{90, 90, 90}));
+    EXPECT_EQ(Array(r.StripByteCounts(), r.NbStripByteCounts()),
+              (std::vector<uint64_t>{90, 90, 90}));
     EXPECT_EQ(r.Compression(), 1);
     EXPECT_EQ(r.Predictor(), 1);
     EXPECT_EQ(r.Photometric(), 0);
@@ -212,8 +209,7 @@ TEST(XTiffReader, DefaultsAndOutOfLineArrays)
   }
 }
 
-TEST(XTiffReader, ColorMapTablesAndSubsampling)
-{
+TEST(XTiffReader, ColorMapTablesAndSubsampling) {
   TiffBuilder b(false, false);
   b.Header(0);
   std::vector<uint64_t> map(768);
@@ -240,7 +236,8 @@ TEST(XTiffReader, ColorMapTablesAndSubsampling)
   uint8_t* jpeg = nullptr;
   uint32_t length = 0;
   ASSERT_TRUE(r.CopyJpegTables(&jpeg, &length));
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(jpeg), length), std::string("\xff\xd8\xff\xd9\x00", 5));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(jpeg), length),
+            std::string("\xff\xd8\xff\xd9\x00", 5));
   delete[] jpeg;
   EXPECT_EQ(r.SubSampling(0), 2);
   EXPECT_EQ(r.SubSampling(1), 1);
@@ -252,8 +249,7 @@ TEST(XTiffReader, ColorMapTablesAndSubsampling)
   EXPECT_FALSE(rgb->reader->CopyColorMap(&copy, &count));
 }
 
-TEST(XTiffReader, GeoTiffOriginFromGdal)
-{
+TEST(XTiffReader, GeoTiffOriginFromGdal) {
   VTEST_REQUIRE_TOOL("gdal_translate");
   VTEST_REQUIRE_TOOL("gdalinfo");
   vtest::TempDir dir;
@@ -279,8 +275,7 @@ TEST(XTiffReader, GeoTiffOriginFromGdal)
   EXPECT_DOUBLE_EQ(reader.PixelSize(), 0.5);
 }
 
-TEST(XTiffReader, TiePointNeedsThePixelScale)
-{
+TEST(XTiffReader, TiePointNeedsThePixelScale) {
   struct Case {
     const char* name;
     bool little, big, scale;
@@ -311,8 +306,7 @@ TEST(XTiffReader, TiePointNeedsThePixelScale)
   }
 }
 
-TEST(XTiffReader, HostileDirectories)
-{
+TEST(XTiffReader, HostileDirectories) {
   const uint64_t kHuge = uint64_t(1) << 40;
   struct Case {
     const char* name;
@@ -425,8 +419,7 @@ TEST(XTiffReader, HostileDirectories)
   }
 }
 
-TEST(XTiffReader, WrongHeadersLeaveTheListAlone)
-{
+TEST(XTiffReader, WrongHeadersLeaveTheListAlone) {
   TiffBuilder good(true, false);
   good.Header(8);
   good.Ifd({{256, 3, 1, {4}}}, 0);
@@ -445,7 +438,11 @@ TEST(XTiffReader, WrongHeadersLeaveTheListAlone)
   std::string badMark = good.Bytes();
   badMark[0] = 'X';
 
-  struct Case { const char* name; bool big; std::string bytes; } table[] = {
+  struct Case {
+    const char* name;
+    bool big;
+    std::string bytes;
+  } table[] = {
       {"magic 43 to the classic reader", false, magic43.Bytes()},
       {"byte-order mark", false, badMark},
       {"empty", false, ""},
@@ -456,8 +453,10 @@ TEST(XTiffReader, WrongHeadersLeaveTheListAlone)
   for (const Case& c : table) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<XBaseTiffReader> reader;
-    if (c.big) reader = std::make_unique<XBigTiffReader>();
-    else reader = std::make_unique<XTiffReader>();
+    if (c.big)
+      reader = std::make_unique<XBigTiffReader>();
+    else
+      reader = std::make_unique<XTiffReader>();
     std::istringstream first(c.big ? goodBig.Bytes() : good.Bytes());
     ASSERT_TRUE(reader->ReadIfdList(&first));
     ASSERT_EQ(reader->NbIfd(), 1u);
@@ -468,8 +467,7 @@ TEST(XTiffReader, WrongHeadersLeaveTheListAlone)
   }
 }
 
-TEST(XTiffReader, DumpAndInfo)
-{
+TEST(XTiffReader, DumpAndInfo) {
   TiffBuilder b(false, false);
   b.Header(8);
   b.Ifd({{256, 3, 1, {300}}, {257, 4, 1, {200}}, {259, 3, 1, {5}}}, 0);
@@ -479,8 +477,9 @@ TEST(XTiffReader, DumpAndInfo)
   p->reader->DumpIfd(&dump);
   // The value field read as one big-endian 32-bit number: a SHORT 300 in its first
   // two bytes.
-  EXPECT_EQ(dump.str(), "*********\nIFD 0\tType\tCount\tOffset\n256\t3\t1\t" + std::to_string(300u << 16) +
-                            "\n257\t4\t1\t200\n259\t3\t1\t" + std::to_string(5u << 16) + "\n");
+  EXPECT_EQ(dump.str(), "*********\nIFD 0\tType\tCount\tOffset\n256\t3\t1\t" +
+                            std::to_string(300u << 16) + "\n257\t4\t1\t200\n259\t3\t1\t" +
+                            std::to_string(5u << 16) + "\n");
   std::ostringstream info;
   p->reader->WriteInfo(&info);
   EXPECT_EQ(info.str().substr(0, 30), "Largeur : 300\tHauteur : 200\nLa");

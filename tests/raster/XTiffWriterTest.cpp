@@ -17,16 +17,14 @@
 
 namespace {
 
-uint64_t LE(const std::string& bytes, size_t pos, int size)
-{
+uint64_t LE(const std::string& bytes, size_t pos, int size) {
   uint64_t v = 0;
   for (int i = size - 1; i >= 0; i--) v = (v << 8) | uint8_t(bytes.at(pos + size_t(i)));
   return v;
 }
 
 // Position of the value field of the entry `tag` in the first directory.
-size_t Field(const std::string& file, uint16_t tag, bool big = false)
-{
+size_t Field(const std::string& file, uint16_t tag, bool big = false) {
   const size_t start = big ? 16 : 8, countSize = big ? 8 : 2, entrySize = big ? 20 : 12;
   const size_t n = size_t(LE(file, start, int(countSize)));
   for (size_t i = 0; i < n; i++) {
@@ -36,14 +34,10 @@ size_t Field(const std::string& file, uint16_t tag, bool big = false)
   return 0;
 }
 
-std::string GdalInfo(const std::string& path)
-{
-  return vtest::RunProgram({"gdalinfo", path}).out;
-}
+std::string GdalInfo(const std::string& path) { return vtest::RunProgram({"gdalinfo", path}).out; }
 
 // The last EPSG identifier of the coordinate system's WKT (the CRS's own).
-int GdalEpsg(const std::string& info)
-{
+int GdalEpsg(const std::string& info) {
   static const std::regex id(R"RE(ID\["EPSG",(\d+)\]\]\s*Data axis)RE");
   std::smatch m;
   if (!std::regex_search(info, m, id)) return 0;
@@ -53,8 +47,7 @@ int GdalEpsg(const std::string& info)
 std::vector<uint8_t> Grey3x2() { return {10, 20, 30, 40, 50, 60}; }
 
 template <class Writer>
-void Georeference(Writer& w, double x0, double y0, double size, uint16_t epsg)
-{
+void Georeference(Writer& w, double x0, double y0, double size, uint16_t epsg) {
   w.X0 = x0;
   w.Y0 = y0;
   w.PixelSize = size;
@@ -63,8 +56,7 @@ void Georeference(Writer& w, double x0, double y0, double size, uint16_t epsg)
 
 }  // namespace
 
-TEST(XTiffWriter, GreyLayoutWithoutGeoreference)
-{
+TEST(XTiffWriter, GreyLayoutWithoutGeoreference) {
   VTEST_REQUIRE_TOOL("tiffdump");
   vtest::TempDir dir;
   const std::string path = dir.File("grey.tif");
@@ -86,20 +78,24 @@ TEST(XTiffWriter, GreyLayoutWithoutGeoreference)
 
   const std::string file = vtest::ReadFile(path);
   ASSERT_EQ(file.size(), 214u + 6u);
-  struct { uint16_t tag; uint64_t at; std::vector<uint32_t> values; } table[] = {
+  struct {
+    uint16_t tag;
+    uint64_t at;
+    std::vector<uint32_t> values;
+  } table[] = {
       {273, 182, {214, 217}}, {279, 190, {3, 3}}, {282, 198, {100, 1}}, {283, 206, {100, 1}}};
   for (const auto& row : table) {
     SCOPED_TRACE(row.tag);
     size_t field = Field(file, row.tag);
     ASSERT_NE(field, 0u);
     EXPECT_EQ(LE(file, field, 4), row.at);
-    for (size_t i = 0; i < row.values.size(); i++) EXPECT_EQ(LE(file, row.at + 4 * i, 4), row.values[i]);
+    for (size_t i = 0; i < row.values.size(); i++)
+      EXPECT_EQ(LE(file, row.at + 4 * i, 4), row.values[i]);
   }
   EXPECT_EQ(file.substr(214), std::string("\x0a\x14\x1e\x28\x32\x3c", 6));
 }
 
-TEST(XTiffWriter, ProjectedGeoreference)
-{
+TEST(XTiffWriter, ProjectedGeoreference) {
   VTEST_REQUIRE_TOOL("tiffdump");
   VTEST_REQUIRE_TOOL("gdalinfo");
   vtest::TempDir dir;
@@ -130,12 +126,14 @@ TEST(XTiffWriter, ProjectedGeoreference)
   EXPECT_DOUBLE_EQ(sy, -0.5);
 }
 
-TEST(XTiffWriter, GeographicGeoreference)
-{
+TEST(XTiffWriter, GeographicGeoreference) {
   VTEST_REQUIRE_TOOL("tiffdump");
   VTEST_REQUIRE_TOOL("gdalinfo");
   vtest::TempDir dir;
-  struct { bool big; std::vector<uint64_t> keys; } table[] = {
+  struct {
+    bool big;
+    std::vector<uint64_t> keys;
+  } table[] = {
       {false, {1, 1, 0, 3, 1024, 0, 1, 2, 1025, 0, 1, 1, 2048, 0, 1, 4171}},
       {true, {1, 1, 0, 4, 1024, 0, 1, 2, 1025, 0, 1, 1, 2048, 0, 1, 4171, 2054, 0, 1, 9102}}};
   std::vector<uint8_t> pixels = Grey3x2();
@@ -166,8 +164,7 @@ TEST(XTiffWriter, GeographicGeoreference)
   }
 }
 
-TEST(XTiffWriter, EntriesBySettings)
-{
+TEST(XTiffWriter, EntriesBySettings) {
   VTEST_REQUIRE_TOOL("tiffdump");
   vtest::TempDir dir;
   std::vector<uint16_t> map(768);
@@ -226,8 +223,7 @@ TEST(XTiffWriter, EntriesBySettings)
   }
 }
 
-TEST(XTiffWriter, TwoSamplesHoldBitsInTheEntry)
-{
+TEST(XTiffWriter, TwoSamplesHoldBitsInTheEntry) {
   VTEST_REQUIRE_TOOL("tiffdump");
   vtest::TempDir dir;
   const std::string path = dir.File("two.tif");
@@ -244,8 +240,7 @@ TEST(XTiffWriter, TwoSamplesHoldBitsInTheEntry)
   EXPECT_EQ(LE(file, Field(file, 273), 4), 8u + 2 + 12 * 14 + 4);
 }
 
-TEST(XTiffWriter, HeaderThenAppendedRowsEqualsOneShot)
-{
+TEST(XTiffWriter, HeaderThenAppendedRowsEqualsOneShot) {
   vtest::TempDir dir;
   const uint32_t w = 5, h = 4;
   std::vector<uint8_t> pixels = rtest::Texture(w, h, 3);
@@ -275,8 +270,7 @@ TEST(XTiffWriter, HeaderThenAppendedRowsEqualsOneShot)
   }
 }
 
-TEST(XTiffWriter, FloatGridReadByGdal)
-{
+TEST(XTiffWriter, FloatGridReadByGdal) {
   VTEST_REQUIRE_TOOL("gdalinfo");
   VTEST_REQUIRE_TOOL("gdallocationinfo");
   vtest::TempDir dir;
@@ -284,7 +278,8 @@ TEST(XTiffWriter, FloatGridReadByGdal)
   std::vector<float> grid(12);
   for (int i = 0; i < 12; i++) grid[size_t(i)] = -1.5f + 0.25f * float(i * i);
   XTiffWriter writer;
-  ASSERT_TRUE(writer.Write(path.c_str(), 4, 3, 1, 32, reinterpret_cast<const uint8_t*>(grid.data()), 3));
+  ASSERT_TRUE(
+      writer.Write(path.c_str(), 4, 3, 1, 32, reinterpret_cast<const uint8_t*>(grid.data()), 3));
   EXPECT_NE(GdalInfo(path).find("Type=Float32"), std::string::npos);
   for (int j = 0; j < 3; j++)
     for (int i = 0; i < 4; i++) {
@@ -295,8 +290,7 @@ TEST(XTiffWriter, FloatGridReadByGdal)
     }
 }
 
-TEST(XTiffWriter, Failures)
-{
+TEST(XTiffWriter, Failures) {
   vtest::TempDir dir;
   std::vector<uint8_t> pixels = Grey3x2();
 
@@ -352,8 +346,7 @@ TEST(XTiffWriter, Failures)
   }
 }
 
-TEST(XTiffWriter, BigTiffLayout)
-{
+TEST(XTiffWriter, BigTiffLayout) {
   VTEST_REQUIRE_TOOL("tiffdump");
   VTEST_REQUIRE_TOOL("tiffinfo");
   VTEST_REQUIRE_TOOL("gdalinfo");
@@ -388,8 +381,8 @@ TEST(XTiffWriter, BigTiffLayout)
   dump = rtest::TiffDump(geo);
   ASSERT_NE(dump.Find(0, 34735), nullptr);
   EXPECT_EQ(dump.Find(0, 34735)->Numbers(),
-            (std::vector<uint64_t>{1, 1, 0, 5, 1024, 0, 1, 1, 1025, 0, 1, 1, 2054, 0, 1, 9102, 3072,
-                                   0, 1, 2154, 3076, 0, 1, 9001}));
+            (std::vector<uint64_t>{1,    1, 0, 5,    1024, 0, 1, 1,    1025, 0, 1, 1,
+                                   2054, 0, 1, 9102, 3072, 0, 1, 2154, 3076, 0, 1, 9001}));
   double x, y, sx, sy;
   ASSERT_TRUE(rtest::GdalOrigin(geo, &x, &y, &sx, &sy));
   EXPECT_DOUBLE_EQ(x, 650000);
@@ -408,11 +401,11 @@ TEST(XTiffWriter, BigTiffLayout)
   dump = rtest::TiffDump(five);
   EXPECT_EQ(dump.Find(0, 258)->Numbers(), std::vector<uint64_t>(5, 16));
   EXPECT_EQ(dump.Find(0, 339)->Numbers(), std::vector<uint64_t>(5, 2));
-  EXPECT_NE(GdalInfo(five).find("Band 5 Block=3x1 Type=Int16"), std::string::npos) << GdalInfo(five);
+  EXPECT_NE(GdalInfo(five).find("Band 5 Block=3x1 Type=Int16"), std::string::npos)
+      << GdalInfo(five);
 }
 
-TEST(XTiffWriter, Palette)
-{
+TEST(XTiffWriter, Palette) {
   std::vector<uint8_t> palette(256 * 4);
   for (int i = 0; i < 256; i++) {
     palette[size_t(i) * 4] = uint8_t(i);

@@ -13,16 +13,15 @@
 
 namespace {
 
-QImage Picture(int w, int h)
-{
+QImage Picture(int w, int h) {
   QImage img(w, h, QImage::Format_RGB888);
   for (int y = 0; y < h; y++)
-    for (int x = 0; x < w; x++) img.setPixel(x, y, qRgb((x * 9 + y) & 255, (y * 11 + x * x) & 255, (x * y) & 255));
+    for (int x = 0; x < w; x++)
+      img.setPixel(x, y, qRgb((x * 9 + y) & 255, (y * 11 + x * x) & 255, (x * y) & 255));
   return img;
 }
 
-std::vector<uint8_t> Window(const QImage& img, int x, int y, int w, int h)
-{
+std::vector<uint8_t> Window(const QImage& img, int x, int y, int w, int h) {
   std::vector<uint8_t> out;
   for (int j = 0; j < h; j++) {
     const uint8_t* row = img.constScanLine(y + j) + 3 * x;
@@ -33,8 +32,7 @@ std::vector<uint8_t> Window(const QImage& img, int x, int y, int w, int h)
 
 class WebP : public ::testing::Test {
  protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     VTEST_REQUIRE_TOOL("cwebp");
     picture_ = Picture(61, 47);
     png_ = dir_.File("src.png");
@@ -48,8 +46,7 @@ class WebP : public ::testing::Test {
   std::string png_, webp_;
 };
 
-TEST_F(WebP, AreasAndLinesEqualTheSource)
-{
+TEST_F(WebP, AreasAndLinesEqualTheSource) {
   XWebPImage img(webp_.c_str());
   ASSERT_TRUE(img.IsOpened());
   EXPECT_EQ(img.Format(), "WEBP");
@@ -57,8 +54,11 @@ TEST_F(WebP, AreasAndLinesEqualTheSource)
   EXPECT_EQ(img.Height, 47u);
   EXPECT_EQ(img.NbSample, 3);
   EXPECT_EQ(img.Gsd, 0.);
-  struct Case { int x, y, w, h; };
-  for (Case c : {Case{0, 0, 61, 47}, Case{7, 5, 20, 13}, Case{1, 1, 60, 46}, Case{60, 46, 1, 1}, Case{10, 4, 9, 3}}) {
+  struct Case {
+    int x, y, w, h;
+  };
+  for (Case c : {Case{0, 0, 61, 47}, Case{7, 5, 20, 13}, Case{1, 1, 60, 46}, Case{60, 46, 1, 1},
+                 Case{10, 4, 9, 3}}) {
     SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
     std::vector<uint8_t> area(size_t(c.w) * c.h * 3);
     ASSERT_TRUE(img.GetArea(nullptr, c.x, c.y, c.w, c.h, area.data()));
@@ -77,16 +77,16 @@ TEST_F(WebP, AreasAndLinesEqualTheSource)
   EXPECT_FALSE(img.GetZoomArea(nullptr, 0, 0, 10, 10, area.data(), 0));
 }
 
-TEST_F(WebP, HalvedCropEqualsDwebp)
-{
+TEST_F(WebP, HalvedCropEqualsDwebp) {
   VTEST_REQUIRE_TOOL("dwebp");
   XWebPImage img(webp_.c_str());
   ASSERT_TRUE(img.IsOpened());
   std::vector<uint8_t> zoom(20 * 15 * 3);
   ASSERT_TRUE(img.GetZoomArea(nullptr, 10, 6, 40, 30, zoom.data(), 2));
   std::string ppm = dir_.File("ref.ppm");
-  vtest::ProgramResult r = vtest::RunProgram(
-      {"dwebp", "-quiet", "-nofancy", "-crop", "10", "6", "40", "30", "-scale", "20", "15", webp_, "-ppm", "-o", ppm});
+  vtest::ProgramResult r =
+      vtest::RunProgram({"dwebp", "-quiet", "-nofancy", "-crop", "10", "6", "40", "30", "-scale",
+                         "20", "15", webp_, "-ppm", "-o", ppm});
   ASSERT_EQ(r.status, 0) << r.err;
   itest::Pnm ref = itest::ReadPnm(ppm);
   ASSERT_TRUE(ref.ok);
@@ -94,10 +94,11 @@ TEST_F(WebP, HalvedCropEqualsDwebp)
   EXPECT_TRUE(zoom == ref.Bytes());
 }
 
-TEST(XWebPImage, OtherRiffFilesAreRefused)
-{
+TEST(XWebPImage, OtherRiffFilesAreRefused) {
   vtest::TempDir dir;
-  struct Case { std::string name, bytes; };
+  struct Case {
+    std::string name, bytes;
+  };
   const std::vector<Case> cases = {
       {"wave.webp", std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0", 20) + std::string(24, '\0')},
       {"short.webp", "RIFF"},

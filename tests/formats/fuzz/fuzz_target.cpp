@@ -5,8 +5,7 @@
 
 #include "ShapefileFuzzTargets.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ftest::VELMOR_FUZZ_TARGET(data, size);
   return 0;
 }

@@ -34,8 +34,7 @@ std::mutex g_mutex;
 std::string g_log;
 
 template <typename T>
-T Take(const std::string& b, size_t& at)
-{
+T Take(const std::string& b, size_t& at) {
   T v;
   std::memcpy(&v, b.data() + at, sizeof(T));
   at += sizeof(T);
@@ -43,8 +42,7 @@ T Take(const std::string& b, size_t& at)
 }
 
 // Source pixel of output pixel i on the current line, band k.
-uint8_t Sample(const View& v, uint32_t i, uint32_t k)
-{
+uint8_t Sample(const View& v, uint32_t i, uint32_t k) {
   uint64_t sw = uint64_t(v.right) - v.left + 1, sh = uint64_t(v.bottom) - v.top + 1;
   uint64_t col = v.left + i * sw / v.outW, row = v.top + v.line * sh / v.outH;
   return v.pixels[(row * v.info.nSizeX + col) * v.info.nBands + v.bands[k]];
@@ -54,8 +52,8 @@ uint8_t Sample(const View& v, uint32_t i, uint32_t k)
 
 extern "C" {
 
-__attribute__((visibility("default"))) int NCScbmOpenFileView(const char* path, void** view, void*)
-{
+__attribute__((visibility("default"))) int NCScbmOpenFileView(const char* path, void** view,
+                                                              void*) {
   std::ifstream in(path, std::ios::binary);
   std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const size_t head = 10 + 12 + 32 + 32;
@@ -84,22 +82,21 @@ __attribute__((visibility("default"))) int NCScbmOpenFileView(const char* path, 
   return 0;
 }
 
-__attribute__((visibility("default"))) int NCScbmGetViewFileInfo(void* view, XEcwFileInfo** info)
-{
+__attribute__((visibility("default"))) int NCScbmGetViewFileInfo(void* view, XEcwFileInfo** info) {
   *info = &static_cast<View*>(view)->info;
   return 0;
 }
 
-__attribute__((visibility("default"))) int NCScbmCloseFileViewEx(void* view, int)
-{
+__attribute__((visibility("default"))) int NCScbmCloseFileViewEx(void* view, int) {
   delete static_cast<View*>(view);
   return 0;
 }
 
-__attribute__((visibility("default"))) int NCScbmSetFileView(void* view, uint32_t bandCount, uint32_t* bandList,
-                                                             uint32_t left, uint32_t top, uint32_t right,
-                                                             uint32_t bottom, uint32_t outW, uint32_t outH)
-{
+__attribute__((visibility("default"))) int NCScbmSetFileView(void* view, uint32_t bandCount,
+                                                             uint32_t* bandList, uint32_t left,
+                                                             uint32_t top, uint32_t right,
+                                                             uint32_t bottom, uint32_t outW,
+                                                             uint32_t outH) {
   auto* v = static_cast<View*>(view);
   // Written with snprintf: the library must stay free of symbols that would keep
   // it loaded after dlclose, so that the tests can see it unloaded.
@@ -109,16 +106,17 @@ __attribute__((visibility("default"))) int NCScbmSetFileView(void* view, uint32_
     std::snprintf(text, sizeof text, "%s%u", k ? "," : "", unsigned(bandList[k]));
     entry += text;
   }
-  std::snprintf(text, sizeof text, ";%u,%u,%u,%u;%ux%u\n", unsigned(left), unsigned(top), unsigned(right),
-                unsigned(bottom), unsigned(outW), unsigned(outH));
+  std::snprintf(text, sizeof text, ";%u,%u,%u,%u;%ux%u\n", unsigned(left), unsigned(top),
+                unsigned(right), unsigned(bottom), unsigned(outW), unsigned(outH));
   entry += text;
   {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_log += entry;
   }
   v->set = false;
-  if (bandCount == 0 || left > right || top > bottom || right >= v->info.nSizeX || bottom >= v->info.nSizeY ||
-      outW == 0 || outH == 0 || outW > right - left + 1 || outH > bottom - top + 1)
+  if (bandCount == 0 || left > right || top > bottom || right >= v->info.nSizeX ||
+      bottom >= v->info.nSizeY || outW == 0 || outH == 0 || outW > right - left + 1 ||
+      outH > bottom - top + 1)
     return 1;
   v->bands.assign(bandList, bandList + bandCount);
   for (uint32_t b : v->bands)
@@ -134,8 +132,7 @@ __attribute__((visibility("default"))) int NCScbmSetFileView(void* view, uint32_
   return 0;
 }
 
-__attribute__((visibility("default"))) int NCScbmReadViewLineBIL(void* view, uint8_t** lines)
-{
+__attribute__((visibility("default"))) int NCScbmReadViewLineBIL(void* view, uint8_t** lines) {
   auto* v = static_cast<View*>(view);
   if (!v->set || v->line >= v->outH) return 1;
   for (uint32_t k = 0; k < v->bands.size(); k++)
@@ -144,8 +141,7 @@ __attribute__((visibility("default"))) int NCScbmReadViewLineBIL(void* view, uin
   return 0;
 }
 
-__attribute__((visibility("default"))) int NCScbmReadViewLineRGB(void* view, uint8_t* rgb)
-{
+__attribute__((visibility("default"))) int NCScbmReadViewLineRGB(void* view, uint8_t* rgb) {
   auto* v = static_cast<View*>(view);
   if (!v->set || v->line >= v->outH || v->bands.size() != 3) return 1;
   for (uint32_t i = 0; i < v->outW; i++)
@@ -155,8 +151,7 @@ __attribute__((visibility("default"))) int NCScbmReadViewLineRGB(void* view, uin
 }
 
 #ifndef ECW_STANDIN_WITHOUT_BGR
-__attribute__((visibility("default"))) int NCScbmReadViewLineBGR(void* view, uint8_t* bgr)
-{
+__attribute__((visibility("default"))) int NCScbmReadViewLineBGR(void* view, uint8_t* bgr) {
   auto* v = static_cast<View*>(view);
   if (!v->set || v->line >= v->outH || v->bands.size() != 3) return 1;
   for (uint32_t i = 0; i < v->outW; i++)
@@ -167,16 +162,14 @@ __attribute__((visibility("default"))) int NCScbmReadViewLineBGR(void* view, uin
 #endif
 
 // The recorded views, and their clearing.
-__attribute__((visibility("default"))) const char* EcwStandInLog()
-{
+__attribute__((visibility("default"))) const char* EcwStandInLog() {
   std::lock_guard<std::mutex> lock(g_mutex);
   static std::string copy;
   copy = g_log;
   return copy.c_str();
 }
 
-__attribute__((visibility("default"))) void EcwStandInClearLog()
-{
+__attribute__((visibility("default"))) void EcwStandInClearLog() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_log.clear();
 }
