@@ -18,6 +18,12 @@ class XStringTool {
 
   // The buffer holds n characters and a terminating zero; false when it cannot be
   // allocated (BufferSize then 0; the next call tries again).
+  // ASCII case folding, the same in every locale: only 'A'..'Z' change, so Latin-1 and
+  // UTF-8 bytes above 127 stay as they are.
+  static char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+  static std::string AsciiLower(std::string text);
+  static bool EqualNoCaseAscii(const std::string& a, const std::string& b);
+
   bool Reserve(uint32_t n);
   // The first run of decimal digits as an unsigned 32-bit integer, 4294967295 when the
   // run goes beyond 32 bits; 0 for an empty text, a text without digits, or when the

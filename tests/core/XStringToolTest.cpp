@@ -122,3 +122,10 @@ TEST(XStringTool, EditDistanceOfLongTextsKeepsTwoRows) {
 }
 
 }  // namespace
+
+TEST(XStringTool, AsciiCaseFoldingLeavesBytesAbove127) {
+  EXPECT_EQ(XStringTool::AsciiLower(std::string("ABC\xC9z\xE9")), std::string("abc\xC9z\xE9"));
+  EXPECT_TRUE(XStringTool::EqualNoCaseAscii("NoM", "nom"));
+  EXPECT_FALSE(XStringTool::EqualNoCaseAscii("\xC9t\xE9", "\xE9t\xE9"));
+  EXPECT_FALSE(XStringTool::EqualNoCaseAscii("nom", "noms"));
+}
