@@ -146,46 +146,4 @@ FuzzOutcome FuzzShapefileHeader(const uint8_t* data, size_t size) {
   return outcome;
 }
 
-std::string FuzzMutator::Damage(const std::string& original, size_t headerBytes) {
-  std::string s = original;
-  const int edits = 1 + int(m_Rng() % 3);
-  for (int i = 0; i < edits && !s.empty(); i++) {
-    const size_t span =
-        (m_Rng() % 4 != 0 && headerBytes > 0) ? std::min(headerBytes, s.size()) : s.size();
-    const size_t at = m_Rng() % span;
-    switch (m_Rng() % 7) {
-      case 0:
-        s[at] = char(s[at] ^ (1 << (m_Rng() % 8)));
-        break;
-      case 1:
-        s[at] = char((m_Rng() % 2) ? 0xFF : 0x00);
-        break;
-      case 2:
-        s[at] = char(m_Rng() & 0xFF);
-        break;
-      case 3: {
-        // A length or count field, in either byte order, set to an extreme.
-        static const uint32_t values[] = {0u,          0xFFFFFFFFu, 1u, 0x7FFFFFFFu, 0x80000000u,
-                                          0x40000000u, 0xFFFFFFFCu, 2u, 0x00010000u};
-        const uint32_t v = values[m_Rng() % (sizeof(values) / sizeof(values[0]))];
-        const size_t pos = at & ~size_t(3);
-        const bool big = m_Rng() % 2;
-        for (size_t k = 0; k < 4 && pos + k < s.size(); k++)
-          s[pos + k] = char(big ? (v >> (24 - 8 * k)) & 0xFF : (v >> (8 * k)) & 0xFF);
-        break;
-      }
-      case 4:
-        s.resize(at);
-        break;
-      case 5:
-        s.insert(at, std::string(1 + m_Rng() % 8, char(m_Rng() & 0xFF)));
-        break;
-      default:
-        s.erase(at, 1 + m_Rng() % 8);
-        break;
-    }
-  }
-  return s;
-}
-
 }  // namespace ftest

@@ -5,8 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <random>
-#include <string>
 
 namespace ftest {
 
@@ -28,16 +26,5 @@ FuzzOutcome FuzzShapefileRecords(const uint8_t* data, size_t size);
 FuzzOutcome FuzzDBase(const uint8_t* data, size_t size);
 // The bytes as the 100-byte main header (all of the .shx that is ever read).
 FuzzOutcome FuzzShapefileHeader(const uint8_t* data, size_t size);
-
-// Fixed-seed damage: bit flips, bytes and 32-bit fields set to extremes (lengths and
-// counts), cuts, insertions and removals, most of them in the first headerBytes.
-class FuzzMutator {
- public:
-  explicit FuzzMutator(unsigned seed) : m_Rng(seed) {}
-  std::string Damage(const std::string& original, size_t headerBytes);
-
- private:
-  std::mt19937 m_Rng;
-};
 
 }  // namespace ftest

@@ -1,44 +1,21 @@
-// Fixed-seed mutation runs over the Shapefile and dBASE readers: damaged copies of
-// small fixtures must end in a result or a report, never a crash, an out-of-bounds
-// read, a hang, or an allocation that the file's size does not justify.
+// Fixed-seed mutation runs over the Shapefile and dBASE readers (the shared mutation
+// harness): damaged copies of small fixtures must end in a result or a report, never
+// a crash, an out-of-bounds read, an input over a second, or an allocation that the
+// file's size does not justify.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "FormatsTestTools.h"
+#include "MutationHarness.h"
 #include "ShapefileFuzzTargets.h"
 #include "TestTools.h"
 
-// Present in the sanitizer runtime; absent (null) in a plain build.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*,
-                                                                             size_t),
-                                                         void (*free_hook)(const volatile void*))
-    __attribute__((weak));
-
 namespace {
-
-std::atomic<bool> g_Armed{false};
-std::atomic<size_t> g_Largest{0};
-
-void OnMalloc(const volatile void*, size_t size) {
-  if (!g_Armed.load(std::memory_order_relaxed)) return;
-  size_t seen = g_Largest.load(std::memory_order_relaxed);
-  while (size > seen && !g_Largest.compare_exchange_weak(seen, size)) {
-  }
-}
-
-void OnFree(const volatile void*) {}
-
-bool WatchAllocations() {
-  static const bool installed = __sanitizer_install_malloc_and_free_hooks != nullptr &&
-                                __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
-  return installed;
-}
 
 using Target = std::function<ftest::FuzzOutcome(const uint8_t*, size_t)>;
 
@@ -50,47 +27,50 @@ struct Seed {
 
 constexpr int kMutants = 2000;
 
+// The edits of these readers beside the shared ones: a length or count field, aligned
+// on four bytes in either byte order, set to an extreme; a run of bytes inserted or
+// removed, which shifts every record after it.
+std::vector<vtest::Mutator::Edit> ShapefileEdits() {
+  return {
+      [](std::string& s, vtest::Mutator& m) {
+        static const uint32_t values[] = {0u,          0xFFFFFFFFu, 1u, 0x7FFFFFFFu, 0x80000000u,
+                                          0x40000000u, 0xFFFFFFFCu, 2u, 0x00010000u};
+        const uint32_t v = values[m.Next() % (sizeof(values) / sizeof(values[0]))];
+        const size_t pos = m.Position(s.size()) & ~size_t(3);
+        const bool big = m.Next() % 2;
+        for (size_t k = 0; k < 4 && pos + k < s.size(); k++)
+          s[pos + k] = char(big ? (v >> (24 - 8 * k)) & 0xFF : (v >> (8 * k)) & 0xFF);
+      },
+      [](std::string& s, vtest::Mutator& m) {
+        const size_t at = m.Position(s.size());
+        s.insert(at, std::string(1 + m.Next() % 8, char(m.Next() & 0xFF)));
+      },
+      [](std::string& s, vtest::Mutator& m) { s.erase(m.Position(s.size()), 1 + m.Next() % 8); },
+  };
+}
+
 void RunMutants(const Seed& seed, const Target& target, bool reportsRefusals, unsigned salt) {
   SCOPED_TRACE(seed.name);
   const ftest::FuzzOutcome clean =
       target(reinterpret_cast<const uint8_t*>(seed.bytes.data()), seed.bytes.size());
   EXPECT_FALSE(clean.refused) << "the undamaged fixture reads";
-  const bool watch = WatchAllocations();
-  ftest::FuzzMutator mutator(1234u + salt);
-  int failures = 0;
-  for (int i = 0; i < kMutants && failures < 5; i++) {
-    const std::string m = mutator.Damage(seed.bytes, seed.headerBytes);
-    g_Largest = 0;
-    g_Armed = true;
-    const auto start = std::chrono::steady_clock::now();
-    const ftest::FuzzOutcome out = target(reinterpret_cast<const uint8_t*>(m.data()), m.size());
-    const auto spent = std::chrono::steady_clock::now() - start;
-    g_Armed = false;
-    bool bad = false;
-    if (spent > std::chrono::seconds(1)) {
-      ADD_FAILURE() << "mutant " << i << " took over a second";
-      bad = true;
-    }
-    if (!out.coherent) {
-      ADD_FAILURE() << "mutant " << i << " left a geometry outside its arrays";
-      bad = true;
-    }
-    if (reportsRefusals && out.refused && out.reports == 0) {
-      ADD_FAILURE() << "mutant " << i << " refused without a report";
-      bad = true;
-    }
-    // The readers' own buffers, plus what the bytes could hold (a row takes up to 255
-    // bytes per 32-byte descriptor).
-    const size_t allowed = (size_t(2) << 20) + 8 * m.size();
-    if (watch && g_Largest > allowed) {
-      ADD_FAILURE() << "mutant " << i << " allocated " << g_Largest << " bytes from " << m.size();
-      bad = true;
-    }
-    if (bad) {
-      failures++;
-      vtest::WriteFile(std::string(::testing::TempDir()) + "/mutant-" + seed.name, m);
-    }
-  }
+  vtest::MutationRun run;
+  run.name = seed.name;
+  run.seed = 1234u + salt;
+  run.count = kMutants;
+  run.headerBytes = seed.headerBytes;
+  run.edits = ShapefileEdits();
+  // The readers' own buffers, plus what the bytes could hold (a row takes up to 255
+  // bytes per 32-byte descriptor).
+  run.allocationLimit = [](size_t n) { return (size_t(2) << 20) + 8 * n; };
+  const auto check = [&target, reportsRefusals](const uint8_t* data, size_t size) {
+    const ftest::FuzzOutcome out = target(data, size);
+    if (!out.coherent) return std::string("a geometry left its arrays");
+    if (reportsRefusals && out.refused && out.reports == 0)
+      return std::string("refused without a report");
+    return std::string();
+  };
+  EXPECT_EQ(vtest::RunMutations({seed.bytes}, check, run), uint64_t(kMutants));
 }
 
 std::vector<Seed> ShpSeeds() {
@@ -127,13 +107,13 @@ std::vector<Seed> ShpSeeds() {
 }
 
 TEST(ShapefileMutation, AllocationWatchSeesLargeBlocks) {
-  if (!WatchAllocations()) GTEST_SKIP() << "no sanitizer runtime";
-  g_Largest = 0;
-  g_Armed = true;
+  if (!vtest::AllocationWatch::Available()) GTEST_SKIP() << "no sanitizer runtime";
+  vtest::AllocationWatch watch;
+  watch.Start();
   std::vector<char>* block = new std::vector<char>(size_t(10) << 20);
-  g_Armed = false;
+  const size_t largest = watch.Stop();
   delete block;
-  EXPECT_GE(g_Largest.load(), size_t(10) << 20);
+  EXPECT_GE(largest, size_t(10) << 20);
 }
 
 TEST(ShapefileMutation, MainFileReadAndEveryLoad) {
