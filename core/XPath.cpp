@@ -146,3 +146,11 @@ std::string XPath::ReplaceInvalidChars(const char* name) {
     if (c != '\0' && std::strchr("\\/:*?\"<>|", c)) c = '_';
   return out;
 }
+
+std::string XPath::NameComponent(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return "_";
+  std::string out = name;
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 32 || std::strchr("\\/:*?\"<>|", c)) c = '_';
+  return out;
+}

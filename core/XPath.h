@@ -45,6 +45,14 @@ class XPath {
 
   // A copy in which each of \ / : * ? " < > | becomes "_".
   static std::string ReplaceInvalidChars(const char* name);
+  // One path component made from a name read from data (a layer or class name, a
+  // title): ReplaceInvalidChars, with NUL and every other byte below 32 also becoming
+  // "_", and an empty name, "." or ".." becoming "_". The result never leaves the
+  // folder it is joined to and never names it or its parent, so every export that
+  // names a file or a folder after such a name goes through it:
+  //   XPath().FullName(folder.c_str(), (XPath::NameComponent(cls->Name()) + ".kml").c_str())
+  // Other bytes (accents in any encoding) stay as they are.
+  static std::string NameComponent(const std::string& name);
 
  private:
   char m_cSep;

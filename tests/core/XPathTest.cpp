@@ -92,6 +92,26 @@ TEST(XPath, ReplaceInvalidCharsReplacesExactlyNineCharacters) {
   EXPECT_EQ(replaced, 9);
 }
 
+TEST(XPath, NameComponentGivesOneSafeComponent) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Routes", "Routes"},
+      {"a/b", "a_b"},
+      {"..\\x", ".._x"},
+      {"../../etc", ".._.._etc"},
+      {"", "_"},
+      {".", "_"},
+      {"..", "_"},
+      {"...", "..."},
+      {std::string("a\0b", 3), "a_b"},
+      {"tab\there\nnl\x1f", "tab_here_nl_"},
+      {"C:*?\"<>|", "C_______"},
+      {"Caf\xe9 \xc3\xa9", "Caf\xe9 \xc3\xa9"},  // accents stay, in any encoding
+      {" ", " "},
+  };
+  for (const auto& [name, expected] : cases)
+    EXPECT_EQ(XPath::NameComponent(name), expected) << name;
+}
+
 TEST(XPath, RelativePathOnRootedPaths) {
   SeparatorScope scope('/');
   XPath p;
