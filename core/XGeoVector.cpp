@@ -422,68 +422,22 @@ void XGeoVector::WriteGeoJsonRing(std::ostream& out, uint32_t first, uint32_t en
   out << " ]";
 }
 
-// The parts of a multipolygon grouped into polygons: a part whose first vertex lies
-// inside an odd number of the other parts is a hole of the smallest outer part that
-// holds it; every other part starts a polygon.
+// The parts of a multipolygon grouped into polygons (GroupRings), one array of rings
+// each.
 void XGeoVector::WriteGeoJsonPolygons(std::ostream& out) const {
-  const uint32_t n = NbPart();
-  struct Ring {
-    uint32_t first = 0, end = 0;
-    XFrame frame;
-    double area = 0.0;
-    bool hole = false;
-    std::vector<uint32_t> holders;  // parts whose ring holds this part's first vertex
-  };
-  std::vector<Ring> rings(n);
-  for (uint32_t i = 0; i < n; ++i) {
-    Ring& r = rings[i];
-    PartRange(i, r.first, r.end);
-    XPolygone2D poly;
-    for (uint32_t k = r.first; k < r.end; ++k) poly.Points.push_back(Pt(k));
-    r.frame = poly.Frame();
-    r.area = std::fabs(poly.Area());
-  }
-  for (uint32_t i = 0; i < n; ++i) {
-    Ring& r = rings[i];
-    if (r.first == r.end) continue;
-    XPt2D p = Pt(r.first);
-    for (uint32_t j = 0; j < n; ++j) {
-      const Ring& other = rings[j];
-      if (j == i || other.end - other.first < 2 || !other.frame.IsIn(p)) continue;
-      bool onVertex = false;
-      bool odd = IsInRing(other.first, other.end, p, onVertex);
-      if (onVertex || odd) r.holders.push_back(j);
-    }
-    r.hole = (r.holders.size() % 2) == 1;
-  }
-  // Each hole goes to its smallest holder that is itself an outer ring; a hole without
-  // one (overlapping parts) is written as a polygon of its own.
-  std::vector<std::vector<uint32_t>> holes(n);
-  std::vector<bool> outer(n, true);
-  for (uint32_t i = 0; i < n; ++i) {
-    if (!rings[i].hole) continue;
-    int best = -1;
-    for (uint32_t j : rings[i].holders) {
-      if (rings[j].hole) continue;
-      if (best < 0 || rings[j].area < rings[static_cast<uint32_t>(best)].area)
-        best = static_cast<int>(j);
-    }
-    if (best >= 0) {
-      holes[static_cast<uint32_t>(best)].push_back(i);
-      outer[i] = false;
-    }
-  }
   out << "[ ";
   bool firstPolygon = true;
-  for (uint32_t i = 0; i < n; ++i) {
-    if (!outer[i]) continue;
+  for (const XGeoPolygonRings& polygon : GroupRings()) {
     if (!firstPolygon) out << " , ";
     firstPolygon = false;
+    uint32_t first, end;
     out << "[ ";
-    WriteGeoJsonRing(out, rings[i].first, rings[i].end);
-    for (uint32_t h : holes[i]) {
+    PartRange(polygon.Outer, first, end);
+    WriteGeoJsonRing(out, first, end);
+    for (uint32_t h : polygon.Holes) {
       out << " , ";
-      WriteGeoJsonRing(out, rings[h].first, rings[h].end);
+      PartRange(h, first, end);
+      WriteGeoJsonRing(out, first, end);
     }
     out << " ]";
   }

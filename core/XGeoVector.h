@@ -40,6 +40,13 @@ enum XGeoVectorType : int {
   XGeoVectorDtm = 14
 };
 
+// One polygon of a grouped multi-ring object (XGeoVector::GroupRings): the part index
+// of its outer ring and those of its holes, in part order.
+struct XGeoPolygonRings {
+  uint32_t Outer = 0;
+  std::vector<uint32_t> Holes;
+};
+
 class XGeoVector : public XGeoObject {
  public:
   XGeoVector();
@@ -169,6 +176,15 @@ class XGeoVector : public XGeoObject {
   // Vertex range [first, end) of part p, clamped to the vertex count. Geometries
   // without parts (points, multipoints) have no part and so no edge.
   void PartRange(uint32_t p, uint32_t& first, uint32_t& end) const;
+  // The parts of a loaded surface grouped into polygons, as every writer of a format
+  // with polygons and holes needs them: a part whose first vertex lies inside (or on a
+  // vertex of) an odd number of the other parts is a hole of the smallest outer part
+  // that holds it; every other part, an empty one included, is the outer ring of a
+  // polygon. A hole that no outer part holds (overlapping parts) stands as a polygon
+  // of its own. Polygons come in the order of their outer parts, each one's holes in
+  // part order, so a single-ring object and an outer ring followed by its holes give
+  // one polygon. Empty when the object has no part; call it while loaded (XGeoLoad).
+  std::vector<XGeoPolygonRings> GroupRings() const;
 
   XGeoClass* OwnerClass = nullptr;  // the class that lists the object, not owned
   XGeoRepres* OwnRepres = nullptr;  // own style; deleted with the object when owned

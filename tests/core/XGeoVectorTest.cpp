@@ -593,3 +593,51 @@ TEST(XGeoVector, GeoJsonGroupsNestedRingsIntoPolygons) {
   EXPECT_EQ(shape, "[[" + ring + "][" + ring + ring + "][" + ring + "]]");
   EXPECT_LT(text.find("[20.000000"), text.find("[0.000000 , 0.000000"));
 }
+
+TEST(XGeoVector, GroupRingsTellsOuterRingsFromHoles) {
+  auto square = [](double x, double y, double side) {
+    return std::vector<XPt3D>{P2(x, y), P2(x, y + side), P2(x + side, y + side), P2(x + side, y),
+                              P2(x, y)};
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::vector<XPt3D>> parts;
+    std::vector<XGeoPolygonRings> expected;
+  };
+  const std::vector<Case> cases = {
+      {"one ring", {square(0, 0, 4)}, {{0, {}}}},
+      {"two holes", {square(0, 0, 10), square(1, 1, 2), square(5, 5, 2)}, {{0, {1, 2}}}},
+      // Each hole goes to the square that holds it, whatever the part order.
+      {"two squares with a hole each",
+       {square(0, 0, 10), square(20, 0, 10), square(21, 1, 2), square(1, 1, 2)},
+       {{0, {3}}, {1, {2}}}},
+      // A hole listed before its outer ring still belongs to it.
+      {"hole first", {square(1, 1, 2), square(0, 0, 10)}, {{1, {0}}}},
+      // An island in a lake in a field: the island is a polygon of its own.
+      {"island", {square(0, 0, 10), square(2, 2, 6), square(4, 4, 2)}, {{0, {1}}, {2, {}}}},
+      // Rings side by side are all outer.
+      {"islands", {square(0, 0, 1), square(3, 0, 1)}, {{0, {}}, {1, {}}}},
+      // A ring that starts on a vertex of another counts as inside it.
+      {"on a vertex", {square(0, 0, 10), {P2(10, 10), P2(9, 8), P2(8, 9), P2(10, 10)}}, {{0, {1}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<XPt3D> pts;
+    std::vector<int32_t> starts;
+    for (const auto& part : c.parts) {
+      starts.push_back(int32_t(pts.size()));
+      pts.insert(pts.end(), part.begin(), part.end());
+    }
+    XTestMPoly2D v(pts, starts);
+    XGeoLoad load(&v);
+    ASSERT_TRUE(load.Ok());
+    const std::vector<XGeoPolygonRings> got = v.GroupRings();
+    ASSERT_EQ(got.size(), c.expected.size());
+    for (size_t i = 0; i < got.size(); i++) {
+      EXPECT_EQ(got[i].Outer, c.expected[i].Outer) << i;
+      EXPECT_EQ(got[i].Holes, c.expected[i].Holes) << i;
+    }
+  }
+  XTestMPoly2D none({}, {});
+  EXPECT_TRUE(none.GroupRings().empty());
+}
