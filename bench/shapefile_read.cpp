@@ -33,7 +33,6 @@
 #include "BenchProcess.h"
 #include "XGeoBase.h"
 #include "XGeoClass.h"
-#include "XPath.h"
 #include "XShapefile.h"
 #include "XShapefileVector.h"
 
@@ -90,7 +89,6 @@ BenchMeasure Median(std::vector<BenchMeasure> runs) {
 // The measured work of our side, in the child process: 0 when every object loaded and
 // read its attributes.
 int Ours(const char* path) {
-  XPathSeparator = '/';
   XGeoBase base;
   XGeoClass* cls = ImportShapefile(&base, path);
   if (!cls || cls->Objects.size() != size_t(kObjects)) return 2;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-char XPathSeparator = '\\';
+char XPathSeparator = '/';
 
 namespace {
 

@@ -7,9 +7,10 @@
 
 #include <string>
 
-// The process-wide separator. It starts as the backslash; the main window sets it to
-// "/" first thing in its construction, after which every path uses "/". Only this one
-// character separates components: with "/" in force a backslash is an ordinary byte.
+// The process-wide separator. It starts as "/", the separator of this platform and of
+// every path Qt hands over, so that tools, tests and commands that never set it cut
+// paths the way the main window does. Only this one character separates components:
+// with "/" in force a backslash is an ordinary byte.
 extern char XPathSeparator;
 
 class XPath {

@@ -62,6 +62,13 @@ bool XGeorefReadWorldFile(const char* path, double terms[6]) {
   return XGeorefReadNumbers(in, 6, terms) == 6;
 }
 
+std::string XGeorefSideFile(const std::string& image, const char* folder, const char* extension) {
+  XPath path;
+  const std::string ext = extension ? extension : "";
+  if (folder && *folder) return path.FullName(folder, path.BaseName(image.c_str()).c_str()) + ext;
+  return path.RemoveExtension(image.c_str()) + ext;
+}
+
 //-----------------------------------------------------------------------------
 // XGeoref
 //-----------------------------------------------------------------------------
@@ -77,10 +84,7 @@ XGeoref::XGeoref(double xmin, double ymax, double pixelSize, const char* image, 
 XGeoref::~XGeoref() = default;
 
 std::string XGeoref::SideFile(const char* folder, const char* extension) const {
-  XPath path;
-  if (folder && *folder)
-    return std::string(folder) + "/" + path.BaseName(Image.c_str()) + extension;
-  return path.RemoveExtension(Image.c_str()) + extension;
+  return XGeorefSideFile(Image, folder, extension);
 }
 
 std::string XGeoref::ImageName() const { return XPath().Name(Image.c_str()); }

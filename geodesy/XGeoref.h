@@ -92,6 +92,13 @@ class XGeorefGeocon : public XGeoref {
 // number keeps `decimals`. C locale whatever the process locale.
 std::string XGeorefNumber(double value, int decimals, double pixelSize);
 
+// Path of the side file of an image with that extension (".tfw", ...). With no folder:
+// the image path cut before the last "." of its file name (the whole path when the name
+// has none), then the extension; with a folder: the folder, the separator, the image's
+// file name cut the same way, and the extension. The file name is taken from the path
+// by the process-wide separator, so that dots in folders ("data.old/ortho") never count.
+std::string XGeorefSideFile(const std::string& image, const char* folder, const char* extension);
+
 // Reads up to `count` whitespace-separated numbers (C locale) from the stream into
 // values; returns how many were read before the stream ended or a word was not a number.
 size_t XGeorefReadNumbers(std::istream& in, size_t count, double* values);

@@ -14,7 +14,6 @@
 #include "XGeoref.h"
 #include "XJpeg2000Image.h"
 #include "XParserXML.h"
-#include "XPath.h"
 
 namespace {
 
@@ -76,11 +75,7 @@ bool ScanControlPoint(const std::string& line, double& x, double& y, int& column
 }  // namespace
 
 std::string TGeoRaster::SideFileName(const std::string& path, const char* extension) {
-  const size_t dot = path.rfind('.');
-  const char separators[] = {'/', XPathSeparator, '\0'};
-  const size_t slash = path.find_last_of(separators);
-  const bool inName = dot != std::string::npos && (slash == std::string::npos || slash < dot);
-  return (inName ? path.substr(0, dot) : path) + extension;
+  return XGeorefSideFile(path, nullptr, extension);
 }
 
 bool TGeoRaster::ReadGmlBox(TQtXImage* image, uint32_t width, uint32_t height, double* xmin,

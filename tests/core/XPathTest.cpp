@@ -28,11 +28,11 @@ struct PathCase {
 
 }  // namespace
 
-TEST(XPath, SeparatorStartsAsBackslashAndIsTakenAtConstruction) {
-  EXPECT_EQ(XPathSeparator, '\\');
-  XPath windows;
-  SeparatorScope scope('/');
+TEST(XPath, SeparatorStartsAsSlashAndIsTakenAtConstruction) {
+  EXPECT_EQ(XPathSeparator, '/');
   XPath unix;
+  SeparatorScope scope('\\');
+  XPath windows;
   EXPECT_EQ(windows.Separator(), '\\');
   EXPECT_EQ(unix.Separator(), '/');
   EXPECT_EQ(windows.Name("C:\\d\\a.shp"), "a.shp");
@@ -149,8 +149,8 @@ TEST(XPath, RelativePathOnDrivePaths) {
 }
 
 TEST(XPath, RelativePathWithBackslashSeparator) {
-  XPath p;  // the starting separator
-  ASSERT_EQ(p.Separator(), '\\');
+  SeparatorScope scope('\\');
+  XPath p;
   EXPECT_EQ(p.RelativePath("C:\\p\\q", "C:\\p\\r\\x.shp"), "..\\r\\x.shp");
   EXPECT_EQ(p.RelativePath("C:\\p\\q", "C:\\p\\q\\x.shp"), ".\\x.shp");
   EXPECT_EQ(p.AbsolutePath("C:\\p\\q", "..\\r\\x.shp"), "C:\\p\\r\\x.shp");

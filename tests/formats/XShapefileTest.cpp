@@ -20,7 +20,6 @@
 #include "XGeoClass.h"
 #include "XGeoLayer.h"
 #include "XParserXML.h"
-#include "XPath.h"
 #include "XShapefileVector.h"
 
 using ftest::DbfField;
@@ -31,15 +30,9 @@ using ftest::ShpRecord;
 
 namespace {
 
-// The file paths of these tests use '/', as the program does from its start.
+// The file paths of these tests use '/', the separator the process starts with.
 class ShapefileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_Saved = XPathSeparator;
-    XPathSeparator = '/';
-  }
-  void TearDown() override { XPathSeparator = m_Saved; }
-
   // Writes name.shp (and name.dbf when rows are given) into the folder.
   std::string Write(const std::string& name, const std::string& shp,
                     const std::vector<std::string>& rows = {},
@@ -53,7 +46,6 @@ class ShapefileTest : public ::testing::Test {
   }
 
   vtest::TempDir m_Dir;
-  char m_Saved = '\\';
 };
 
 std::string ClassOf(const XGeoObject* o) {

@@ -15,17 +15,8 @@
 
 namespace {
 
-// Side files use "/" paths, as the program does once its main window is built.
-class XGeorefTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    m_Saved = XPathSeparator;
-    XPathSeparator = '/';
-  }
-  void TearDown() override { XPathSeparator = m_Saved; }
-
-  char m_Saved = '\\';
-};
+// Side files use the separator the process starts with: no test sets it.
+class XGeorefTest : public ::testing::Test {};
 
 // The numbers that follow "key = (" in gdalinfo's report.
 bool GdalPair(const std::string& report, const std::string& key, double* a, double* b) {
