@@ -157,6 +157,17 @@ bool XGeoMap::DeleteAll() {
   return true;
 }
 
+void XGeoMap::JoinClass(XGeoClass* cls) {
+  if (!cls) return;
+  cls->Objects.reserve(cls->Objects.size() + Objects.size());
+  for (XGeoObject* child : Objects) {
+    if (child->ObjectType() != XGeoObjectVector) continue;
+    XGeoVector* v = static_cast<XGeoVector*>(child);
+    v->OwnerClass = cls;
+    cls->AddVector(v);
+  }
+}
+
 bool XGeoMap::RemoveClassObjects(XGeoClass* cls) {
   auto leaves = [cls](XGeoObject* child) {
     return child->ObjectType() == XGeoObjectVector &&

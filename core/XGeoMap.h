@@ -57,6 +57,10 @@ class XGeoMap : public XGeoObject {
   // Takes out of the list every vector object of the class, keeping all other
   // children in order; the objects are not deleted. Only this map's own list.
   bool RemoveClassObjects(XGeoClass* cls);
+  // Every vector object of this map's own list gets the class as its owner and is
+  // appended to the class (XGeoClass::AddVector), in list order: the last step of
+  // reading a file into one class.
+  void JoinClass(XGeoClass* cls);
 
   // Every vector object of this source and of its sub-maps at every level, appended
   // to out in list order.

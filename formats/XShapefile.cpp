@@ -12,6 +12,7 @@
 #include "XDBaseFile.h"
 #include "XEndian.h"
 #include "XError.h"
+#include "XFileImport.h"
 #include "XGeoBase.h"
 #include "XGeoClass.h"
 #include "XGeoSchema.h"
@@ -339,12 +340,7 @@ int XShapefile::FindField(const std::string& name, bool noCase) {
 
 void XShapefile::SetClass(XGeoClass* cls) {
   if (!cls) return;
-  cls->Objects.reserve(cls->Objects.size() + Objects.size());
-  for (XGeoObject* o : Objects) {
-    XGeoVector* v = static_cast<XGeoVector*>(o);
-    v->OwnerClass = cls;
-    cls->AddVector(v);
-  }
+  JoinClass(cls);
   if (!OpenDBase()) return;
   XGeoSchema schema;
   for (uint32_t i = 0; i < m_DBase->NbFields(); i++) {
@@ -362,17 +358,5 @@ XGeoClass* ImportShapefile(XGeoBase* base, const std::string& path, XGeoMap* par
   if (!base) return nullptr;
   std::unique_ptr<XShapefile> source(new XShapefile);
   if (!source->Read(path.c_str(), nullptr)) return nullptr;
-  XPath p;
-  const std::string layerName = p.Name(p.Path(path.c_str()).c_str());
-  const std::string className = p.BaseName(path.c_str(), false);
-  XGeoClass* cls = base->AddClass(layerName, className);
-  if (!cls) return nullptr;
-  source->SetClass(cls);
-  XShapefile* added = source.release();
-  if (parent)
-    parent->AddObject(added);
-  else
-    base->AddMap(added);
-  base->SortClass();
-  return cls;
+  return XFileImport(base, path, std::move(source), parent);
 }
