@@ -85,7 +85,7 @@ std::vector<Window> Windows(uint32_t width, uint32_t height) {
 // Opens a TIFF with the classic directory reader and the strip or tile image.
 std::unique_ptr<XBaseImage> Open(XFile& file, const std::string& path) {
   if (!file.Open(path.c_str())) return nullptr;
-  XFileLock lock;
+  XFileLock lock(file);
   XTiffReader reader;
   std::istream* in = file.Stream();
   if (!in || !reader.ReadIfdList(in) || !reader.ReadTags(in)) return nullptr;

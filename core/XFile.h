@@ -4,11 +4,13 @@
 // the evicted XFile silently opens its file again the next time it is used, at the
 // start of the file, so users seek before every read.
 //
-// The pool is shared by every reader of every thread. One recursive mutex guards it:
-// Open, Stream, Good, Seek, Read and Close take it. A reader that works directly on
-// the stream that Stream returns (a seek followed by reads, byte-order reads) holds an
-// XFileLock for the whole sequence, so that no other thread evicts or moves the stream
-// in between.
+// Locking: the pool's list and its lending of streams have one lock of their own,
+// taken only to open, close or evict. Each XFile has its own lock, which pins its
+// stream: Seek, Read, Good and Stream take it, and a reader that works directly on the
+// stream that Stream returns (a seek followed by reads, byte-order reads) holds an
+// XFileLock on that file for the whole sequence. Eviction never takes the stream of a
+// file whose lock another thread holds, so two threads reading two files never wait
+// for each other, and a seek-and-read sequence is never cut by another thread.
 #pragma once
 
 #include <cstdint>
@@ -36,8 +38,8 @@ class XFile {
   // through the pool; true when the stream is open and good.
   bool Open(const char* name, std::ios_base::openmode mode = std::ios::in | std::ios::binary);
   // The file's stream when it is good; otherwise the file is opened again (at its
-  // start) and its stream returned, or null when that fails. Do not keep the pointer
-  // across operations on other pooled files.
+  // start) and its stream returned, or null when that fails. Use it under an XFileLock
+  // on this file and do not keep the pointer past that lock.
   std::istream* Stream();
   // The file holds a stream and its state is good. Reopens nothing.
   bool Good();
@@ -52,10 +54,14 @@ class XFile {
 
  private:
   friend class XFileManager;
+  friend class XFileLock;
 
   std::string m_strName;
   std::ifstream* m_Stream = nullptr;  // lent by the pool, never owned
   std::ios_base::openmode m_Mode = std::ios_base::openmode();
+  // Pins the stream and guards the fields above. Recursive, so that Seek and Read
+  // inside a caller's XFileLock take it again.
+  std::recursive_mutex m_Mutex;
 };
 
 class XFileManager {
@@ -71,27 +77,31 @@ class XFileManager {
   static XFileManager& Pool();
 
   // Opens the file on a stream of the pool (its own when it still holds one, else a
-  // free one, evicting the file opened longest ago when the pool is full). False when
-  // the file cannot be opened or no stream can be had; the file is then not listed.
+  // free one, evicting the file opened longest ago whose stream no other thread is
+  // using when the pool is full). False when the file cannot be opened or no stream can
+  // be had; the file is then not listed.
   bool Open(XFile* file);
-  // Closes the file's stream, if any, and removes every entry of the file.
+  // Closes the file's stream, if any, and removes the file's entry.
   void Close(XFile* file);
-  // A stream that is not open, or null; evicts first when the pool is full.
+  // A stream that is not lent, or null; evicts first when the pool is full. The stream
+  // is not marked as lent: Open does that.
   std::ifstream* FreeStream();
 
-  std::recursive_mutex& Mutex() { return m_Mutex; }
-
  private:
-  std::recursive_mutex m_Mutex;
+  std::ifstream* FreeStreamLocked();
+  void Release(std::ifstream* stream);
+
+  std::mutex m_Mutex;         // guards the list and the lent flags
   std::list<XFile*> m_Files;  // one entry per file holding a stream, last opened first
   std::ifstream m_Streams[Capacity];
+  bool m_Lent[Capacity] = {};  // the stream belongs to a file
 };
 
-// Holds the pool's lock for its lifetime: wrap every seek-and-read sequence on a
-// pooled stream in one.
+// Holds a file's lock for its lifetime: wrap every seek-and-read sequence on a pooled
+// stream in one. The file keeps its stream meanwhile; other files are not held up.
 class XFileLock {
  public:
-  XFileLock() : m_Lock(XFileManager::Pool().Mutex()) {}
+  explicit XFileLock(XFile& file) : m_Lock(file.m_Mutex) {}
 
  private:
   std::lock_guard<std::recursive_mutex> m_Lock;

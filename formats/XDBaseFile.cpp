@@ -210,7 +210,7 @@ XDBaseFile::~XDBaseFile() {
 
 bool XDBaseFile::Read(const char* path, XError* error) {
   m_strPath = path ? path : "";
-  XFileLock lock;
+  XFileLock lock(m_File);
   std::istream* in =
       m_File.Open(m_strPath.c_str(), std::ios::in | std::ios::binary) ? m_File.Stream() : nullptr;
   if (!in || !in->good()) return XErrorError(error, "XDBaseFile::Read", XErrOpen);
@@ -235,7 +235,7 @@ bool XDBaseFile::Read(const char* path, XError* error) {
 
 bool XDBaseFile::ReadRecord(uint32_t row, std::vector<std::string>& list) {
   list.clear();
-  XFileLock lock;
+  XFileLock lock(m_File);
   if (row >= m_Header.NbRecords) return false;
   const uint64_t position =
       uint64_t(m_Header.HeaderLength) + uint64_t(row) * m_Header.RecordLength + 1;
@@ -379,7 +379,7 @@ void XDBaseFile::PadRecord(std::ostream& out) const {
 }
 
 bool XDBaseFile::AddRecord(const std::vector<std::string>& list, XError* error) {
-  XFileLock lock;
+  XFileLock lock(m_File);
   if (!FieldsFitRecord("XDBaseFile::AddRecord", error)) return false;
   if (!OpenInPlace("XDBaseFile::AddRecord", error)) return false;
   // Only the record count changes in the header; the row goes after the last one, at
@@ -403,7 +403,7 @@ bool XDBaseFile::AddRecord(const std::vector<std::string>& list, XError* error) 
 }
 
 bool XDBaseFile::UpdateRecord(uint32_t row, const std::vector<std::string>& list, XError* error) {
-  XFileLock lock;
+  XFileLock lock(m_File);
   if (row >= m_Header.NbRecords) return XErrorError(error, "XDBaseFile::UpdateRecord", XErrRange);
   if (!FieldsFitRecord("XDBaseFile::UpdateRecord", error)) return false;
   if (!OpenInPlace("XDBaseFile::UpdateRecord", error)) return false;

@@ -23,7 +23,7 @@ namespace {
 
 // Reads a file forward through one large buffer: record headers of a million small
 // records come from a few large reads instead of one seek each (a seek drops the
-// stream's buffer). Each refill is one seek and one read under the pool's lock.
+// stream's buffer). Each refill is one seek and one read under the file's lock.
 class XForwardReader {
  public:
   static constexpr uint64_t BufferSize = 1 << 20;
@@ -39,7 +39,7 @@ class XForwardReader {
     if (position >= m_Start && position + n <= m_Start + m_Length)
       return m_Buffer.data() + (position - m_Start);
     const uint64_t want = std::min<uint64_t>(m_Buffer.size(), m_FileSize - position);
-    XFileLock lock;
+    XFileLock lock(m_File);
     m_Start = position;
     m_Length = 0;
     if (!m_File.Seek(position)) return nullptr;
@@ -212,7 +212,7 @@ bool XShapefile::Read(const char* path, XError* error) {
 
   uint64_t fileSize = 0;
   {
-    XFileLock lock;
+    XFileLock lock(m_File);
     std::istream* in =
         m_File.Open(m_strPath.c_str(), std::ios::in | std::ios::binary) ? m_File.Stream() : nullptr;
     if (!in || !in->good()) return XErrorError(error, "XShapefile::Read", XErrOpen);
@@ -314,7 +314,8 @@ bool XShapefile::Read(const char* path, XError* error) {
 }
 
 bool XShapefile::OpenDBase() {
-  XFileLock lock;  // two threads asking first open the table once
+  // Two threads asking first open the table once; the table never changes afterwards.
+  std::lock_guard<std::mutex> lock(m_DBaseMutex);
   if (m_DBase) return true;
   XPath path;
   const std::string stem = path.RemoveExtension(m_strPath.c_str());

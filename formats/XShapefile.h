@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,8 @@ class XShapefile : public XGeoMap {
 
   const std::string& Path() const { return m_strPath; }
   const XShapefileHeader& Header() const { return m_Header; }
-  // The pooled .shp stream; callers hold an XFileLock across their seek and reads.
+  // The pooled .shp stream; callers hold an XFileLock on it across their seek and
+  // reads, and the objects of the source hold it while they load or free geometry.
   XFile& ShpFile() { return m_File; }
 
  private:
@@ -58,6 +60,7 @@ class XShapefile : public XGeoMap {
   XShapefileHeader m_Header;
   XFile m_File;
   XDBaseFile* m_DBase = nullptr;
+  std::mutex m_DBaseMutex;  // the first opening of the table happens once
 };
 
 // Reads the .shp into a new source, puts its objects into the class named after the

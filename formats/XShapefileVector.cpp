@@ -49,7 +49,7 @@ bool XShapefileArrays<Base, Layout>::Load(bool withZ) {
   constexpr bool kHasZ = std::is_base_of<XGeoZArrays, Base>::value;
   XShapefile* owner = this->m_Owner;
   if (!owner) return false;
-  XFileLock lock;
+  XFileLock lock(owner->ShpFile());
   const bool wantZ = kHasZ && withZ;
   bool zLoaded = false;
   if constexpr (kHasZ) zLoaded = this->ZRangeArray != nullptr;
@@ -115,6 +115,13 @@ bool XShapefileArrays<Base, Layout>::Load(bool withZ) {
     }
   }
   return true;
+}
+
+template <class Base, XShapeLayout Layout>
+void XShapefileArrays<Base, Layout>::Unload() {
+  if (!this->m_Owner) return Base::Unload();
+  XFileLock lock(this->m_Owner->ShpFile());
+  Base::Unload();
 }
 
 template class XShapefileArrays<XGeoMPoint2D, XShapeLayout::Points>;

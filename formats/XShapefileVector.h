@@ -46,13 +46,16 @@ enum class XShapeLayout { SinglePart, MultiPart, Points };
 
 // The loader shared by the lines, polygons and multipoints. LoadGeom reads the whole
 // geometry, LoadGeom2D X and Y only; an object already loaded reads nothing. The
-// whole seek-and-read runs under the pool's lock, so loads of one source from two
-// threads follow each other on its one stream.
+// whole seek-and-read runs under the lock of the source's .shp file, so loads of one
+// source from two threads follow each other on its one stream while other files are
+// read meanwhile; Unload takes the same lock, so that an object is never freed while
+// it is being loaded.
 template <class Base, XShapeLayout Layout>
 class XShapefileArrays : public XShapefileGeom<Base> {
  public:
   bool LoadGeom() override { return Load(this->Is3D()); }
   bool LoadGeom2D() override { return Load(false); }
+  void Unload() override;
 
   uint64_t m_GeomOffset = 0;  // .shp position of the part array, or of the points
 

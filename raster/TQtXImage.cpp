@@ -97,7 +97,7 @@ bool TQtXImage::OpenTiff(bool big) {
       reader = std::make_unique<XTiffReader>();
     bool read = false;
     {
-      XFileLock lock;
+      XFileLock lock(m_File);
       std::istream* in = m_File.Stream();
       read = in && reader->ReadIfdList(in) && reader->ReadTags(in);
     }

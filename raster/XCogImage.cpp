@@ -35,7 +35,7 @@ void XCogImage::Clear() {
 bool XCogImage::Open(XFile* file) {
   Clear();
   if (!file) return false;
-  XFileLock lock;
+  XFileLock lock(*file);
   std::istream* in = file->Stream();
   if (!in) return false;
   std::unique_ptr<XBaseTiffReader> reader = std::make_unique<XTiffReader>();

@@ -266,7 +266,7 @@ bool XTiffImage::ReadBlock(XFile* file, uint32_t index, uint8_t* out, size_t out
     const uint64_t n = std::min<uint64_t>(count, outSize);
     if (n < f.Needed()) return false;
     {
-      XFileLock lock;
+      XFileLock lock(*file);
       if (!file->Seek(offset) || uint64_t(file->Read(reinterpret_cast<char*>(out), int(n))) != n)
         return false;
     }
@@ -276,7 +276,7 @@ bool XTiffImage::ReadBlock(XFile* file, uint32_t index, uint8_t* out, size_t out
   uint8_t* compressed = CompressedBuffer(count);
   if (!compressed) return false;
   {
-    XFileLock lock;
+    XFileLock lock(*file);
     if (!file->Seek(offset) ||
         uint64_t(file->Read(reinterpret_cast<char*>(compressed), int(count))) != count)
       return false;
@@ -395,7 +395,7 @@ bool XTiffStripImage::ReadAt(XFile* file, uint32_t index, uint64_t position, uin
   const uint64_t offset = m_Offsets[index], count = m_ByteCounts[index];
   if (position > count || length > count - position) return false;
   if (offset > m_nFileSize || position + length > m_nFileSize - offset) return false;
-  XFileLock lock;
+  XFileLock lock(*file);
   return file->Seek(offset + position) &&
          uint64_t(file->Read(reinterpret_cast<char*>(out), int(length))) == length;
 }

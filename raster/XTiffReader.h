@@ -11,7 +11,7 @@
 // than it holds nor make the reader loop.
 //
 // The caller keeps the stream on the same file between ReadIfdList, SetIfd and
-// ReadTags, and holds the pool's lock (XFileLock) around each call on a pooled stream.
+// ReadTags, and holds the file's lock (XFileLock) around each call on a pooled stream.
 #pragma once
 
 #include <cstdint>

@@ -10,9 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -237,8 +240,8 @@ TEST(XFile, ThreadsSharingThePoolNeverInterleave) {
     for (int k = 0; k < 3000; k++) {
       int i = (k * 7 + seed) % 100;
       uint64_t pos = uint64_t((k * 13 + seed) % 4000);
-      XFileLock lock;
       XFile& file = *set->files[i];
+      XFileLock lock(file);
       if (k % 2) {
         if (ReadAt(file, pos, 32) != set->contents[i].substr(pos, 32)) mismatches++;
       } else {
@@ -259,4 +262,88 @@ TEST(XFile, ThreadsSharingThePoolNeverInterleave) {
   t2.join();
   EXPECT_EQ(mismatches.load(), 0);
   EXPECT_LE(OpenIn(a.dir.Path()) + OpenIn(b.dir.Path()), XFileManager::Capacity);
+}
+
+TEST(XFile, TwoThreadsReadTwoLargeFilesAtTheSameTime) {
+  // Each thread reads the whole of its own 8 MB file in 64 KB pieces. Half-way, the
+  // first one stops inside a sequence on its file (its lock held) until the second has
+  // read a quarter of its file: that can only happen when reading one pooled file does
+  // not hold up the reading of another.
+  constexpr size_t kSize = 8 << 20, kPiece = 64 << 10;
+  FileSet set(2, kSize, "large");
+  for (int i = 0; i < 2; i++) ASSERT_TRUE(set.files[i]->Open(set.names[i].c_str()));
+  std::mutex m;
+  std::condition_variable cv;
+  size_t secondPieces = 0;
+  bool overlapped = false;
+  std::atomic<int> mismatches{0};
+
+  auto readAll = [&](int i) {
+    XFile& file = *set.files[i];
+    std::string piece(kPiece, '\0');
+    for (size_t pos = 0; pos < kSize; pos += kPiece) {
+      XFileLock lock(file);
+      if (!file.Seek(pos) || file.Read(&piece[0], int(kPiece)) != int(kPiece) ||
+          piece.compare(0, kPiece, set.contents[i], pos, kPiece) != 0)
+        mismatches++;
+      if (i == 0 && pos == kSize / 2) {
+        std::unique_lock<std::mutex> wait(m);
+        overlapped = cv.wait_for(wait, std::chrono::seconds(10),
+                                 [&] { return secondPieces >= kSize / kPiece / 4; });
+      }
+      if (i == 1) {
+        std::lock_guard<std::mutex> count(m);
+        secondPieces++;
+        cv.notify_all();
+      }
+    }
+  };
+  std::thread first(readAll, 0), second(readAll, 1);
+  first.join();
+  second.join();
+  EXPECT_TRUE(overlapped) << "the second file was not read while the first was";
+  EXPECT_EQ(mismatches.load(), 0);
+}
+
+TEST(XFile, EvictionSkipsAFileInTheMiddleOfASequence) {
+  // The oldest file is held by a reader between its seek and its read while the pool
+  // fills up: the next oldest loses its stream instead, and the held sequence reads
+  // on the stream it sought.
+  FileSet set(XFileManager::Capacity + 1);
+  for (int i = 0; i < XFileManager::Capacity; i++)
+    ASSERT_TRUE(set.files[i]->Open(set.names[i].c_str()));
+  XFile& held = *set.files[0];
+  std::mutex m;
+  std::condition_variable cv;
+  bool sought = false, opened = false;
+  std::string got;
+  std::thread reader([&] {
+    XFileLock lock(held);
+    const bool ok = held.Seek(500);
+    {
+      std::unique_lock<std::mutex> wait(m);
+      sought = true;
+      cv.notify_all();
+      cv.wait(wait, [&] { return opened; });
+    }
+    std::istream* in = held.Stream();
+    if (!ok || !in) return;
+    got.assign(8, '\0');
+    in->read(&got[0], 8);
+  });
+  {
+    std::unique_lock<std::mutex> wait(m);
+    cv.wait(wait, [&] { return sought; });
+  }
+  EXPECT_TRUE(set.files[XFileManager::Capacity]->Open(set.names[XFileManager::Capacity].c_str()));
+  {
+    std::lock_guard<std::mutex> wake(m);
+    opened = true;
+    cv.notify_all();
+  }
+  reader.join();
+  EXPECT_EQ(got, set.contents[0].substr(500, 8));
+  EXPECT_TRUE(held.Good());
+  EXPECT_FALSE(set.files[1]->Good());
+  EXPECT_EQ(OpenIn(set.dir.Path()), XFileManager::Capacity);
 }

@@ -650,4 +650,46 @@ TEST_F(ShapefileTest, TwoThreadsOnOneSourceGetTheSingleThreadResults) {
   EXPECT_EQ(mismatches.load(), 0);
 }
 
+TEST_F(ShapefileTest, LoadAndUnloadOfTheSameObjectsFromTwoThreads) {
+  // One thread loads (X and Y alone, then the Z part, then everything) while the other
+  // frees the same objects; the sanitizers see any array freed during its load.
+  constexpr int kRecords = 200;
+  std::vector<std::string> records;
+  for (int i = 0; i < kRecords; i++) {
+    const double x = i, y = -i;
+    records.push_back(
+        ShpRecord(i + 1, LineContent(15, {0, 4},
+                                     {x, y, x, y + 1, x + 1, y + 1, x, y, x + 5, y + 5, x + 6,
+                                      y + 5, x + 5, y + 6, x + 5, y + 5},
+                                     {1, 2, 3, 1, 4, 5, 6, 4})));
+  }
+  const std::string path = Write("racing", ShpFile(15, records));
+  XShapefile source;
+  ASSERT_TRUE(source.Read(path.c_str()));
+  ASSERT_EQ(source.Objects.size(), size_t(kRecords));
+  std::vector<std::string> expected;
+  for (size_t i = 0; i < source.Objects.size(); i++) expected.push_back(Reading(Vec(source, i)));
+
+  std::atomic<bool> done{false};
+  std::atomic<int> failures{0};
+  std::thread loader([&] {
+    for (int round = 0; round < 20; round++)
+      for (size_t i = 0; i < source.Objects.size(); i++) {
+        XGeoVector* o = Vec(source, i);
+        const bool ok = (round % 3 == 0) ? o->LoadGeom2D() && o->LoadGeom() : o->LoadGeom();
+        if (!ok) failures++;
+      }
+    done = true;
+  });
+  std::thread unloader([&] {
+    while (!done)
+      for (size_t i = 0; i < source.Objects.size(); i++) Vec(source, i)->Unload();
+  });
+  loader.join();
+  unloader.join();
+  EXPECT_EQ(failures.load(), 0);
+  for (size_t i = 0; i < source.Objects.size(); i++)
+    EXPECT_EQ(Reading(Vec(source, i)), expected[i]) << i;
+}
+
 }  // namespace

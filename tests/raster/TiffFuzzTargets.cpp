@@ -53,7 +53,7 @@ std::unique_ptr<XBaseImage> OpenTiffImage(XFile* file) {
   auto cog = std::make_unique<XCogImage>();
   if (cog->Open(file)) return cog;
   for (bool big : {false, true}) {
-    XFileLock lock;
+    XFileLock lock(*file);
     file->Seek(0);
     std::istream* in = file->Stream();
     if (!in) return nullptr;
