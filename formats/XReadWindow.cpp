@@ -15,7 +15,7 @@ bool XReadWindow::Open(XFile* file) {
   m_Begin = m_Cur = m_End = nullptr;
   m_bFailed = false;
   if (!file) return false;
-  XFileLock lock;
+  XFileLock lock(*file);
   std::istream* in = file->Stream();
   if (!in) return false;
   in->clear();
@@ -88,7 +88,7 @@ bool XReadWindow::Refill(uint64_t position) {
   const size_t want = size_t(std::min<uint64_t>(m_Buffer.size(), m_Size - position));
   int got = 0;
   {
-    XFileLock lock;
+    XFileLock lock(*m_File);
     std::istream* in = m_File->Stream();
     if (in) {
       in->clear();
