@@ -12,7 +12,6 @@
 
 #include "../core/XGeoFixtures.h"
 #include "FormatsTestTools.h"
-#include "ProjTestTools.h"
 #include "TestTools.h"
 #include "XClassExport.h"
 #include "XGeoBase.h"
