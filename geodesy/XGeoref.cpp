@@ -6,6 +6,7 @@
 #include <locale>
 
 #include "XGeoPref.h"
+#include "XNumberText.h"
 #include "XParserXML.h"
 #include "XPath.h"
 
@@ -13,12 +14,6 @@ namespace {
 
 // Most decimals a georeference value is ever written with.
 constexpr int kMaxDecimals = 30;
-
-std::string Fixed(double value, int decimals) {
-  char buffer[400];  // the largest double has 309 digits before the point
-  auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  return r.ec == std::errc() ? std::string(buffer, r.ptr) : std::string();
-}
 
 // Creates or truncates the file and writes the text; true when all of it was written.
 bool WriteText(const std::string& path, const std::string& text) {
@@ -32,11 +27,11 @@ bool WriteText(const std::string& path, const std::string& text) {
 }  // namespace
 
 std::string XGeorefNumber(double value, int decimals, double pixelSize) {
-  std::string text = Fixed(value, decimals);
+  std::string text = XFixedText(value, decimals);
   if (!std::isfinite(value) || !std::isfinite(pixelSize) || !(pixelSize > 0.)) return text;
   const double tolerance = 1e-6 * pixelSize;
   for (int d = decimals; d <= kMaxDecimals; d++) {
-    text = Fixed(value, d);
+    text = XFixedText(value, d);
     double back = 0.;
     std::from_chars(text.data(), text.data() + text.size(), back);
     if (back == value || std::fabs(back - value) <= tolerance) break;
@@ -188,11 +183,12 @@ bool XGeorefMapinfo::Read(const char*) { return false; }
 bool XGeorefGeocon::Read(const char*) { return false; }
 
 bool XGeorefGeocon::WriteGxt(const char* folder, const char* extension) {
-  const std::string scale = Fixed(PixelSize * 2834.645669291, 9);  // 72 dots per inch, per metre
+  const std::string scale =
+      XFixedText(PixelSize * 2834.645669291, 9);  // 72 dots per inch, per metre
   std::string text = "1\t" + ClassName + "\t" + SubclassName + "\t" + ImageName() + "@";
   text += scale + "@" + scale + "@72@72\t";
   text += Extra.empty() ? std::string("0") : "1\t" + Extra;
-  text += "\t" + Fixed(XMin + 0.5 * Columns * PixelSize, 9);
-  text += "\t" + Fixed(YMax - 0.5 * Lines * PixelSize, 9) + "\n";
+  text += "\t" + XFixedText(XMin + 0.5 * Columns * PixelSize, 9);
+  text += "\t" + XFixedText(YMax - 0.5 * Lines * PixelSize, 9) + "\n";
   return WriteText(SideFile(folder, extension && *extension ? extension : ".gxt"), text);
 }
