@@ -150,12 +150,11 @@ bool GrandeTerre(PJ_CONTEXT* ctx) {
     if (tProj > 0) {
       Line("Grande Terre 110 -> 0, grids 1 and 2", tOurs, tProj, LargestGeographic(ours, theirs));
       // The shared converter, with the same grids.
-      XGeoPref::NCGeod.ReadGrid1(g1.c_str());
-      XGeoPref::NCGeod.ReadGrid2(g2.c_str());
+      XGeoPref::LoadNCGrid(1, g1.c_str());
+      XGeoPref::LoadNCGrid(2, g2.c_str());
       const double tPref = RunPref(110, in, pref);
       std::printf("%-34s %8.0f kpt/s through XGeoPref::ConvertRad\n", "", kCount / tPref / 1000.0);
-      XGeoPref::NCGeod.Grid1.Free();
-      XGeoPref::NCGeod.Grid2.Free();
+      XGeoPref::FreeNCGrids();
     } else {
       std::printf("PROJ could not build the Grande Terre pipeline\n");
       ok = false;

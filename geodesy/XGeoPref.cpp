@@ -5,12 +5,6 @@
 
 #include "XBase.h"
 
-// Process-wide converters, built in this order before main and destroyed in reverse.
-XLambert XGeoPref::Lambert;
-XDomGeod XGeoPref::DomGeod;
-XNCGeod XGeoPref::NCGeod;
-XWebMercator XGeoPref::WebMercator;
-
 int32_t XGeoPref::ProjDefault = 5;
 int32_t XGeoPref::ProjView = 5;
 bool XGeoPref::GeorefTfw = true;
@@ -20,6 +14,14 @@ bool XGeoPref::GeorefXml = true;
 bool XGeoPref::GeorefGrf = true;
 
 namespace {
+
+// Process-wide converters, one per family of coordinate systems, built in this order
+// before main and destroyed in reverse. Only the functions of this file reach them,
+// under ConverterLock.
+XLambert Lambert;
+XDomGeod DomGeod;
+XNCGeod NCGeod;
+XWebMercator WebMercator;
 
 // The shared converters keep per-call state (pair of codes, parameter sets), so one
 // conversion at a time goes through them. Recursive because the Web Mercator converter
@@ -322,4 +324,30 @@ bool XGeoPref::LoadGrid(const char* path, int code) {
   ProjDefault = code;
   ProjView = code;
   return Lambert.ReadGrid(path, nullptr);
+}
+
+bool XGeoPref::HasGrid() {
+  std::lock_guard<std::recursive_mutex> guard(ConverterLock());
+  return Lambert.HasGrid();
+}
+
+bool XGeoPref::LoadNCGrid(int index, const char* path, XError* error) {
+  std::lock_guard<std::recursive_mutex> guard(ConverterLock());
+  switch (index) {
+    case 1:
+      return NCGeod.ReadGrid1(path, error);
+    case 2:
+      return NCGeod.ReadGrid2(path, error);
+    case 3:
+      return NCGeod.ReadGrid3(path, error);
+    default:
+      return false;
+  }
+}
+
+void XGeoPref::FreeNCGrids() {
+  std::lock_guard<std::recursive_mutex> guard(ConverterLock());
+  NCGeod.Grid3.Free();
+  NCGeod.Grid2.Free();
+  NCGeod.Grid1.Free();
 }

@@ -1,8 +1,10 @@
 // The projection catalogue and the one door through which the program converts
 // coordinates between projection codes. XGeoPref has no data of its own: its
 // conversions work on four converters shared by the whole process, serialised by one
-// lock, and it holds the program-wide projection preferences. The catalogue operations
-// read constants only and may be called from any thread.
+// lock, and it holds the program-wide projection preferences. The shared converters are
+// reached only through the calls below, which all take that lock, so that a grid is
+// never read or freed while another thread converts. The catalogue operations read
+// constants only and may be called from any thread.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,8 @@
 #include "XLambert.h"
 #include "XNCGeod.h"
 #include "XWebMercator.h"
+
+class XError;
 
 // Projection codes (0 to 115; the values not listed are undefined).
 enum XGeoProjection : int32_t {
@@ -95,12 +99,16 @@ class XGeoPref {
   // Sets both projection preferences to `code`, then reads the RGF93 grid into the
   // shared French converter; false when the grid cannot be read.
   bool LoadGrid(const char* path, int code);
-
-  // Process-wide converters, one per family of coordinate systems.
-  static XLambert Lambert;
-  static XDomGeod DomGeod;
-  static XNCGeod NCGeod;
-  static XWebMercator WebMercator;
+  // The shared French converter holds an RGF93 grid.
+  static bool HasGrid();
+  // Reads a New Caledonia grid into the shared converter: 1 the first XUV72 grid
+  // ("gr3dnc01b.bin"; grid 2 is emptied too), 2 the second one ("gr3dnc02b.bin"), 3 the
+  // NEA74 grid ("gr3dnc03a.bin"). False for another index or a grid that cannot be
+  // read (that grid is then empty). The next conversion of a New Caledonia pair uses
+  // the grids as they stand.
+  static bool LoadNCGrid(int index, const char* path, XError* error = nullptr);
+  // Empties the three New Caledonia grids of the shared converter.
+  static void FreeNCGrids();
 
   // Program-wide preferences.
   static int32_t ProjDefault;  // projection of the data

@@ -213,7 +213,7 @@ TEST(XGeoPref, LoadGrid) {
   EXPECT_FALSE(pref.LoadGrid(dir.File("none.bin").c_str(), 12));
   EXPECT_EQ(XGeoPref::ProjDefault, 12);
   EXPECT_EQ(XGeoPref::ProjView, 12);
-  EXPECT_FALSE(XGeoPref::Lambert.HasGrid());
+  EXPECT_FALSE(XGeoPref::HasGrid());
 
   const std::string shipped = std::string(VELMOR_BIN_DIR) + "/grid_rgf93.bin";
   ASSERT_TRUE(pref.LoadGrid(shipped.c_str(), 6));
@@ -225,10 +225,10 @@ TEST(XGeoPref, LoadGrid) {
   // A missing file keeps the grid read before; an empty one (a refused header) leaves
   // the shared converter without a grid, as the other tests expect it.
   EXPECT_FALSE(pref.LoadGrid(dir.File("none.bin").c_str(), savedDefault));
-  EXPECT_TRUE(XGeoPref::Lambert.HasGrid());
+  EXPECT_TRUE(XGeoPref::HasGrid());
   ASSERT_TRUE(vtest::WriteFile(dir.File("empty.bin"), ""));
   EXPECT_FALSE(pref.LoadGrid(dir.File("empty.bin").c_str(), savedDefault));
-  EXPECT_FALSE(XGeoPref::Lambert.HasGrid());
+  EXPECT_FALSE(XGeoPref::HasGrid());
   XGeoPref::ProjView = savedView;
 }
 

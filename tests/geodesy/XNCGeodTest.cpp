@@ -4,10 +4,12 @@
 // in which grids and pairs are set, and the grid files that must be refused.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "GeodesyTestTools.h"
@@ -465,4 +467,46 @@ TEST(XNCGeod, ThroughXGeoPref) {
   EXPECT_EQ(x, XGEO_NO_DATA);
   EXPECT_EQ(y, XGEO_NO_DATA);
   for (int code = 110; code <= 115; ++code) EXPECT_EQ(pref.ScaleError(code, 500000, 7540000), 0.0);
+}
+
+TEST(XNCGeod, SharedGridsLoadWhileAnotherThreadConverts) {
+  // One thread converts through XGeoPref while another reads and frees the shared
+  // grids: every result is one of the three the grids can give (none, grid 1, grids 1
+  // and 2), and the sanitizers see no grid freed under a conversion.
+  Grids grids;
+  XGeoPref pref;
+  const Pt in = kXuv72Points[0];  // inside grids 1 and 2
+  Pt none, first, both;
+  XGeoPref::FreeNCGrids();
+  ASSERT_TRUE(pref.Convert(110, 0, in.x, in.y, &none.x, &none.y));
+  ASSERT_TRUE(XGeoPref::LoadNCGrid(1, grids.g1.c_str()));
+  ASSERT_TRUE(pref.Convert(110, 0, in.x, in.y, &first.x, &first.y));
+  ASSERT_TRUE(XGeoPref::LoadNCGrid(2, grids.g2.c_str()));
+  ASSERT_TRUE(pref.Convert(110, 0, in.x, in.y, &both.x, &both.y));
+  ASSERT_NE(none.x, first.x);
+  ASSERT_NE(first.x, both.x);
+  EXPECT_FALSE(XGeoPref::LoadNCGrid(4, grids.g1.c_str()));
+  XGeoPref::FreeNCGrids();
+
+  std::atomic<bool> done{false};
+  std::atomic<int> strange{0};
+  std::thread converter([&] {
+    XGeoPref own;
+    while (!done) {
+      Pt out;
+      own.Convert(110, 0, in.x, in.y, &out.x, &out.y);
+      const bool known = (out.x == none.x && out.y == none.y) ||
+                         (out.x == first.x && out.y == first.y) ||
+                         (out.x == both.x && out.y == both.y);
+      if (!known) strange++;
+    }
+  });
+  for (int round = 0; round < 100; round++) {
+    EXPECT_TRUE(XGeoPref::LoadNCGrid(1, grids.g1.c_str()));
+    EXPECT_TRUE(XGeoPref::LoadNCGrid(2, grids.g2.c_str()));
+    XGeoPref::FreeNCGrids();
+  }
+  done = true;
+  converter.join();
+  EXPECT_EQ(strange.load(), 0);
 }
