@@ -104,10 +104,16 @@ bool TQtXImage::OpenTiff(bool big) {
     if (read) {
       if (reader->RowsPerStrip() != 0) {
         auto strip = std::make_unique<XTiffStripImage>();
-        if (strip->SetReader(reader.get())) m_Image = strip.release();
+        if (strip->SetReader(reader.get()))
+          m_Image = strip.release();
+        else if (!strip->Error().empty())
+          m_LastError = strip->Error();
       } else {
         auto tile = std::make_unique<XTiffTileImage>();
-        if (tile->SetReader(reader.get())) m_Image = tile.release();
+        if (tile->SetReader(reader.get()))
+          m_Image = tile.release();
+        else if (!tile->Error().empty())
+          m_LastError = tile->Error();
       }
     }
   } catch (const std::bad_alloc&) {
@@ -122,6 +128,7 @@ bool TQtXImage::OpenTiff(bool big) {
 bool TQtXImage::OpenImage(const std::string& path) {
   Close();
   m_Path = path;
+  m_LastError.clear();
 
   // Library readers open the file by name and keep it only when they recognise it.
   auto keep = [this](auto* reader) {

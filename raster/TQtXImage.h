@@ -57,6 +57,9 @@ class TQtXImage {
   // Format, GetInfo, XmlMetadata), null when closed.
   XBaseImage* Image() const { return m_Image; }
   const std::string& Path() const { return m_Path; }
+  // Why the last opening failed, when a reader said so (a TIFF compression that no
+  // decoder reads); empty otherwise.
+  const std::string& LastError() const { return m_LastError; }
 
   // Bytes a pixel of the display form: 3 for a colour map, several samples or 32-bit
   // samples, else 1; 0 when closed.
@@ -97,5 +100,6 @@ class TQtXImage {
 
   XBaseImage* m_Image = nullptr;
   std::string m_Path;
+  std::string m_LastError;
   XFile m_File;
 };

@@ -1,7 +1,9 @@
 #include "XTiffCodec.h"
 
 #include "XEndian.h"
+#include "XTiffStream.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +32,15 @@ void XLzwCodec::Reset() {
   m_nWidth = 9;
 }
 
+void XLzwCodec::Begin() {
+  Reset();
+  m_nPrev = 0;
+  m_nBits = 0;
+  m_nAccumulator = 0;
+  m_nPendingLength = m_nPendingDone = 0;
+  m_bEnded = m_bCorrupt = false;
+}
+
 void XLzwCodec::AddEntry(uint32_t prefix, uint8_t last) {
   m_Prefix[m_nNext] = uint16_t(prefix);
   m_Last[m_nNext] = last;
@@ -45,69 +56,95 @@ void XLzwCodec::AddEntry(uint32_t prefix, uint8_t last) {
     m_nWidth = 12;
 }
 
-bool XLzwCodec::WriteString(uint32_t code) {
-  const size_t length = m_Length[code];
+bool XLzwCodec::ReadCode(XTiffStreamInput& in, uint32_t* code) {
+  while (m_nBits < m_nWidth) {
+    if (in.avail == 0 && !in.Refill()) return false;
+    m_nAccumulator = (m_nAccumulator << 8) | *in.next++;
+    in.avail--;
+    m_nBits += 8;
+  }
+  m_nBits -= m_nWidth;
+  *code = uint32_t(m_nAccumulator >> m_nBits) & ((1u << m_nWidth) - 1);
+  m_nAccumulator &= (uint64_t(1) << m_nBits) - 1;
+  return true;
+}
+
+bool XLzwCodec::WritePending() {
+  const size_t left = m_nPendingLength - m_nPendingDone;
   const size_t room = m_nOutSize - m_nPos;
-  const size_t n = length < room ? length : room;
-  // The string is written from its end: skip the bytes that do not fit.
-  uint32_t c = code;
-  for (size_t j = length; j > n; j--) c = m_Prefix[c];
+  const size_t n = left < room ? left : room;
+  // Strings are written from their end: skip the bytes after the part that fits.
+  uint32_t c = m_nPending;
+  for (size_t j = m_nPendingLength; j > m_nPendingDone + n; j--) c = m_Prefix[c];
   for (size_t j = n; j > 0; j--) {
     m_Out[m_nPos + j - 1] = m_Last[c];
     c = m_Prefix[c];
   }
   m_nPos += n;
-  return n == length;
+  m_nPendingDone += n;
+  if (m_nPendingDone < m_nPendingLength) return false;
+  m_nPendingLength = m_nPendingDone = 0;
+  return true;
+}
+
+size_t XLzwCodec::Produce(XTiffStreamInput& in, uint8_t* out, size_t n) {
+  m_Out = out;
+  m_nPos = 0;
+  m_nOutSize = n;
+  if (!out) return 0;
+  auto write = [this](uint32_t code) {
+    m_nPending = code;
+    m_nPendingLength = m_Length[code];
+    m_nPendingDone = 0;
+    return WritePending();
+  };
+  if (m_nPendingLength && !WritePending()) return m_nPos;
+  uint32_t code = 0;
+  while (m_nPos < m_nOutSize && !m_bEnded && !m_bCorrupt) {
+    if (!ReadCode(in, &code) || code == 257) {
+      m_bEnded = true;
+      break;
+    }
+    if (code == 256) {
+      Reset();
+      do {
+        if (!ReadCode(in, &code)) {
+          m_bEnded = true;
+          return m_nPos;
+        }
+      } while (code == 256);
+      if (code == 257) {
+        m_bEnded = true;
+        break;
+      }
+      if (code > 255) {  // the table holds single bytes only
+        m_bCorrupt = true;
+        break;
+      }
+      m_nPrev = code;
+      if (!write(code)) break;
+      continue;
+    }
+    if (code > m_nNext || (code == m_nNext && m_nPrev >= m_nNext) || m_nNext >= 4096) {
+      // A code past the table, or a full table without a clear code.
+      m_bCorrupt = true;
+      break;
+    }
+    // A code not in the table yet is the previous string and its own first byte.
+    AddEntry(m_nPrev, code < m_nNext ? m_First[code] : m_First[m_nPrev]);
+    m_nPrev = code;
+    if (!write(code)) break;
+  }
+  return m_nPos;
 }
 
 bool XLzwCodec::Decompress(const uint8_t* in, size_t inLen, uint8_t* out, size_t outSize,
                            size_t needed) {
   if (!in || !out) return false;
-  Reset();
-  m_Out = out;
-  m_nPos = 0;
-  m_nOutSize = outSize;
-  const uint64_t totalBits = uint64_t(inLen) * 8;
-  uint64_t bitPos = 0;
-  auto readCode = [&](uint32_t* code) {
-    if (bitPos + m_nWidth > totalBits) return false;
-    const size_t b = size_t(bitPos >> 3);
-    uint32_t window = uint32_t(in[b]) << 16;
-    if (b + 1 < inLen) window |= uint32_t(in[b + 1]) << 8;
-    if (b + 2 < inLen) window |= in[b + 2];
-    const uint32_t shift = 24 - uint32_t(bitPos & 7) - m_nWidth;
-    *code = (window >> shift) & ((1u << m_nWidth) - 1);
-    bitPos += m_nWidth;
-    return true;
-  };
-
-  uint32_t prev = 0;
-  uint32_t code = 0;
-  while (m_nPos < m_nOutSize) {
-    if (!readCode(&code) || code == 257) break;
-    if (code == 256) {
-      Reset();
-      do {
-        if (!readCode(&code)) return m_nPos >= needed;
-      } while (code == 256);
-      if (code == 257) break;
-      if (code > 255) return false;  // the table holds single bytes only
-      if (!WriteString(code)) break;
-      prev = code;
-      continue;
-    }
-    if (code > m_nNext || (code == m_nNext && prev >= m_nNext)) return false;
-    if (m_nNext >= 4096) return false;  // the table is full and no clear code came
-    if (code < m_nNext) {
-      AddEntry(prev, m_First[code]);
-      if (!WriteString(code)) break;
-    } else {
-      AddEntry(prev, m_First[prev]);
-      if (!WriteString(code)) break;
-    }
-    prev = code;
-  }
-  return m_nPos >= needed;
+  XTiffStreamInput input(in, inLen);
+  Begin();
+  const size_t produced = Produce(input, out, outSize);
+  return !m_bCorrupt && produced >= needed;
 }
 
 //-----------------------------------------------------------------------------
@@ -115,29 +152,60 @@ bool XLzwCodec::Decompress(const uint8_t* in, size_t inLen, uint8_t* out, size_t
 //-----------------------------------------------------------------------------
 XPackBitsCodec::~XPackBitsCodec() = default;
 
+void XPackBitsCodec::Begin() {
+  m_nLiteral = m_nRepeat = 0;
+  m_bEnded = false;
+}
+
+size_t XPackBitsCodec::Produce(XTiffStreamInput& in, uint8_t* out, size_t n) {
+  size_t op = 0;
+  if (!out) return 0;
+  while (op < n) {
+    if (m_nRepeat) {
+      const size_t m = m_nRepeat < n - op ? m_nRepeat : n - op;
+      std::memset(out + op, m_nValue, m);
+      op += m;
+      m_nRepeat -= m;
+      continue;
+    }
+    if (m_bEnded || (in.avail == 0 && !in.Refill())) {
+      // A literal run cut by the end of the input ends the stream there.
+      m_bEnded = true;
+      break;
+    }
+    if (m_nLiteral) {
+      size_t m = m_nLiteral < n - op ? m_nLiteral : n - op;
+      if (m > in.avail) m = in.avail;
+      std::memcpy(out + op, in.next, m);
+      in.next += m;
+      in.avail -= m;
+      op += m;
+      m_nLiteral -= m;
+      continue;
+    }
+    const int h = int8_t(*in.next++);
+    in.avail--;
+    if (h >= 0) {
+      m_nLiteral = size_t(h) + 1;
+    } else if (h != -128) {
+      if (in.avail == 0 && !in.Refill()) {
+        m_bEnded = true;
+        break;
+      }
+      m_nValue = *in.next++;
+      in.avail--;
+      m_nRepeat = size_t(1 - h);
+    }
+  }
+  return op;
+}
+
 bool XPackBitsCodec::Decompress(const uint8_t* in, size_t inLen, uint8_t* out, size_t outSize,
                                 size_t needed) {
   if (!in || !out) return false;
-  size_t ip = 0, op = 0;
-  while (ip < inLen && op < outSize) {
-    const int n = int8_t(in[ip++]);
-    if (n >= 0) {
-      size_t count = size_t(n) + 1;
-      if (count > inLen - ip) count = inLen - ip;
-      const size_t m = count < outSize - op ? count : outSize - op;
-      std::memcpy(out + op, in + ip, m);
-      op += m;
-      ip += count;
-    } else if (n != -128) {
-      if (ip >= inLen) break;
-      const size_t count = size_t(1 - n);
-      const size_t m = count < outSize - op ? count : outSize - op;
-      std::memset(out + op, in[ip], m);
-      op += m;
-      ip++;
-    }
-  }
-  return op >= needed;
+  XTiffStreamInput input(in, inLen);
+  Begin();
+  return Produce(input, out, outSize) >= needed;
 }
 
 //-----------------------------------------------------------------------------
@@ -340,12 +408,19 @@ void HorizontalSum(uint8_t* row, uint32_t count, uint32_t stride) {
   }
 }
 
+}  // namespace
+
 bool MachineIsLittleEndian() {
   static const bool little = XEndian().LittleEndian();
   return little;
 }
 
-}  // namespace
+void ToMachineOrder(uint8_t* buf, size_t bytes, uint32_t sampleBytes, bool littleFile) {
+  if (littleFile == MachineIsLittleEndian()) return;
+  if (sampleBytes != 2 && sampleBytes != 4 && sampleBytes != 8) return;
+  for (size_t i = 0; i + sampleBytes <= bytes; i += sampleBytes)
+    std::reverse(buf + i, buf + i + sampleBytes);
+}
 
 bool ApplyPredictor(uint8_t* buf, uint32_t width, uint32_t rows, uint32_t bytesPerPixel,
                     uint32_t bitsPerSample, uint32_t predictor) {

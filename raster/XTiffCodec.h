@@ -11,6 +11,22 @@
 #include <cstddef>
 #include <cstdint>
 
+class XTiffStreamInput;
+
+// TIFF compression codes that the decoders here read.
+enum XTiffCompression : uint16_t {
+  kTiffNone = 1,
+  kTiffLzw = 5,
+  kTiffOldJpeg = 6,
+  kTiffJpeg = 7,
+  kTiffDeflate = 8,
+  kTiffNoneWords = 32771,
+  kTiffPackBits = 32773,
+  kTiffLzma = 34925,
+  kTiffZstd = 50000,
+  kTiffWebP = 50001
+};
+
 class XLzwCodec {
  public:
   XLzwCodec();
@@ -21,11 +37,19 @@ class XLzwCodec {
   // without a clear code, is corruption.
   bool Decompress(const uint8_t* in, size_t inLen, uint8_t* out, size_t outSize, size_t needed);
 
+  // The same as a stream: Begin, then Produce as often as wanted. Produce writes up to
+  // n bytes and returns how many; a string cut by the end of the output goes on in
+  // the next call. Fewer than n bytes means the stream ended or is corrupt.
+  void Begin();
+  size_t Produce(XTiffStreamInput& in, uint8_t* out, size_t n);
+  bool Corrupt() const { return m_bCorrupt; }
+
  private:
   void Reset();
   void AddEntry(uint32_t prefix, uint8_t last);
-  // Writes the string of `code`; false when the output cut it.
-  bool WriteString(uint32_t code);
+  bool ReadCode(XTiffStreamInput& in, uint32_t* code);
+  // Writes what fits of the pending string; true when all of it went out.
+  bool WritePending();
 
   uint16_t m_Prefix[4096];
   uint16_t m_Length[4096];
@@ -33,6 +57,14 @@ class XLzwCodec {
   uint8_t m_First[4096];
   uint32_t m_nNext = 258;
   uint32_t m_nWidth = 9;
+  uint32_t m_nPrev = 0;
+  uint32_t m_nBits = 0;  // bits held in m_nAccumulator
+  uint64_t m_nAccumulator = 0;
+  uint32_t m_nPending = 0;      // code of the string being written
+  size_t m_nPendingDone = 0;    // bytes of it already written
+  size_t m_nPendingLength = 0;  // 0 when no string is pending
+  bool m_bEnded = false;
+  bool m_bCorrupt = false;
   uint8_t* m_Out = nullptr;
   size_t m_nPos = 0;
   size_t m_nOutSize = 0;
@@ -43,6 +75,17 @@ class XPackBitsCodec {
   virtual ~XPackBitsCodec();
   // Runs passing the output are cut there; a header of -128 is skipped.
   bool Decompress(const uint8_t* in, size_t inLen, uint8_t* out, size_t outSize, size_t needed);
+
+  // The same as a stream: Begin, then Produce (up to n bytes; a run cut by the end of
+  // the output goes on in the next call; fewer than n bytes when the input ended).
+  void Begin();
+  size_t Produce(XTiffStreamInput& in, uint8_t* out, size_t n);
+
+ private:
+  size_t m_nLiteral = 0;  // bytes of a literal run still to copy
+  size_t m_nRepeat = 0;   // copies of m_nValue still to write
+  uint8_t m_nValue = 0;
+  bool m_bEnded = false;
 };
 
 class XZlibCodec {
@@ -90,3 +133,9 @@ class XWebPCodec {
 // the buffer unchanged.
 bool ApplyPredictor(uint8_t* buf, uint32_t width, uint32_t rows, uint32_t bytesPerPixel,
                     uint32_t bitsPerSample, uint32_t predictor);
+
+// Whether the machine stores numbers least significant byte first.
+bool MachineIsLittleEndian();
+// Brings samples of `sampleBytes` bytes (2, 4 or 8; others are left) stored in the
+// file's byte order into machine order.
+void ToMachineOrder(uint8_t* buf, size_t bytes, uint32_t sampleBytes, bool littleFile);

@@ -503,6 +503,10 @@ std::string XBaseTiffReader::CompressionName(uint16_t code) {
       return "DEFLATE";
     case 32773:
       return "PACKBITS";
+    case 34925:
+      return "LZMA";
+    case 50000:
+      return "ZSTD";
     case 50001:
       return "WEBP";
     default:

@@ -173,6 +173,48 @@ struct DisplayCase {
   std::function<Bytes(TQtXImage&)> expected;     // empty: the read must fail
 };
 
+// A compression that no decoder reads refuses the file at opening, with the reason,
+// instead of an image whose every read fails.
+TEST(TQtXImageTest, UnreadableCompressionsAreRefusedWithTheirCode) {
+  VTEST_REQUIRE_TOOL("gdal_translate");
+  VTEST_REQUIRE_TOOL("tiffcp");
+  vtest::TempDir dir;
+  const std::string plain = dir.File("plain.tif"), bits = dir.File("bits.tif");
+  const Bytes grey = rtest::Texture(64, 32, 1);
+  ASSERT_TRUE(ftest::WriteTiff(plain, {64, 32, 1}, grey.data()));
+  ASSERT_EQ(vtest::RunProgram({"gdal_translate", "-q", "-co", "NBITS=1", plain, bits}).status, 0);
+  const struct {
+    const char* name;
+    std::vector<std::string> argv;  // writes the file named last
+    const char* message;
+  } cases[] = {
+      {"lerc.tif",
+       {"gdal_translate", "-q", "-co", "COMPRESS=LERC", plain},
+       "Compression TIFF non prise en charge : 34887 (LERC)"},
+      {"lerc_tiled.tif",
+       {"gdal_translate", "-q", "-co", "COMPRESS=LERC", "-co", "TILED=YES", plain},
+       "Compression TIFF non prise en charge : 34887 (LERC)"},
+      {"g4.tif",
+       {"tiffcp", "-c", "g4", bits},
+       "Compression TIFF non prise en charge : 4 (CCITTGROUP4)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> argv = c.argv;
+    argv.push_back(dir.File(c.name));
+    ASSERT_EQ(vtest::RunProgram(argv).status, 0);
+    TQtXImage image;
+    EXPECT_FALSE(image.OpenImage(dir.File(c.name)));
+    EXPECT_EQ(image.Image(), nullptr);
+    EXPECT_EQ(image.LastError(), c.message);
+  }
+  // A readable file clears the message.
+  TQtXImage image;
+  EXPECT_FALSE(image.OpenImage(dir.File("g4.tif")));
+  EXPECT_TRUE(image.OpenImage(plain));
+  EXPECT_EQ(image.LastError(), "");
+}
+
 TEST(TQtXImageTest, DisplayForm) {
   // A 16-bit grid: row 0 runs 1000..3000, row 1 2000..2500.
   const uint32_t n16 = 201;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "XBlockCache.h"
 #include "XCogImage.h"
 #include "XFile.h"
 #include "XTiffImage.h"
@@ -47,7 +48,11 @@ const uint64_t kFuzzArea = uint64_t(16) << 20;
 
 }  // namespace
 
-void FuzzSetup() { XTiffImage::BlockLimit = kFuzzBlockLimit; }
+void FuzzSetup() {
+  XBlockCacheSettings settings = XBlockCache::Shared().Settings();
+  settings.blockLimit = kFuzzBlockLimit;
+  XBlockCache::Shared().SetSettings(settings);
+}
 
 std::unique_ptr<XBaseImage> OpenTiffImage(XFile* file) {
   auto cog = std::make_unique<XCogImage>();

@@ -12,7 +12,7 @@
 #include "MutationHarness.h"
 #include "TestTools.h"
 #include "TiffFuzzTargets.h"
-#include "XTiffImage.h"
+#include "XBlockCache.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ uint64_t Mutations(int (*entry)(const uint8_t*, size_t), const std::string& kind
 
 class TiffFuzz : public testing::Test {
  protected:
-  void TearDown() override { XTiffImage::BlockLimit = uint64_t(INT_MAX); }
+  void TearDown() override { XBlockCache::Shared().SetSettings(XBlockCacheSettings()); }
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "RasterTestTools.h"
 #include "TestTools.h"
 #include "TiffFuzzTargets.h"
+#include "XBlockCache.h"
 #include "XCogImage.h"
 #include "XFile.h"
 #include "XTiffReader.h"
@@ -174,6 +175,31 @@ TEST_F(TiffImages, LosslessReadsEqualGdal) {
       {"bigtiff tiled",
        {"gdal_translate", "-q", "-co", "BIGTIFF=YES", "-co", "TILED=YES", "-co", "COMPRESS=DEFLATE",
         rgb},
+       "TIFF"},
+      {"zstd", {"gdal_translate", "-q", "-co", "COMPRESS=ZSTD", rgb}, "TIFF"},
+      {"zstd 8 predictor tiled",
+       {"gdal_translate", "-q", "-co", "COMPRESS=ZSTD", "-co", "PREDICTOR=2", "-co", "TILED=YES",
+        "-co", "BLOCKXSIZE=128", "-co", "BLOCKYSIZE=64", rgb},
+       "TIFF"},
+      {"zstd 16 predictor big-endian",
+       {"gdal_translate", "-q", "-co", "COMPRESS=ZSTD", "-co", "PREDICTOR=2", "-co",
+        "ENDIANNESS=BIG", grey},
+       "TIFF"},
+      {"zstd float predictor 3 tiled",
+       {"gdal_translate", "-q", "-ot", "Float32", "-scale", "0", "255", "0", "1", "-co",
+        "COMPRESS=ZSTD", "-co", "PREDICTOR=3", "-co", "TILED=YES", rgb},
+       "TIFF"},
+      {"lzma", {"gdal_translate", "-q", "-co", "COMPRESS=LZMA", rgb}, "TIFF"},
+      {"lzma 16 predictor tiled",
+       {"gdal_translate", "-q", "-co", "COMPRESS=LZMA", "-co", "PREDICTOR=2", "-co", "TILED=YES",
+        grey},
+       "TIFF"},
+      {"lzma float predictor 3",
+       {"gdal_translate", "-q", "-ot", "Float32", "-scale", "0", "65535", "-1", "1", "-co",
+        "COMPRESS=LZMA", "-co", "PREDICTOR=3", grey},
+       "TIFF"},
+      {"lzma separate planes",
+       {"gdal_translate", "-q", "-co", "COMPRESS=LZMA", "-co", "INTERLEAVE=BAND", rgb},
        "TIFF"},
   };
   int i = 0;
@@ -510,7 +536,24 @@ TEST_F(TiffImages, HostileFiles) {
     EXPECT_EQ(o->image->GetArea(&o->file, 0, 2, 8, 2, area.data()), c.secondStrip);
   }
 
-  {  // decoded blocks past the limit are refused before any allocation
+  {  // a tile past the block limit is refused before any allocation; a strip of that
+     // size is streamed, and its corrupt stream fails the read without holding the strip
+    TiffBuilder t(true, false);
+    t.Header(8);
+    t.Ifd({{256, 4, 1, {70000}},
+           {257, 4, 1, {70000}},
+           {258, 3, 1, {8}},
+           {259, 3, 1, {8}},
+           {322, 4, 1, {70000}},
+           {323, 4, 1, {70000}},
+           {324, 4, 1, {200}},
+           {325, 4, 1, {16}}},
+          0);
+    t.PadTo(216);
+    const std::string tiled = Path("huge_tile.tif");
+    ASSERT_TRUE(vtest::WriteFile(tiled, t.Bytes()));
+    EXPECT_EQ(Open(tiled)->image, nullptr);
+
     TiffBuilder b(true, false);
     b.Header(8);
     b.Ifd({{256, 4, 1, {70000}},
@@ -525,13 +568,16 @@ TEST_F(TiffImages, HostileFiles) {
     const std::string path = Path("huge.tif");
     ASSERT_TRUE(vtest::WriteFile(path, b.Bytes()));
     auto o = Open(path);
-    EXPECT_EQ(o->image, nullptr);
+    ASSERT_NE(o->image, nullptr);
+    std::vector<uint8_t> row(16);
+    EXPECT_FALSE(o->image->GetArea(&o->file, 0, 0, 16, 1, row.data()));
+    EXPECT_LT(XBlockCache::Shared().BytesOf(static_cast<XTiffImage*>(o->image.get())->CacheKey()),
+              uint64_t(1) << 20);
     // Uncompressed, the same strip is read row by row.
     b.PutAt(10 + 12 * 3 + 8, 1, 2);
     ASSERT_TRUE(vtest::WriteFile(path, b.Bytes()));
     auto raw = Open(path);
     ASSERT_NE(raw->image, nullptr);
-    std::vector<uint8_t> row(16);
     EXPECT_TRUE(raw->image->GetArea(&raw->file, 0, 0, 16, 1, row.data()));
     EXPECT_FALSE(raw->image->GetArea(&raw->file, 0, 1, 16, 1, row.data()));
   }
@@ -613,4 +659,129 @@ TEST_F(TiffImages, UncompressedStripReadRowByRow) {
     EXPECT_EQ(mx[k], hi);
     EXPECT_NEAR(mean[k], sum / (double(w) * h), 1e-9);
   }
+}
+
+TEST_F(TiffImages, ZstdAndLzmaLevelsOfCloudOptimisedFiles) {
+  VTEST_REQUIRE_TOOL("gdal_translate");
+  const uint32_t n = 1024;
+  const std::string src = Path("cog_src.tif");
+  std::vector<uint8_t> rgb = rtest::Texture(n, n, 3, 6);
+  XTiffWriter writer;
+  ASSERT_TRUE(writer.Write(src.c_str(), n, n, 3, 8, rgb.data()));
+  for (const char* compression : {"ZSTD", "LZMA"}) {
+    SCOPED_TRACE(compression);
+    const std::string cog = Path(std::string("cog_") + compression + ".tif");
+    ASSERT_TRUE(Tool({"gdal_translate", "-q", "-of", "COG", "-co", "BLOCKSIZE=128", "-co",
+                      std::string("COMPRESS=") + compression, "-co", "PREDICTOR=YES", "-co",
+                      "OVERVIEW_RESAMPLING=NEAREST", src, cog}));
+    auto o = Open(cog);
+    ASSERT_NE(o->image, nullptr);
+    EXPECT_EQ(o->image->Format(), "COG");
+    EXPECT_EQ(o->All(), std::string(rgb.begin(), rgb.end()));
+    // Each factor of two is GDAL's overview of that rank.
+    for (uint32_t level = 0, f = 2; f <= 8; level++, f *= 2) {
+      SCOPED_TRACE(f);
+      std::vector<uint8_t> area(size_t(n / f) * (n / f) * 3);
+      ASSERT_TRUE(o->image->GetZoomArea(&o->file, 0, 0, n, n, area.data(), f));
+      const std::string expected =
+          GdalPixels(cog, Path("cog_ov.raw"), {"-oo", "OVERVIEW_LEVEL=" + std::to_string(level)});
+      EXPECT_TRUE(expected == std::string(area.begin(), area.end()));
+    }
+  }
+}
+
+// Strips decoding to more than the streaming size: bands of rows come from the
+// stream, windows below go on from it, windows above start it again.
+TEST_F(TiffImages, LargeStripsAreStreamedByBands) {
+  VTEST_REQUIRE_TOOL("gdal_translate");
+  XBlockCache& cache = XBlockCache::Shared();
+  const XBlockCacheSettings saved = cache.Settings();
+  XBlockCacheSettings settings = saved;
+  settings.streamStripBytes = 64 << 10;
+  cache.SetSettings(settings);
+  const std::string source(s_Rgb.begin(), s_Rgb.end());
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+  } table[] = {
+      {"deflate predictor", {"-co", "COMPRESS=DEFLATE", "-co", "PREDICTOR=2"}},
+      {"lzw", {"-co", "COMPRESS=LZW"}},
+      {"packbits", {"-co", "COMPRESS=PACKBITS"}},
+      {"zstd", {"-co", "COMPRESS=ZSTD"}},
+      {"lzma predictor", {"-co", "COMPRESS=LZMA", "-co", "PREDICTOR=2"}},
+      {"uncompressed", {}},
+      {"deflate separate planes", {"-co", "COMPRESS=DEFLATE", "-co", "INTERLEAVE=BAND"}},
+  };
+  int i = 0;
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Path("stream" + std::to_string(i++) + ".tif");
+    std::vector<std::string> argv = {"gdal_translate", "-q", "-co", "BLOCKYSIZE=389"};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    argv.push_back(Path("rgb.tif"));
+    argv.push_back(path);
+    ASSERT_TRUE(Tool(argv));
+    auto o = Open(path);
+    ASSERT_NE(o->image, nullptr);
+    auto* strips = dynamic_cast<XTiffStripImage*>(o->image.get());
+    ASSERT_NE(strips, nullptr);
+    ASSERT_TRUE(strips->Streamed());
+    EXPECT_EQ(strips->BlockHeight(), strips->BandRows());
+    EXPECT_LT(strips->BandRows(), kH);
+    XFile& file = o->file;
+    std::vector<uint8_t> area(size_t(kW) * kH * 3);
+    auto same = [&](uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
+      for (uint32_t j = 0; j < h; j++)
+        if (std::memcmp(area.data() + size_t(j) * w * 3, s_Rgb.data() + ((y + j) * kW + x) * 3,
+                        size_t(w) * 3) != 0)
+          return false;
+      return true;
+    };
+    // One row in the middle holds about a band, not the strip.
+    ASSERT_TRUE(o->image->GetArea(&file, 100, 200, 64, 1, area.data()));
+    EXPECT_TRUE(same(100, 200, 64, 1));
+    EXPECT_LE(cache.BytesOf(strips->CacheKey()), uint64_t(strips->BandRows()) * kW * 3);
+    ASSERT_TRUE(o->image->GetArea(&file, 0, 300, kW, 80, area.data()));  // below: goes on
+    EXPECT_TRUE(same(0, 300, kW, 80));
+    ASSERT_TRUE(o->image->GetArea(&file, 7, 3, 50, 40, area.data()));  // above: starts again
+    EXPECT_TRUE(same(7, 3, 50, 40));
+    ASSERT_TRUE(o->image->GetLine(&file, kH - 1, area.data()));
+    EXPECT_TRUE(same(0, kH - 1, kW, 1));
+    EXPECT_EQ(o->All(), source);
+    ASSERT_TRUE(o->image->GetZoomArea(&file, 1, 2, 30, 30, area.data(), 3));
+    EXPECT_EQ(
+        std::memcmp(area.data() + 3 * (9 * 10 + 9), s_Rgb.data() + ((2 + 27) * kW + 1 + 27) * 3, 3),
+        0);
+    // A strip cut by the end of the file does not read, as a whole strip would not.
+    std::string bytes = vtest::ReadFile(path);
+    const std::string cut = Path("stream_cut.tif");
+    ASSERT_TRUE(vtest::WriteFile(cut, bytes.substr(0, bytes.size() * 2 / 3)));
+    auto broken = Open(cut);
+    if (!broken->image) continue;  // the directory sat in the part cut off
+    EXPECT_FALSE(broken->image->GetArea(&broken->file, 0, kH - 2, kW, 2, area.data()));
+    EXPECT_FALSE(broken->image->GetArea(&broken->file, 0, 0, kW, 2, area.data()));
+  }
+  {  // a strip whose stream ends half-way: the bands above read, the ones below fail
+    const std::string path = Path("stream0.tif"), shortened = Path("stream_short.tif");
+    std::string bytes = vtest::ReadFile(path);
+    Directory d(path);
+    const uint32_t count = uint32_t(d.reader.StripByteCounts()[0]);
+    // The byte count of the one strip, a LONG in its entry.
+    const std::string entry("\x17\x01\x04\x00\x01\x00\x00\x00", 8);
+    const size_t at = bytes.find(entry);
+    ASSERT_NE(at, std::string::npos);
+    uint32_t stored;
+    std::memcpy(&stored, bytes.data() + at + 8, 4);
+    ASSERT_EQ(stored, count);
+    const uint32_t half = count / 2;
+    std::memcpy(&bytes[at + 8], &half, 4);
+    ASSERT_TRUE(vtest::WriteFile(shortened, bytes));
+    auto o = Open(shortened);
+    ASSERT_NE(o->image, nullptr);
+    std::vector<uint8_t> area(size_t(kW) * 2 * 3);
+    EXPECT_FALSE(o->image->GetArea(&o->file, 0, kH - 2, kW, 2, area.data()));
+    EXPECT_TRUE(o->image->GetArea(&o->file, 0, 0, kW, 2, area.data()));
+    EXPECT_EQ(std::memcmp(area.data(), s_Rgb.data(), area.size()), 0);
+  }
+  cache.SetSettings(saved);
 }
