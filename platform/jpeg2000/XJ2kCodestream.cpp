@@ -93,6 +93,14 @@ class Walker {
   bool ParseQuant(const std::vector<uint8_t>& body, bool isQcc, XJ2kQuantization& q,
                   uint32_t& comp);
   bool ParsePoc(const std::vector<uint8_t>& body, std::vector<XJ2kPocRecord>& records);
+  bool ParseRgn(const std::vector<uint8_t>& body, std::map<uint32_t, uint8_t>& rgn);
+  // The content of a PPM, PPT or PLT segment after its index byte.
+  XJ2kSpan Content(uint64_t pos, const std::vector<uint8_t>& body) const {
+    XJ2kSpan span;
+    span.offset = pos + 5;
+    span.length = body.empty() ? 0 : uint32_t(body.size() - 1);
+    return span;
+  }
   bool MainHeader(uint64_t& pos);
   bool TilePart(uint64_t& pos, bool& more);
 
@@ -200,6 +208,32 @@ bool Walker::ParseQuant(const std::vector<uint8_t>& body, bool isQcc, XJ2kQuanti
   bool ok = (q.style == 0 && left >= 1) || (q.style == 1 && left == 2) ||
             (q.style == 2 && left >= 2 && left % 2 == 0);
   if (!ok) return err_.Set("Quantization marker segment is invalid.");
+  q.values.clear();
+  while (c.Left() > 0) {
+    if (q.style == 0) {
+      uint8_t v = 0;
+      c.U8(v);
+      q.values.push_back(v);
+    } else {
+      uint16_t v = 0;
+      c.U16(v);
+      q.values.push_back(v);
+    }
+  }
+  return true;
+}
+
+bool Walker::ParseRgn(const std::vector<uint8_t>& body, std::map<uint32_t, uint8_t>& rgn) {
+  Cursor c(body);
+  uint32_t comp = 0;
+  uint8_t style = 0, shift = 0;
+  if (!c.Comp(info_.size.comps.size(), comp) || !c.U8(style) || !c.U8(shift) || c.Left() != 0)
+    return err_.Set("RGN marker segment has an invalid length.");
+  if (comp >= info_.size.comps.size())
+    return err_.Set("RGN marker segment names a missing component.");
+  if (style != 0) return err_.Set("RGN marker segment gives an unknown region style.");
+  if (shift > 37) return err_.Set("RGN marker segment gives too large a shift.");
+  rgn[comp] = shift;
   return true;
 }
 
@@ -277,11 +311,16 @@ bool Walker::MainHeader(uint64_t& pos) {
       case kJ2kPOC:
         if (!ParsePoc(body, info_.poc)) return false;
         break;
+      case kJ2kRGN:
+        if (!ParseRgn(body, info_.rgn)) return false;
+        break;
       case kJ2kTLM:
         info_.hasTlm = true;
         break;
       case kJ2kPPM:
+        if (body.empty()) return err_.Set("PPM marker segment has an invalid length.");
         info_.hasPpm = true;
+        info_.ppm.push_back(Content(pos, body));
         break;
       default:
         break;
@@ -340,6 +379,11 @@ bool Walker::TilePart(uint64_t& pos, bool& more) {
   }
   XJ2kTileInfo& t = info_.tiles[tile];
   bool first = t.tileParts == 0;
+  XJ2kTilePart part;
+  part.tile = tile;
+  part.index = tpsot;
+  part.count = tnsot;
+  part.sot = pos;
   if (info_.tileParts > 0 && tile != lastTile_ && (!first || tile < lastTile_))
     info_.tilesInOrder = false;
   lastTile_ = tile;
@@ -371,29 +415,54 @@ bool Walker::TilePart(uint64_t& pos, bool& more) {
       case kJ2kCOC: {
         if (!first)
           return err_.Set("COC marker segment found after the first tile-part of a tile.");
-        XJ2kCodingStyle style = t.hasCod ? t.cod : info_.StyleOf(0);
+        XJ2kCodingStyle style;  // a COC gives every field of a component's style
         if (!ParseCodingStyle(body, true, style, comp)) return false;
         t.coc[comp] = style;
         break;
       }
       case kJ2kQCD:
       case kJ2kQCC: {
+        if (!first)
+          return err_.Set("Quantization marker segment found after the first tile-part of a tile.");
         XJ2kQuantization q;
         if (!ParseQuant(body, marker == kJ2kQCC, q, comp)) return false;
+        if (marker == kJ2kQCC) {
+          t.qcc[comp] = q;
+        } else {
+          t.qcd = q;
+          t.hasQcd = true;
+        }
         break;
       }
+      case kJ2kRGN:
+        if (!first)
+          return err_.Set("RGN marker segment found after the first tile-part of a tile.");
+        if (!ParseRgn(body, t.rgn)) return false;
+        break;
       case kJ2kPOC:
         if (!ParsePoc(body, t.poc)) return false;
         break;
       case kJ2kPLT:
+        if (body.empty()) return err_.Set("PLT marker segment has an invalid length.");
         t.hasPlt = true;
         info_.hasPlt = true;
+        part.plt.push_back(Content(p, body));
+        break;
+      case kJ2kPPT:
+        if (body.empty()) return err_.Set("PPT marker segment has an invalid length.");
+        if (info_.hasPpm)
+          return err_.Set("PPT marker segment found in a code-stream whose main header has PPM.");
+        part.ppt.push_back(Content(p, body));
         break;
       default:
         break;
     }
     p = segNext;
   }
+  part.body = p + 2;
+  part.end = tpEnd;
+  if (part.body > part.end) return err_.Set("Tile-part header ends without an SOD marker.");
+  info_.parts.push_back(std::move(part));
   pos = tpEnd;
   more = !info_.truncated;
   return true;
@@ -459,4 +528,78 @@ bool XJ2kReadCodestream(const XJ2kByteSource& src, uint64_t begin, uint64_t leng
   uint64_t end = begin + std::min<uint64_t>(length, size - begin);
   Walker walker(src, begin, end, info, err);
   return walker.Run();
+}
+
+uint32_t XJ2kQuantization::MagnitudeBits(uint32_t index, uint32_t levels) const {
+  uint32_t exponent = 0;
+  if (style == 1) {
+    if (values.empty()) return 0;
+    // Derived: the LL exponent, one less for each level nearer the image.
+    uint32_t level = index == 0 ? levels : levels - (index - 1) / 3;
+    int32_t e = int32_t(values[0] >> 11) - int32_t(levels) + int32_t(level);
+    if (e < 0) return 0;
+    exponent = uint32_t(e);
+  } else {
+    if (index >= values.size()) return 0;
+    exponent = style == 0 ? uint32_t(values[index] >> 3) : uint32_t(values[index] >> 11);
+  }
+  return exponent + guardBits > 0 ? exponent + guardBits - 1 : 0;
+}
+
+uint32_t XJ2kCompCoding::PrecinctX(uint32_t r) const {
+  return precinctsDefined && r < precincts.size() ? precincts[r] & 0x0Fu : 15u;
+}
+
+uint32_t XJ2kCompCoding::PrecinctY(uint32_t r) const {
+  return precinctsDefined && r < precincts.size() ? precincts[r] >> 4 : 15u;
+}
+
+uint32_t XJ2kCompCoding::BlockX(uint32_t r) const {
+  uint32_t p = PrecinctX(r);
+  return std::min<uint32_t>(xcb + 2u, r > 0 ? p - 1 : p);
+}
+
+uint32_t XJ2kCompCoding::BlockY(uint32_t r) const {
+  uint32_t p = PrecinctY(r);
+  return std::min<uint32_t>(ycb + 2u, r > 0 ? p - 1 : p);
+}
+
+XJ2kTileCoding XJ2kCodestreamInfo::TileCoding(uint32_t tile) const {
+  auto t = tiles.find(tile);
+  const XJ2kTileInfo* ti = t == tiles.end() ? nullptr : &t->second;
+  const XJ2kCodingStyle& cod = ti && ti->hasCod ? ti->cod : this->cod;
+  XJ2kTileCoding out;
+  out.order = cod.order;
+  out.layers = cod.layers;
+  out.mct = cod.mct != 0;
+  out.sop = cod.sop;
+  out.eph = cod.eph;
+  out.plt = ti && ti->hasPlt;
+  out.poc = ti && !ti->poc.empty() ? ti->poc : poc;
+  for (uint32_t c = 0; c < size.comps.size(); c++) {
+    const XJ2kCodingStyle* style = &StyleOf(c);
+    const XJ2kQuantization* quant = &qcd;
+    if (auto q = qcc.find(c); q != qcc.end()) quant = &q->second;
+    uint8_t shift = 0;
+    if (auto r = rgn.find(c); r != rgn.end()) shift = r->second;
+    if (ti) {
+      if (ti->hasCod) style = &ti->cod;
+      if (auto s = ti->coc.find(c); s != ti->coc.end()) style = &s->second;
+      if (ti->hasQcd) quant = &ti->qcd;
+      if (auto q = ti->qcc.find(c); q != ti->qcc.end()) quant = &q->second;
+      if (auto r = ti->rgn.find(c); r != ti->rgn.end()) shift = r->second;
+    }
+    XJ2kCompCoding cc;
+    cc.levels = style->levels;
+    cc.xcb = style->xcb;
+    cc.ycb = style->ycb;
+    cc.modes = style->modes;
+    cc.transform = style->transform;
+    cc.precinctsDefined = style->precinctsDefined;
+    cc.precincts = style->precincts;
+    cc.quant = *quant;
+    cc.roiShift = shift;
+    out.comps.push_back(std::move(cc));
+  }
+  return out;
 }
