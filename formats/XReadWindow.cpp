@@ -81,8 +81,10 @@ bool XReadWindow::Refill(uint64_t position) {
     m_Begin = m_Cur = m_End = m_Buffer.data();
     return false;
   }
-  if (m_Buffer.size() != m_WindowSize) {
-    m_Buffer.assign(m_WindowSize, '\0');
+  // A small file takes a window of its own size.
+  const size_t capacity = size_t(std::min<uint64_t>(m_WindowSize, std::max<uint64_t>(m_Size, 16)));
+  if (m_Buffer.size() != capacity) {
+    m_Buffer.assign(capacity, '\0');
     m_Buffer.shrink_to_fit();
   }
   const size_t want = size_t(std::min<uint64_t>(m_Buffer.size(), m_Size - position));

@@ -110,8 +110,14 @@ bool HaveTool(const std::string& name) {
   return false;
 }
 
-TempDir::TempDir() {
-  std::string pattern = std::filesystem::temp_directory_path().string() + "/velmor-test-XXXXXX";
+TempDir::TempDir() : TempDir(false) {}
+
+TempDir::TempDir(bool inMemory) {
+  std::error_code ec;
+  const bool shm = inMemory && std::filesystem::is_directory("/dev/shm", ec);
+  std::string pattern =
+      (shm ? std::string("/dev/shm") : std::filesystem::temp_directory_path().string()) +
+      "/velmor-test-XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   if (mkdtemp(buf.data())) path_ = buf.data();

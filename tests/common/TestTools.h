@@ -26,6 +26,9 @@ bool HaveTool(const std::string& name);
 class TempDir {
  public:
   TempDir();
+  // With inMemory, under /dev/shm when there is one: for tests that write thousands
+  // of small files (the mutation runs), which a disk under load slows tenfold.
+  explicit TempDir(bool inMemory);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

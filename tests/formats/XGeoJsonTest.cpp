@@ -564,6 +564,13 @@ TEST_F(GeoJsonTest, ChangedOrTruncatedFilesFailQuickly) {
   EXPECT_FALSE(Vec(source, 19)->IsLoaded());
   ASSERT_TRUE(vtest::WriteFile(path, ManyFeatures(20)));
   EXPECT_TRUE(Vec(source, 19)->LoadGeom());
+  // More vertices than were counted where the first Feature starts: nothing is
+  // written past the arrays.
+  std::string longer = "[[1, 2]";
+  for (int i = 0; i < 200; i++) longer += ", [3, 4]";
+  ASSERT_TRUE(vtest::WriteFile(
+      path, Collection({Feature("{\"type\": \"LineString\", \"coordinates\": " + longer + "]}")})));
+  EXPECT_FALSE(Vec(source, 0)->LoadGeom());
 }
 
 }  // namespace
