@@ -49,4 +49,16 @@ class XClassExport {
   // hand.
   static bool ConvertBase(XGeoBase* base, const std::string& folder, XWait* wait, bool visibleOnly,
                           const ClassWriter& writer, std::vector<std::string>* failed = nullptr);
+  // The same loop for a format's converter, whose ConvertClass (class, layer folder)
+  // is the class writer and whose VisibleOnly option is the flag.
+  template <class Converter>
+  static bool ConvertBase(Converter& converter, XGeoBase* base, const std::string& folder,
+                          XWait* wait, std::vector<std::string>* failed) {
+    return ConvertBase(
+        base, folder, wait, converter.VisibleOnly,
+        [&converter](XGeoClass* cls, const std::string& layerFolder) {
+          return converter.ConvertClass(cls, layerFolder);
+        },
+        failed);
+  }
 };

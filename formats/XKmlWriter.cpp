@@ -192,10 +192,5 @@ bool XKmlConverter::ConvertClass(XGeoClass* cls, const std::string& folder) {
 
 bool XKmlConverter::ConvertBase(XGeoBase* base, const std::string& folder, XWait* wait,
                                 std::vector<std::string>* failed) {
-  return XClassExport::ConvertBase(
-      base, folder, wait, VisibleOnly,
-      [this](XGeoClass* cls, const std::string& layerFolder) {
-        return ConvertClass(cls, layerFolder);
-      },
-      failed);
+  return XClassExport::ConvertBase(*this, base, folder, wait, failed);
 }

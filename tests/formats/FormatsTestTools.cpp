@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "TestTools.h"
+#include "XGeoPref.h"
 
 namespace ftest {
 
@@ -322,5 +323,11 @@ std::vector<std::pair<double, double>> Cs2cs(const std::string& from, const std:
   if (out.size() != points.size()) out.clear();
   return out;
 }
+
+DataProjection::DataProjection(int32_t code) : m_Saved(XGeoPref::ProjDefault) {
+  XGeoPref::ProjDefault = code;
+}
+
+DataProjection::~DataProjection() { XGeoPref::ProjDefault = m_Saved; }
 
 }  // namespace ftest

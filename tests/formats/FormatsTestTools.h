@@ -95,4 +95,17 @@ std::vector<std::vector<std::string>> OgrinfoValues(const std::string& path);
 std::vector<std::pair<double, double>> Cs2cs(const std::string& from, const std::string& to,
                                              const std::vector<std::pair<double, double>>& points);
 
+// Sets the data projection for its lifetime (Lambert 93 unless told otherwise, as in
+// the program after start-up) and restores the previous one.
+class DataProjection {
+ public:
+  explicit DataProjection(int32_t code = 6);
+  ~DataProjection();
+  DataProjection(const DataProjection&) = delete;
+  DataProjection& operator=(const DataProjection&) = delete;
+
+ private:
+  int32_t m_Saved;
+};
+
 }  // namespace ftest

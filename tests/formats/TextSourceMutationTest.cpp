@@ -22,12 +22,6 @@ constexpr uint64_t kMutants = 3000;
 
 class TextSourceMutation : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_SavedProj = XGeoPref::ProjDefault;
-    XGeoPref::ProjDefault = ProjLambert93;
-  }
-  void TearDown() override { XGeoPref::ProjDefault = m_SavedProj; }
-
   std::string WriteInput(const uint8_t* data, size_t size) {
     const std::string path = m_Dir.File("input");
     vtest::WriteFile(path, std::string(reinterpret_cast<const char*>(data), size));
@@ -35,7 +29,7 @@ class TextSourceMutation : public ::testing::Test {
   }
 
   vtest::TempDir m_Dir{true};
-  int32_t m_SavedProj = 0;
+  ftest::DataProjection m_Projection;
 };
 
 // Every object loaded, walked, read and unloaded as drawing and the information page

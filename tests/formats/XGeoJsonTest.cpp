@@ -25,20 +25,9 @@
 
 namespace {
 
-// Paths use '/', and the data are in Lambert 93, as in the program after start-up.
+// The data are in Lambert 93, as in the program after start-up.
 class GeoJsonTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_SavedSep = XPathSeparator;
-    m_SavedProj = XGeoPref::ProjDefault;
-    XPathSeparator = '/';
-    XGeoPref::ProjDefault = ProjLambert93;
-  }
-  void TearDown() override {
-    XPathSeparator = m_SavedSep;
-    XGeoPref::ProjDefault = m_SavedProj;
-  }
-
   std::string Write(const std::string& name, const std::string& text) {
     const std::string path = m_Dir.File(name);
     EXPECT_TRUE(vtest::WriteFile(path, text));
@@ -46,8 +35,7 @@ class GeoJsonTest : public ::testing::Test {
   }
 
   vtest::TempDir m_Dir;
-  char m_SavedSep = '\\';
-  int32_t m_SavedProj = 0;
+  ftest::DataProjection m_Projection;
 };
 
 XGeoVector* Vec(const XGeoMap& m, size_t i) { return static_cast<XGeoVector*>(m.Objects[i]); }
