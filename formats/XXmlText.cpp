@@ -1,6 +1,7 @@
 #include "XXmlText.h"
 
 #include <cstdint>
+#include <fstream>
 
 #include "XGeoMap.h"
 #include "XGeoVector.h"
@@ -126,6 +127,14 @@ XXmlText::Charset XXmlText::DeclaredCharset(const std::string& head) {
   for (const char* alias : {"windows-1252", "cp1252", "x-cp1252"})
     if (name == alias) return Windows1252;
   return Utf8;
+}
+
+XXmlText::Charset XXmlText::DeclaredCharsetOfFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string head(512, '\0');
+  in.read(&head[0], std::streamsize(head.size()));
+  head.resize(size_t(in.gcount()));
+  return DeclaredCharset(head);
 }
 
 std::string XXmlText::Read(const std::string& text, Charset charset) {

@@ -25,6 +25,8 @@ class XXmlText {
   // "windows-1252" and "cp1252" give Windows1252, the names compared without regard to
   // case; everything else gives Utf8.
   static Charset DeclaredCharset(const std::string& head);
+  // The same from the first bytes of the file (Utf8 when it cannot be read).
+  static Charset DeclaredCharsetOfFile(const char* path);
 
   // A text of a document, as UTF-8. The five predefined entities (&amp; &lt; &gt;
   // &quot; &apos;) and the decimal and hexadecimal character references of code points

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../core/XGeoFixtures.h"
+#include "ExchangeTestTools.h"
 #include "FormatsTestTools.h"
 #include "TestTools.h"
 #include "XClassExport.h"
@@ -25,17 +26,8 @@
 namespace {
 
 // The writer converts from the data projection; these tests choose it.
-class KmlWriterTest : public ::testing::Test {
+class KmlWriterTest : public ftest::ExchangeFormatTest {
  protected:
-  void SetUp() override {
-    m_SavedProj = XGeoPref::ProjDefault;
-    m_SavedSep = XPathSeparator;
-    XPathSeparator = '/';
-  }
-  void TearDown() override {
-    XGeoPref::ProjDefault = m_SavedProj;
-    XPathSeparator = m_SavedSep;
-  }
   std::string Write(const std::vector<XGeoVector*>& objects, bool attributes,
                     const std::string& name = "out.kml") {
     XKmlWriter writer(attributes);
@@ -44,16 +36,7 @@ class KmlWriterTest : public ::testing::Test {
     EXPECT_TRUE(writer.Write(path.c_str()));
     return vtest::ReadFile(path);
   }
-  vtest::TempDir m_Dir;
-
- private:
-  int32_t m_SavedProj = 6;
-  char m_SavedSep = '/';
 };
-
-std::vector<XPt3D> Square(double x, double y, double side) {
-  return {P2(x, y), P2(x, y + side), P2(x + side, y + side), P2(x + side, y), P2(x, y)};
-}
 
 // Parts joined into one vertex list, with their starts.
 std::pair<std::vector<XPt3D>, std::vector<int32_t>> Join(
@@ -109,14 +92,16 @@ TEST_F(KmlWriterTest, ReadByGdal) {
 
   XAttrPoint<> point(651000.5, 6861000.25, {"nom", "Caf\xE9 & <b>"});
   XTestLine2D line({P2(650000, 6860000), P2(650100, 6860050), P2(650200, 6860000)});
-  const auto holed = Join(
-      {Square(650000, 6860000, 1000), Square(650100, 6860100, 100), Square(650500, 6860500, 100)});
+  const auto holed =
+      Join({ftest::SquareRing(650000, 6860000, 1000), ftest::SquareRing(650100, 6860100, 100),
+            ftest::SquareRing(650500, 6860500, 100)});
   XTestMPoly2D polygon(holed.first, holed.second);
   XTestMLine2D twoLines(
       {P2(652000, 6862000), P2(652100, 6862100), P2(653000, 6862000), P2(653100, 6862200)}, {0, 2});
   // Two squares, the hole of the second listed before that of the first.
-  const auto islands = Join({Square(660000, 6860000, 1000), Square(670000, 6860000, 1000),
-                             Square(670100, 6860100, 100), Square(660100, 6860100, 100)});
+  const auto islands =
+      Join({ftest::SquareRing(660000, 6860000, 1000), ftest::SquareRing(670000, 6860000, 1000),
+            ftest::SquareRing(670100, 6860100, 100), ftest::SquareRing(660100, 6860100, 100)});
   XTestMPoly2D multipolygon(islands.first, islands.second);
   XTestMPoint3D points(
       {XPt3D(655000, 6865000, 1), XPt3D(655100, 6865000, 2), XPt3D(655200, 6865100, 3)});
@@ -219,7 +204,7 @@ TEST_F(KmlWriterTest, DocumentBytes) {
 
   // A polygon: its fill style and one vertex per line; a single outer ring with its hole
   // writes one Polygon.
-  const auto holed = Join({Square(0, 0, 4), Square(1, 1, 1)});
+  const auto holed = Join({ftest::SquareRing(0, 0, 4), ftest::SquareRing(1, 1, 1)});
   XTestMPoly2D polygon(holed.first, holed.second);
   const std::string poly = Write({&polygon}, false);
   EXPECT_NE(poly.find("</LineStyle>\n<PolyStyle>\n<color> 7f00ff00 </color>\n</PolyStyle>\n"
@@ -264,7 +249,7 @@ TEST_F(KmlWriterTest, StyleColoursAndWidth) {
     repres.fill_color = c.fill;
     repres.transparency = c.transparency;
     repres.size = c.size;
-    const auto square = Join({Square(0, 0, 1)});
+    const auto square = Join({ftest::SquareRing(0, 0, 1)});
     XTestMPoly2D polygon(square.first, square.second);
     polygon.hasAttributes = false;
     polygon.OwnRepres = &repres;
@@ -341,7 +326,7 @@ TEST_F(KmlWriterTest, MultiPartGeometriesKeepTheirParts) {
                       "3.000000,4.000000,0</coordinates>\n</Point>\n</MultiGeometry>\n"),
             std::string::npos);
 
-  const auto islands = Join({Square(0, 0, 1), Square(5, 5, 1)});
+  const auto islands = Join({ftest::SquareRing(0, 0, 1), ftest::SquareRing(5, 5, 1)});
   XTestMPoly2D two(islands.first, islands.second);
   two.hasAttributes = false;
   const std::string polys = Write({&two}, false);
