@@ -57,6 +57,36 @@ inline BenchMeasure BenchRun(const std::vector<std::string>& args,
   return m;
 }
 
+// Runs a program found on PATH with an argument list and keeps its standard output in
+// `out`; true on a normal exit with status 0.
+inline bool BenchRunCapture(const std::vector<std::string>& args, std::string& out) {
+  out.clear();
+  int pipeFd[2];
+  if (pipe(pipeFd) != 0) return false;
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFd[1], 1);
+  posix_spawn_file_actions_addclose(&actions, pipeFd[0]);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFd[1]);
+  if (rc != 0) {
+    close(pipeFd[0]);
+    return false;
+  }
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(pipeFd[0], buffer, sizeof buffer)) > 0) out.append(buffer, size_t(n));
+  close(pipeFd[0]);
+  int status = 0;
+  if (waitpid(pid, &status, 0) < 0) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // True when the file exists and is not empty.
 inline bool BenchFileExists(const std::string& path) {
   struct stat st;

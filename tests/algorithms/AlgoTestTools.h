@@ -1,0 +1,53 @@
+// Helpers of the algorithm tests: polygons from rings, their contours as plain data,
+// the even-odd inside test, random star-shaped polygons, and the oracle checks.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "StarPolygons.h"
+#include "XPolyContour.h"
+#include "XPt2D.h"
+
+namespace atest {
+
+// A contour as the tests compare it.
+struct Contour {
+  int32_t hole = 0;
+  Ring points;
+};
+
+// A polygon whose contours are the rings, hole flags 0.
+XPolyContour MakePolygon(const std::vector<Ring>& rings);
+// The contours of a polygon in order.
+std::vector<Contour> Contours(const XPolyContour& p);
+// Readable form of contours, for failure messages.
+std::string Describe(const std::vector<Contour>& contours);
+
+// Even-odd inside test of a point against rings (each closed by its first vertex).
+bool InsideEvenOdd(const std::vector<Ring>& rings, const XPt2D& p);
+
+// True when the interpreter at /usr/bin/python3 imports the module. Under CI a missing
+// oracle fails the calling test (through the returned message); elsewhere it skips.
+bool HavePythonModule(const std::string& module);
+// Runs a python3 script with arguments; its standard output, or "" with `ok` false.
+std::string RunPython(const std::string& script, const std::vector<std::string>& args, bool& ok);
+
+// Numbers at full precision ("%.17g"), in the C locale.
+std::string Full(double v);
+
+}  // namespace atest
+
+// Skips the test when the oracle is missing on a person's machine; fails it under CI.
+#define ATEST_REQUIRE_PYTHON_MODULE(module)                                    \
+  do {                                                                         \
+    if (!atest::HavePythonModule(module)) {                                    \
+      if (std::getenv("CI")) FAIL() << "oracle absent : python3-" << (module); \
+      GTEST_SKIP() << "oracle absent : python3-" << (module);                  \
+    }                                                                          \
+  } while (0)
