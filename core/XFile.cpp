@@ -1,16 +1,142 @@
 #include "XFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <limits>
+#include <new>
 
 namespace {
 // Builds the pool during static initialisation, before the program's main code runs.
 [[maybe_unused]] XFileManager& g_EarlyPool = XFileManager::Pool();
 
 // Closing marks a failure in the stream's fail state (the next open clears it).
-void CloseStream(std::ifstream* stream) {
-  if (stream->is_open()) stream->close();
+void CloseStream(XFileStream* stream) {
+  if (stream->IsOpen()) stream->Close();
 }
 }  // namespace
+
+//-----------------------------------------------------------------------------
+// XFileStream
+//-----------------------------------------------------------------------------
+XFileStream::XFileStream() : std::istream(nullptr) { rdbuf(&m_Buffer); }
+
+XFileStream::~XFileStream() = default;
+
+bool XFileStream::Open(const std::string& name) { return m_Buffer.Open(name); }
+
+void XFileStream::Close() {
+  if (!m_Buffer.Close()) setstate(std::ios::failbit);
+}
+
+XFileStream::Buffer::~Buffer() {
+  Close();
+  delete[] m_Data;
+}
+
+bool XFileStream::Buffer::Open(const std::string& name) {
+  Close();
+  if (!m_Data) m_Data = new (std::nothrow) char[BufferSize];
+  if (!m_Data) return false;
+  m_Fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  Restart(0);
+  return m_Fd >= 0;
+}
+
+bool XFileStream::Buffer::Close() {
+  if (m_Fd < 0) return true;
+  const bool closed = ::close(m_Fd) == 0;
+  m_Fd = -1;
+  Restart(0);
+  return closed;
+}
+
+void XFileStream::Buffer::Restart(uint64_t position) {
+  m_Start = position;
+  setg(m_Data, m_Data, m_Data);
+}
+
+long XFileStream::Buffer::ReadAt(char* dest, size_t n, uint64_t position) {
+  if (position > uint64_t(std::numeric_limits<off_t>::max())) return 0;
+  while (true) {
+    const ssize_t got = ::pread(m_Fd, dest, n, off_t(position));
+    if (got >= 0 || errno != EINTR) return long(got);
+  }
+}
+
+XFileStream::Buffer::int_type XFileStream::Buffer::underflow() {
+  if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+  if (m_Fd < 0) return traits_type::eof();
+  const uint64_t position = Position();
+  Restart(position);
+  // The first read after a seek is short: most readers seek to take a few values of
+  // one object, and reading a whole buffer for them would copy eight times as much.
+  const size_t want = m_Sought ? FirstReadSize : BufferSize;
+  m_Sought = false;
+  const long got = ReadAt(m_Data, want, position);
+  if (got <= 0) return traits_type::eof();
+  setg(m_Data, m_Data, m_Data + got);
+  return traits_type::to_int_type(*gptr());
+}
+
+std::streamsize XFileStream::Buffer::xsgetn(char* dest, std::streamsize n) {
+  std::streamsize done = 0;
+  while (done < n) {
+    const std::streamsize buffered = egptr() - gptr();
+    if (buffered > 0) {
+      const std::streamsize k = std::min(buffered, n - done);
+      std::memcpy(dest + done, gptr(), size_t(k));
+      gbump(int(k));
+      done += k;
+      continue;
+    }
+    if (m_Fd < 0) break;
+    if (n - done >= std::streamsize(BufferSize)) {
+      // A large read goes straight into the destination.
+      const uint64_t position = Position();
+      const long got = ReadAt(dest + done, size_t(n - done), position);
+      if (got <= 0) break;
+      done += got;
+      Restart(position + uint64_t(got));
+      continue;
+    }
+    if (traits_type::eq_int_type(underflow(), traits_type::eof())) break;
+  }
+  return done;
+}
+
+XFileStream::Buffer::pos_type XFileStream::Buffer::seekoff(off_type off, std::ios_base::seekdir dir,
+                                                           std::ios_base::openmode which) {
+  const pos_type failed = pos_type(off_type(-1));
+  if (m_Fd < 0 || !(which & std::ios_base::in)) return failed;
+  off_type base = 0;
+  if (dir == std::ios_base::cur) {
+    base = off_type(Position());
+  } else if (dir == std::ios_base::end) {
+    struct stat st;
+    if (::fstat(m_Fd, &st) != 0) return failed;
+    base = off_type(st.st_size);
+  }
+  if ((off > 0 && base > std::numeric_limits<off_type>::max() - off) || base + off < 0)
+    return failed;
+  // Like a file stream, a seek drops the buffered bytes, so that a file rewritten
+  // under an open reader is read again from the disk; telling the position keeps them.
+  const uint64_t target = uint64_t(base + off);
+  if (!(dir == std::ios_base::cur && off == 0)) {
+    Restart(target);
+    m_Sought = true;
+  }
+  return pos_type(off_type(target));
+}
+
+XFileStream::Buffer::pos_type XFileStream::Buffer::seekpos(pos_type pos,
+                                                           std::ios_base::openmode which) {
+  return seekoff(off_type(pos), std::ios_base::beg, which);
+}
 
 //-----------------------------------------------------------------------------
 // XFile
@@ -81,7 +207,7 @@ XFileManager& XFileManager::Pool() {
   return pool;
 }
 
-void XFileManager::Release(std::ifstream* stream) {
+void XFileManager::Release(XFileStream* stream) {
   CloseStream(stream);
   stream->clear();
   m_Lent[stream - m_Streams] = false;
@@ -104,9 +230,8 @@ bool XFileManager::Open(XFile* file) {
   // otherwise add an entry each time, the list would grow without bound, and the pool,
   // counting entries, would evict other files while streams are still free.
   m_Files.remove(file);
-  std::ifstream* stream = file->m_Stream;
-  stream->open(file->m_strName, file->m_Mode | std::ios::in);
-  if (!stream->is_open()) {
+  XFileStream* stream = file->m_Stream;
+  if (!stream->Open(file->m_strName)) {
     // The stream goes back to the pool; the file is not listed.
     Release(stream);
     file->m_Stream = nullptr;
@@ -128,12 +253,12 @@ void XFileManager::Close(XFile* file) {
   m_Files.remove(file);
 }
 
-std::ifstream* XFileManager::FreeStream() {
+XFileStream* XFileManager::FreeStream() {
   std::lock_guard<std::mutex> lock(m_Mutex);
   return FreeStreamLocked();
 }
 
-std::ifstream* XFileManager::FreeStreamLocked() {
+XFileStream* XFileManager::FreeStreamLocked() {
   if (m_Files.size() >= size_t(Capacity)) {
     // Evict from the oldest entry the first file whose stream no thread is using: a
     // file whose lock is held (by a reader in the middle of a sequence, or by a thread

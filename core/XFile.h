@@ -14,7 +14,6 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <ios>
 #include <istream>
 #include <list>
@@ -22,6 +21,59 @@
 #include <string>
 
 class XFileManager;
+
+// The input stream that the pool lends: a seekable binary stream over a file
+// descriptor. It reads with positioned reads into a buffer of its own, so that a seek
+// costs no system call, a seek inside the buffered bytes no read either, and the
+// objects of a file read in order come from one read per buffer.
+class XFileStream : public std::istream {
+ public:
+  static constexpr size_t BufferSize = 8192;
+  static constexpr size_t FirstReadSize = 1024;  // the first read after a seek
+
+  XFileStream();
+  ~XFileStream() override;
+  XFileStream(const XFileStream&) = delete;
+  XFileStream& operator=(const XFileStream&) = delete;
+
+  // Opens the file for reading at its start; false when it cannot be opened. The
+  // stream's state is left as it was: the caller clears it.
+  bool Open(const std::string& name);
+  bool IsOpen() const { return m_Buffer.IsOpen(); }
+  // Closes the file; a failed close sets the fail state.
+  void Close();
+
+ private:
+  class Buffer : public std::streambuf {
+   public:
+    ~Buffer() override;
+    bool Open(const std::string& name);
+    bool IsOpen() const { return m_Fd >= 0; }
+    bool Close();
+
+   protected:
+    int_type underflow() override;
+    std::streamsize xsgetn(char* dest, std::streamsize n) override;
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir,
+                     std::ios_base::openmode which) override;
+    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override;
+
+   private:
+    // File position of the next byte to read.
+    uint64_t Position() const { return m_Start + uint64_t(gptr() - eback()); }
+    // Empties the buffer; the next read starts at the position.
+    void Restart(uint64_t position);
+    // One positioned read, retried when a signal interrupts it; -1 on an error.
+    long ReadAt(char* dest, size_t n, uint64_t position);
+
+    int m_Fd = -1;
+    char* m_Data = nullptr;  // BufferSize bytes, allocated at the first open, kept
+    uint64_t m_Start = 0;    // file position of the first buffered byte
+    bool m_Sought = false;   // no read since the last seek
+  };
+
+  Buffer m_Buffer;
+};
 
 class XFile {
  public:
@@ -57,7 +109,7 @@ class XFile {
   friend class XFileLock;
 
   std::string m_strName;
-  std::ifstream* m_Stream = nullptr;  // lent by the pool, never owned
+  XFileStream* m_Stream = nullptr;  // lent by the pool, never owned
   std::ios_base::openmode m_Mode = std::ios_base::openmode();
   // Pins the stream and guards the fields above. Recursive, so that Seek and Read
   // inside a caller's XFileLock take it again.
@@ -85,15 +137,15 @@ class XFileManager {
   void Close(XFile* file);
   // A stream that is not lent, or null; evicts first when the pool is full. The stream
   // is not marked as lent: Open does that.
-  std::ifstream* FreeStream();
+  XFileStream* FreeStream();
 
  private:
-  std::ifstream* FreeStreamLocked();
-  void Release(std::ifstream* stream);
+  XFileStream* FreeStreamLocked();
+  void Release(XFileStream* stream);
 
   std::mutex m_Mutex;         // guards the list and the lent flags
   std::list<XFile*> m_Files;  // one entry per file holding a stream, last opened first
-  std::ifstream m_Streams[Capacity];
+  XFileStream m_Streams[Capacity];
   bool m_Lent[Capacity] = {};  // the stream belongs to a file
 };
 

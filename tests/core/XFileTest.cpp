@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -346,4 +347,62 @@ TEST(XFile, EvictionSkipsAFileInTheMiddleOfASequence) {
   EXPECT_TRUE(held.Good());
   EXPECT_FALSE(set.files[1]->Good());
   EXPECT_EQ(OpenIn(set.dir.Path()), XFileManager::Capacity);
+}
+
+TEST(XFile, PooledStreamMovesLikeAStandardFileStream) {
+  // The same moves on the pooled stream and on a std::ifstream of the same 20,000-byte
+  // file give the same bytes, positions and states; reads straddle the buffer, go past
+  // the end and are larger than the buffer.
+  FileSet set(1, 20000);
+  XFile& file = *set.files[0];
+  ASSERT_TRUE(file.Open(set.names[0].c_str()));
+  std::ifstream twin(set.names[0], std::ios::binary);
+  struct Move {
+    std::streamoff off;
+    std::ios::seekdir dir;
+    int read;
+  } moves[] = {{0, std::ios::beg, 10},     {5, std::ios::cur, 3},     {8190, std::ios::beg, 5},
+               {-4, std::ios::cur, 9000},  {-100, std::ios::end, 50}, {-10, std::ios::end, 50},
+               {0, std::ios::beg, 20000},  {123, std::ios::beg, 0},   {0, std::ios::cur, 1},
+               {-30000, std::ios::cur, 1}, {19999, std::ios::beg, 1}, {0, std::ios::end, 1},
+               {100, std::ios::end, 1},    {7, std::ios::beg, 16400}, {1000, std::ios::beg, 4}};
+  XFileLock lock(file);
+  std::istream* in = file.Stream();
+  ASSERT_NE(in, nullptr);
+  for (const Move& m : moves) {
+    SCOPED_TRACE(std::to_string(m.off) + " " + std::to_string(int(m.dir)) + " " +
+                 std::to_string(m.read));
+    in->clear();
+    twin.clear();
+    in->seekg(m.off, m.dir);
+    twin.seekg(m.off, m.dir);
+    EXPECT_EQ(in->fail(), twin.fail());
+    EXPECT_EQ(in->tellg(), twin.tellg());
+    std::string a(size_t(m.read), '\0'), b(size_t(m.read), '\0');
+    in->read(&a[0], m.read);
+    twin.read(&b[0], m.read);
+    EXPECT_EQ(in->gcount(), twin.gcount());
+    EXPECT_EQ(a.substr(0, size_t(in->gcount())), b.substr(0, size_t(twin.gcount())));
+    EXPECT_EQ(in->eof(), twin.eof());
+    EXPECT_EQ(in->fail(), twin.fail());
+    if (!in->fail()) {
+      EXPECT_EQ(in->tellg(), twin.tellg());
+      EXPECT_EQ(in->peek(), twin.peek());
+      EXPECT_EQ(in->get(), twin.get());
+    }
+  }
+}
+
+TEST(XFile, SeekReadsAFileRewrittenUnderTheReader) {
+  // Like a file stream, a seek drops what the stream buffered: bytes rewritten on the
+  // disk meanwhile are read as they are now.
+  FileSet set(1, 4000);
+  XFile& file = *set.files[0];
+  ASSERT_TRUE(file.Open(set.names[0].c_str()));
+  EXPECT_EQ(ReadAt(file, 100, 8), set.contents[0].substr(100, 8));
+  const std::string changed = Content(9, 4000);
+  ASSERT_TRUE(vtest::WriteFile(set.names[0], changed));
+  EXPECT_EQ(ReadAt(file, 104, 8), changed.substr(104, 8));
+  ASSERT_TRUE(vtest::WriteFile(set.names[0], changed.substr(0, 50)));
+  EXPECT_EQ(ReadAt(file, 104, 8), "");
 }
