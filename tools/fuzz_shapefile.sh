@@ -29,7 +29,7 @@ binary="$out/fuzz_$target"
 "$cxx" -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -DVELMOR_FUZZ_TARGET="$entry" -I"$top/core" -I"$top/geodesy" -I"$top/formats" \
   -I"$top/tests/formats" "$top"/core/X*.cpp "$top"/geodesy/X*.cpp "$top"/formats/X*.cpp \
-  "$top/tests/formats/ShapefileFuzzTargets.cpp" \
+  "$top/tests/formats/ShapefileFuzzTargets.cpp" "$top/tests/formats/KmlGpxFuzzTargets.cpp" \
   "$top/tests/formats/fuzz/fuzz_target.cpp" -o "$binary"
 
 # Seeds: the fixtures, cut to what each target reads.

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -32,25 +33,24 @@ const std::string& WorkFolder() {
     buf.push_back('\0');
     if (::mkdtemp(buf.data())) folder = buf.data();
     std::atexit([] {
-      for (const char* name : {"/f.shp", "/f.dbf"}) ::unlink((folder + name).c_str());
-      ::rmdir(folder.c_str());
+      std::error_code ec;
+      std::filesystem::remove_all(folder, ec);
     });
   }
   return folder;
 }
 
-std::string WriteInput(const char* name, const uint8_t* data, size_t size) {
+int Reports(const XError& sink) { return sink.errors + sink.alerts; }
+}  // namespace
+
+std::string FuzzInputFile(const char* name, const uint8_t* data, size_t size) {
   const std::string path = WorkFolder() + name;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
   return path;
 }
 
-int Reports(const XError& sink) { return sink.errors + sink.alerts; }
-
-// Reads every vertex and Z of a loaded object and, with checkParts, its part starts;
-// false when a part start leaves the point array.
-bool WalkGeometry(XGeoVector* o, bool checkParts = true) {
+bool FuzzWalkGeometry(XGeoVector* o, bool checkParts) {
   volatile double sum = 0;
   const uint32_t n = o->NbPt();
   const double* xy = o->Pts();
@@ -70,19 +70,18 @@ bool WalkGeometry(XGeoVector* o, bool checkParts = true) {
   }
   return true;
 }
-}  // namespace
 
 FuzzOutcome FuzzShapefile(const uint8_t* data, size_t size) {
   FuzzOutcome outcome;
-  const std::string path = WriteInput("/f.shp", data, size);
+  const std::string path = FuzzInputFile("/f.shp", data, size);
   XShapefile source;
   XError sink;
   outcome.refused = !source.Read(path.c_str(), &sink);
   for (XGeoObject* object : source.Objects) {
     XGeoVector* o = static_cast<XGeoVector*>(object);
-    if (o->LoadGeom() && !WalkGeometry(o)) outcome.coherent = false;
+    if (o->LoadGeom() && !FuzzWalkGeometry(o)) outcome.coherent = false;
     o->Unload();
-    if (o->LoadGeom2D() && !WalkGeometry(o)) outcome.coherent = false;
+    if (o->LoadGeom2D() && !FuzzWalkGeometry(o)) outcome.coherent = false;
     o->Unload();
   }
   outcome.reports = Reports(sink);
@@ -101,7 +100,7 @@ FuzzOutcome FuzzShapefileRecords(const uint8_t* data, size_t size) {
       break;
     }
     // A record carries its part starts as found; only its arrays are walked.
-    if (record.IsLoaded() && !WalkGeometry(&record, false)) outcome.coherent = false;
+    if (record.IsLoaded() && !FuzzWalkGeometry(&record, false)) outcome.coherent = false;
     std::ostringstream out;
     if (record.Write(&out) && XShapeTypeKnown(record.m_ShapeType) &&
         int64_t(out.str().size()) != record.ContentLength())
@@ -113,7 +112,7 @@ FuzzOutcome FuzzShapefileRecords(const uint8_t* data, size_t size) {
 
 FuzzOutcome FuzzDBase(const uint8_t* data, size_t size) {
   FuzzOutcome outcome;
-  const std::string path = WriteInput("/f.dbf", data, size);
+  const std::string path = FuzzInputFile("/f.dbf", data, size);
   XDBaseFile table;
   XError sink;
   if (!table.Read(path.c_str(), &sink)) {

@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+class XGeoVector;
 
 namespace ftest {
 
@@ -26,5 +29,13 @@ FuzzOutcome FuzzShapefileRecords(const uint8_t* data, size_t size);
 FuzzOutcome FuzzDBase(const uint8_t* data, size_t size);
 // The bytes as the 100-byte main header (all of the .shx that is ever read).
 FuzzOutcome FuzzShapefileHeader(const uint8_t* data, size_t size);
+
+// Shared by the entry points of the other readers (KmlGpxFuzzTargets.h):
+// Writes the bytes to the file name ("/f.kml") of a private folder of the process
+// (tmpfs when there is one), removed at exit; the path.
+std::string FuzzInputFile(const char* name, const uint8_t* data, size_t size);
+// Reads every vertex and Z of a loaded object and, with checkParts, its part starts;
+// false when a part start leaves the point array.
+bool FuzzWalkGeometry(XGeoVector* o, bool checkParts = true);
 
 }  // namespace ftest

@@ -1,9 +1,9 @@
-// libFuzzer entry of one Shapefile or dBASE reader; VELMOR_FUZZ_TARGET names the
-// harness function (see tools/fuzz_shapefile.sh).
+// libFuzzer entry of one reader of this folder; VELMOR_FUZZ_TARGET names the harness
+// function (see tools/fuzz_shapefile.sh and tools/fuzz_kml_gpx.sh).
 #include <cstddef>
 #include <cstdint>
 
-#include "ShapefileFuzzTargets.h"
+#include "KmlGpxFuzzTargets.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ftest::VELMOR_FUZZ_TARGET(data, size);
