@@ -8,8 +8,8 @@
 #include <string>
 
 #include "XError.h"
-#include "XGeoVector.h"
 #include "XParserXML.h"
+#include "XPartRings.h"
 #include "XPolygone2D.h"
 
 namespace {
@@ -103,18 +103,10 @@ void XPolyContour::Intersection(const XPolygone2D& ring) { ClipRing(ClipIntersec
 
 bool XPolyContour::SetVector(XGeoVector* object) {
   Clear();
-  if (object == nullptr || !object->IsClosed()) return false;
-  XGeoLoad load(object);
-  if (!load.Ok()) return false;
-  XPolygone2D ring;
-  for (uint32_t part = 0; part < object->NbPart(); ++part) {
-    uint32_t first = 0, end = 0;
-    object->PartRange(part, first, end);
-    ring.Points.clear();
-    for (uint32_t i = first; i < end; ++i) ring.Points.push_back(object->Pt(i));
+  return ForEachPartRing(object, [this](const XPolygone2D& ring) {
     Xor(ring);
-  }
-  return true;
+    return true;
+  });
 }
 
 bool XPolyContour::operator==(const XPolyContour& other) const {

@@ -3,8 +3,8 @@
 // which GEOS refuses.
 #include <gtest/gtest.h>
 
-#include <clipper.hpp>
 #include <cmath>
+#include <polyclipping/clipper.hpp>
 #include <random>
 #include <sstream>
 #include <string>
