@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -26,6 +27,18 @@ std::vector<std::string> Mutants(uint64_t seed, int count,
   return out;
 }
 
+// The failing mutants these tests make on purpose are saved like real ones: removed
+// at the end of each test.
+class MutationHarness : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    std::string folder = ::testing::TempDir();
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    for (int i = 0; i < 10; i++)
+      std::filesystem::remove(folder + "mutant-harness-" + std::to_string(i));
+  }
+};
+
 vtest::MutationRun SmallRun(uint64_t count) {
   vtest::MutationRun run;
   run.name = "harness";
@@ -36,7 +49,7 @@ vtest::MutationRun SmallRun(uint64_t count) {
 
 }  // namespace
 
-TEST(MutationHarness, SameSeedSameMutantsAndOwnEditsDrawn) {
+TEST_F(MutationHarness, SameSeedSameMutantsAndOwnEditsDrawn) {
   EXPECT_EQ(Mutants(5, 200, {}), Mutants(5, 200, {}));
   EXPECT_NE(Mutants(5, 200, {}), Mutants(6, 200, {}));
   const std::vector<std::string> plain = Mutants(5, 200, {});
@@ -51,7 +64,7 @@ TEST(MutationHarness, SameSeedSameMutantsAndOwnEditsDrawn) {
   EXPECT_GT(own, 50);
 }
 
-TEST(MutationHarness, FailureNamesSeedAndIndex) {
+TEST_F(MutationHarness, FailureNamesSeedAndIndex) {
   // The target fails on the fourth mutant only; the run goes on to the end.
   int calls = 0;
   const vtest::MutationTarget target = [&calls](const uint8_t*, size_t) {
@@ -75,7 +88,7 @@ TEST(MutationHarness, FailureNamesSeedAndIndex) {
             std::string::npos);
 }
 
-TEST(MutationHarness, BoundsTimeAndAllocation) {
+TEST_F(MutationHarness, BoundsTimeAndAllocation) {
   vtest::MutationRun run = SmallRun(1);
   run.timeLimit = std::chrono::milliseconds(5);
   const vtest::MutationTarget slow = [](const uint8_t*, size_t) {
