@@ -1,0 +1,45 @@
+// Helpers of the MIF/MID tests: hand-made pairs, a text dump of what a source read,
+// and the pairs that ogr2ogr writes, with what GDAL reads in them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TestTools.h"
+
+class XMifMid;
+
+namespace ftest {
+
+// A temporary folder for the pairs, and '/' as the path separator, as the program
+// sets it from its start.
+class MifMidFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  vtest::TempDir m_Dir;
+  char m_Saved = '\\';
+};
+
+// A .mif header: version 300, the delimiter clause when given, the column lines
+// ("name Char(20)", ...) and DATA.
+std::string MifHeader(const std::vector<std::string>& columns, const std::string& delimiter = ",");
+// Writes dir/name.mif and, unless mid is null, dir/name.mid; the .mif path.
+std::string WriteMifPair(const std::string& dir, const std::string& name, const std::string& mif,
+                         const char* mid);
+// One line per object, after LoadGeom: "<kind> r<row> <part starts> x y,x y,..." with
+// kind P, L, ML or MP ("-" for the part starts of P and L); "<kind> r<row> unloadable" when
+// LoadGeom fails. Numbers in %.17g.
+std::string DumpMifObjects(XMifMid& source);
+// The bytes of a Latin-1 text in UTF-8.
+std::string Latin1ToUtf8(const std::string& text);
+// Writes dir/name.csv and .csvt (UTF-8), then dir/name.mif and .mid with
+//   ogr2ogr -f "MapInfo File" -dsco FORMAT=MIF -lco ENCODING=CP1252
+// plus the extra arguments; the .mif path, "" when ogr2ogr failed.
+std::string OgrMifFromCsv(const std::string& dir, const std::string& name, const std::string& csv,
+                          const std::string& csvt, const std::vector<std::string>& extra = {});
+
+}  // namespace ftest
