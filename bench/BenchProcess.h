@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -91,4 +93,42 @@ inline bool BenchRunCapture(const std::vector<std::string>& args, std::string& o
 inline bool BenchFileExists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && st.st_size > 0;
+}
+
+// The run of median time (its own peak memory).
+inline BenchMeasure BenchMedian(std::vector<BenchMeasure> runs) {
+  std::sort(runs.begin(), runs.end(),
+            [](const BenchMeasure& a, const BenchMeasure& b) { return a.seconds < b.seconds; });
+  return runs[runs.size() / 2];
+}
+
+// The path of the running program, for benchmarks that time their own side in a child
+// of themselves; "" when it cannot be had.
+inline std::string BenchSelf() {
+  char self[4096];
+  const ssize_t len = readlink("/proc/self/exe", self, sizeof(self) - 1);
+  return len > 0 ? std::string(self, size_t(len)) : std::string();
+}
+
+// Runs each side once to warm the cache and check that it works (false, with a
+// message, when one fails), then three times each, in turn; the medians.
+inline bool BenchWarmMedians(const std::vector<std::string>& ours,
+                             const std::vector<std::string>& peer, BenchMeasure& oursMedian,
+                             BenchMeasure& peerMedian) {
+  if (BenchRun(ours).status != 0) {
+    std::fprintf(stderr, "our side failed\n");
+    return false;
+  }
+  if (BenchRun(peer).status != 0) {
+    std::fprintf(stderr, "%s failed\n", peer[0].c_str());
+    return false;
+  }
+  std::vector<BenchMeasure> a, b;
+  for (int i = 0; i < 3; i++) {
+    a.push_back(BenchRun(ours));
+    b.push_back(BenchRun(peer));
+  }
+  oursMedian = BenchMedian(a);
+  peerMedian = BenchMedian(b);
+  return true;
 }

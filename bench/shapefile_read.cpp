@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "BenchProcess.h"
+#include "BenchWktCsv.h"
 #include "XGeoBase.h"
 #include "XGeoClass.h"
 #include "XShapefile.h"
@@ -41,35 +42,9 @@ namespace {
 constexpr int kObjects = 1000000;
 constexpr int kVertices = 10;
 
-// One polygon per row on a 1000 x 1000 grid of 100 m cells, each a ring of ten
-// vertices with a little deterministic jitter.
 bool MakeInput(const std::string& dir, const std::string& shp) {
   const std::string csv = dir + "/polygons.csv";
-  {
-    std::ofstream out(csv, std::ios::binary);
-    out << "id,name,value,WKT\n";
-    std::ofstream types(dir + "/polygons.csvt", std::ios::binary);
-    types << "\"Integer(10)\",\"String(16)\",\"Real(12.3)\",\"WKT\"\n";
-    char line[1024];
-    uint32_t seed = 12345;
-    for (int i = 0; i < kObjects; i++) {
-      const double cx = 600000.0 + (i % 1000) * 100.0, cy = 6000000.0 + (i / 1000) * 100.0;
-      int n = std::snprintf(line, sizeof(line), "%d,parcelle-%d,%.3f,\"POLYGON ((", i, i,
-                            (i % 9973) * 0.125);
-      double first[2] = {0, 0};
-      for (int k = 0; k < kVertices; k++) {
-        seed = seed * 1664525u + 1013904223u;
-        const double r = 30.0 + double(seed >> 24) / 16.0;
-        const double a = -2.0 * M_PI * k / kVertices;  // clockwise, as outer rings are stored
-        const double x = cx + r * std::cos(a), y = cy + r * std::sin(a);
-        if (k == 0) first[0] = x, first[1] = y;
-        n += std::snprintf(line + n, sizeof(line) - size_t(n), "%.3f %.3f,", x, y);
-      }
-      n += std::snprintf(line + n, sizeof(line) - size_t(n), "%.3f %.3f))\"\n", first[0], first[1]);
-      out.write(line, n);
-    }
-    if (!out) return false;
-  }
+  if (!BenchWriteWktPolygons(csv, dir + "/polygons.csvt", kObjects, kVertices)) return false;
   std::printf("writing the %d polygons with ogr2ogr...\n", kObjects);
   std::fflush(stdout);
   BenchMeasure m =
@@ -78,12 +53,6 @@ bool MakeInput(const std::string& dir, const std::string& shp) {
   std::remove(csv.c_str());
   std::remove((dir + "/polygons.csvt").c_str());
   return m.status == 0 && BenchFileExists(shp);
-}
-
-BenchMeasure Median(std::vector<BenchMeasure> runs) {
-  std::sort(runs.begin(), runs.end(),
-            [](const BenchMeasure& a, const BenchMeasure& b) { return a.seconds < b.seconds; });
-  return runs[runs.size() / 2];
 }
 
 // The measured work of our side, in the child process: 0 when every object loaded and
@@ -119,28 +88,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot write the input with ogr2ogr\n");
     return 1;
   }
-  char self[4096];
-  const ssize_t len = readlink("/proc/self/exe", self, sizeof(self) - 1);
-  if (len <= 0) return 1;
-  self[len] = '\0';
-
+  const std::string self = BenchSelf();
   const std::vector<std::string> ours = {self, "--ours", shp};
   const std::vector<std::string> peer = {"ogrinfo", "-al", "-q", shp};
-  // Warm the cache, and check that both sides run.
-  if (BenchRun(ours).status != 0) {
-    std::fprintf(stderr, "our reading failed\n");
-    return 1;
-  }
-  if (BenchRun(peer).status != 0) {
-    std::fprintf(stderr, "ogrinfo failed\n");
-    return 1;
-  }
-  std::vector<BenchMeasure> a, b;
-  for (int i = 0; i < 3; i++) {
-    a.push_back(BenchRun(ours));
-    b.push_back(BenchRun(peer));
-  }
-  const BenchMeasure ma = Median(a), mb = Median(b);
+  BenchMeasure ma, mb;
+  if (self.empty() || !BenchWarmMedians(ours, peer, ma, mb)) return 1;
   struct stat st;
   stat(shp.c_str(), &st);
   std::printf("input: %d polygons of %d vertices, three attributes; .shp of %.1f MB\n", kObjects,

@@ -1,0 +1,43 @@
+// The input shared by the vector-format benchmarks: a WKT CSV (with its .csvt) of
+// polygons on a 1000-column grid of 100 m cells, each a clockwise ring of `vertices`
+// vertices (closed by a copy of the first) with a little deterministic jitter, and
+// three attributes: id Integer(10), name String(16) and value Real(12.3). ogr2ogr
+// turns it into the format each benchmark reads.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+inline bool BenchWriteWktPolygons(const std::string& csv, const std::string& csvt, int objects,
+                                  int vertices) {
+  std::ofstream out(csv, std::ios::binary);
+  out << "id,name,value,WKT\n";
+  std::ofstream types(csvt, std::ios::binary);
+  types << "\"Integer(10)\",\"String(16)\",\"Real(12.3)\",\"WKT\"\n";
+  std::string line;
+  char number[64];
+  uint32_t seed = 12345;
+  for (int i = 0; i < objects; i++) {
+    const double cx = 600000.0 + (i % 1000) * 100.0, cy = 6000000.0 + (i / 1000) * 100.0;
+    std::snprintf(number, sizeof(number), "%d,parcelle-%d,%.3f,\"POLYGON ((", i, i,
+                  (i % 9973) * 0.125);
+    line = number;
+    double first[2] = {0, 0};
+    for (int k = 0; k < vertices; k++) {
+      seed = seed * 1664525u + 1013904223u;
+      const double r = 30.0 + double(seed >> 24) / 16.0;
+      const double a = -2.0 * M_PI * k / vertices;  // clockwise, as outer rings are stored
+      const double x = cx + r * std::cos(a), y = cy + r * std::sin(a);
+      if (k == 0) first[0] = x, first[1] = y;
+      std::snprintf(number, sizeof(number), "%.3f %.3f,", x, y);
+      line += number;
+    }
+    std::snprintf(number, sizeof(number), "%.3f %.3f))\"\n", first[0], first[1]);
+    line += number;
+    out.write(line.data(), std::streamsize(line.size()));
+  }
+  return bool(out) && bool(types);
+}

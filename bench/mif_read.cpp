@@ -1,0 +1,99 @@
+// MIF/MID import and on-demand reading against GDAL's ogrinfo, on 1,000,000 polygons of
+// ten vertices (eleven points with the closing one) and three attributes (an integer, a
+// text and a real), written once by ogr2ogr from the benchmarks' WKT CSV and kept in
+// the work folder between runs.
+//
+// Two child processes are timed, warm cache (one untimed run each first), the median of
+// three runs each:
+//   - ours: this program with --ours: ImportMifMid, then LoadGeom, ReadAttributes and
+//     Unload of every object, then the base is cleared;
+//   - the peer: ogrinfo -al -q on the same file, its output to /dev/null.
+// It prints both wall times, both peak memories (from wait4) and the time ratio (peer /
+// ours, target at least 1).
+//
+// Usage: bench_mif_read [work folder]   (default /tmp/velmor_bench_mif)
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BenchProcess.h"
+#include "BenchWktCsv.h"
+#include "XGeoBase.h"
+#include "XGeoClass.h"
+#include "XGeoVector.h"
+#include "XMifMid.h"
+#include "XPath.h"
+
+namespace {
+
+constexpr int kObjects = 1000000;
+constexpr int kVertices = 10;
+
+bool MakeInput(const std::string& dir, const std::string& mif) {
+  const std::string csv = dir + "/polygons.csv", csvt = dir + "/polygons.csvt";
+  if (!BenchWriteWktPolygons(csv, csvt, kObjects, kVertices)) return false;
+  std::printf("writing the %d polygons with ogr2ogr...\n", kObjects);
+  std::fflush(stdout);
+  const BenchMeasure m = BenchRun({"ogr2ogr", "-f", "MapInfo File", "-dsco", "FORMAT=MIF", mif, csv,
+                                   "-nln", "polygons", "-oo", "GEOM_POSSIBLE_NAMES=WKT", "-oo",
+                                   "KEEP_GEOM_COLUMNS=NO", "-nlt", "POLYGON"});
+  std::remove(csv.c_str());
+  std::remove(csvt.c_str());
+  return m.status == 0 && BenchFileExists(mif);
+}
+
+// The measured work of our side, in the child process: 0 when every object loaded and
+// read its attributes.
+int Ours(const char* path) {
+  XPathSeparator = '/';
+  XGeoBase base;
+  XGeoClass* cls = ImportMifMid(&base, path);
+  if (!cls || cls->Objects.size() != size_t(kObjects)) return 2;
+  std::vector<std::string> list;
+  size_t failures = 0;
+  volatile double sum = 0;
+  for (XGeoVector* o : cls->Objects) {
+    if (!o->LoadGeom())
+      failures++;
+    else
+      sum = sum + o->Pts()[0];
+    if (!o->ReadAttributes(list) || list.size() != 6) failures++;
+    o->Unload();
+  }
+  base.Clear();
+  return failures == 0 ? 0 : 3;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--ours") == 0) return Ours(argv[2]);
+
+  const std::string dir = argc > 1 ? argv[1] : "/tmp/velmor_bench_mif";
+  ::mkdir(dir.c_str(), 0700);
+  const std::string mif = dir + "/polygons.mif";
+  if ((!BenchFileExists(mif) || !BenchFileExists(dir + "/polygons.mid")) && !MakeInput(dir, mif)) {
+    std::fprintf(stderr, "cannot write the input with ogr2ogr\n");
+    return 1;
+  }
+  const std::string self = BenchSelf();
+  const std::vector<std::string> ours = {self, "--ours", mif};
+  const std::vector<std::string> peer = {"ogrinfo", "-al", "-q", mif};
+  BenchMeasure ma, mb;
+  if (self.empty() || !BenchWarmMedians(ours, peer, ma, mb)) return 1;
+  struct stat st;
+  stat(mif.c_str(), &st);
+  std::printf("input: %d polygons of %d vertices, three attributes; .mif of %.1f MB\n", kObjects,
+              kVertices, double(st.st_size) / 1e6);
+  std::printf("ours (import, load, attributes, unload):  %7.3f s  peak %7.1f MB\n", ma.seconds,
+              ma.peakKb / 1024.);
+  std::printf("ogrinfo -al -q:                           %7.3f s  peak %7.1f MB\n", mb.seconds,
+              mb.peakKb / 1024.);
+  std::printf("time ratio (ogrinfo / ours, target >= 1):   %.2f\n", mb.seconds / ma.seconds);
+  std::printf("memory ratio (ours / ogrinfo):             %.2f\n",
+              double(ma.peakKb) / double(mb.peakKb));
+  return 0;
+}
