@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "BenchProcess.h"
+#include "BenchVectorRead.h"
 #include "BenchWktCsv.h"
 #include "XGeoBase.h"
 #include "XGeoClass.h"
@@ -59,21 +60,7 @@ bool MakeInput(const std::string& dir, const std::string& shp) {
 // read its attributes.
 int Ours(const char* path) {
   XGeoBase base;
-  XGeoClass* cls = ImportShapefile(&base, path);
-  if (!cls || cls->Objects.size() != size_t(kObjects)) return 2;
-  std::vector<std::string> list;
-  size_t failures = 0;
-  volatile double sum = 0;
-  for (XGeoVector* o : cls->Objects) {
-    if (!o->LoadGeom())
-      failures++;
-    else
-      sum = sum + o->Pts()[0];
-    if (!o->ReadAttributes(list) || list.size() != 6) failures++;
-    o->Unload();
-  }
-  base.Clear();
-  return failures == 0 ? 0 : 3;
+  return BenchReadEveryObject(base, ImportShapefile(&base, path), kObjects, 3);
 }
 
 }  // namespace
@@ -93,17 +80,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> peer = {"ogrinfo", "-al", "-q", shp};
   BenchMeasure ma, mb;
   if (self.empty() || !BenchWarmMedians(ours, peer, ma, mb)) return 1;
-  struct stat st;
-  stat(shp.c_str(), &st);
-  std::printf("input: %d polygons of %d vertices, three attributes; .shp of %.1f MB\n", kObjects,
-              kVertices, double(st.st_size) / 1e6);
-  std::printf("ours (import, load, attributes, unload):  %7.3f s  peak %7.1f MB\n", ma.seconds,
-              ma.peakKb / 1024.);
-  std::printf("ogrinfo -al -q:                           %7.3f s  peak %7.1f MB\n", mb.seconds,
-              mb.peakKb / 1024.);
-  std::printf("time ratio (ogrinfo / ours, target >= 2):   %.2f\n", mb.seconds / ma.seconds);
-  std::printf("memory ratio (ours / ogrinfo, target < 1): %.2f\n",
-              double(ma.peakKb) / double(mb.peakKb));
+  BenchPrintReadComparison(kObjects, kVertices, shp, ma, mb, 2, 1);
   std::printf(
       "peak bytes per object (ours): %.0f; each polygon object holds %zu bytes (frame, counts, row,\n"
       "  offset and the base fields) plus one list entry in its source and one in its class;\n"

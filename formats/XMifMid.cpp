@@ -7,10 +7,10 @@
 #include <limits>
 
 #include "XError.h"
+#include "XFileImport.h"
 #include "XGeoBase.h"
 #include "XGeoClass.h"
 #include "XGeoSchema.h"
-#include "XFileImport.h"
 #include "XMifMidKeyword.h"
 #include "XMifMidVector.h"
 #include "XPath.h"

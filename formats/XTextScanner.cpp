@@ -103,7 +103,9 @@ bool XTextScanner::Fill(uint64_t position) {
   const std::streamsize got = m_Source->sgetn(m_Buffer.data(), std::streamsize(m_Chunk));
   m_Len = got > 0 ? size_t(got) : 0;
   m_SourcePos += m_Len;
-  m_Chunk = std::min(m_Chunk * 2, m_Limit);
+  // Only a full refill says that more is likely to follow; the end of a small file
+  // never grows the window.
+  if (m_Len == m_Chunk) m_Chunk = std::min(m_Chunk * 2, m_Limit);
   return m_Len > 0;
 }
 

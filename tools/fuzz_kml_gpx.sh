@@ -15,20 +15,12 @@ case "$target" in
   gpx) entry=FuzzGpx ;;
   *) echo "unknown target: $target" >&2; exit 2 ;;
 esac
-cxx=${CXX:-clang++-14}
-if ! command -v "$cxx" >/dev/null; then
-  echo "$cxx is missing (apt-get install clang-14 libclang-rt-14-dev)" >&2
-  exit 1
-fi
+source "$top/tools/fuzz_formats.sh"
 
 out="$top/build-fuzz-kml-gpx"
 mkdir -p "$out/$target/corpus" "$out/$target/crashes"
 binary="$out/fuzz_$target"
-"$cxx" -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -DVELMOR_FUZZ_TARGET="$entry" -I"$top/core" -I"$top/geodesy" -I"$top/formats" \
-  -I"$top/tests/formats" "$top"/core/X*.cpp "$top"/geodesy/X*.cpp "$top"/formats/X*.cpp \
-  "$top/tests/formats/ShapefileFuzzTargets.cpp" "$top/tests/formats/KmlGpxFuzzTargets.cpp" \
-  "$top/tests/formats/fuzz/fuzz_target.cpp" -o "$binary"
+fuzz_formats_build "$entry" "$binary"
 
 # Seeds: one small document of each kind, and the caller's files.
 corpus="$out/$target/corpus"
@@ -56,8 +48,4 @@ GPX
   fi
 fi
 
-# The allocation limit is what a small input could justify, with room for the readers'
-# buffers; a slower input than a second counts as a failure.
-cd "$out/$target"
-"$binary" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -malloc_limit_mb=64 \
-  -max_len=65536 -artifact_prefix="$out/$target/crashes/" corpus
+fuzz_formats_run "$binary" "$out/$target" "$seconds"

@@ -13,16 +13,29 @@ class XMifMid;
 
 namespace ftest {
 
-// A temporary folder for the pairs, and '/' as the path separator, as the program
-// sets it from its start.
+// A temporary folder for the pairs.
 class MifMidFixture : public ::testing::Test {
  protected:
-  void SetUp() override;
-  void TearDown() override;
-
   vtest::TempDir m_Dir;
-  char m_Saved = '\\';
 };
+
+// A .mif holding every kind of object (point, line, polyline, two sections, region
+// with a center, arc, ellipse, rectangle, rounded rectangle, text with a doubled quote,
+// multipoint, none, collection) with style clauses, a ";" delimiter and a "Neutral"
+// character set: thirteen objects that take a row.
+extern const char* const kMifEveryKind;
+// The object section of eight objects of every kind that takes a row (point, arc,
+// none, text, collection of a region and a polyline, region, multipoint, point): five
+// objects are read, with rows 0, 4, 4, 5 and 7.
+extern const char* const kMifEightObjects;
+// Eight .mid rows "row i",i for the columns name Char(20), n Integer.
+std::string MifEightRows();
+
+// A WKT CSV and its .csvt for ogr2ogr: a point, lines of 2 and 3 points, a null
+// geometry third, a two-part multiline and a polygon with a hole; the columns
+// String(40), Integer, Real(10.2) and Date; the first value is Caf\xE9, "Le Port".
+extern const char* const kMifGdalCsv;
+extern const char* const kMifGdalCsvt;
 
 // A .mif header: version 300, the delimiter clause when given, the column lines
 // ("name Char(20)", ...) and DATA.

@@ -3,8 +3,6 @@
 // Lambert 93 to WGS 84 conversion checked against PROJ and read back by GDAL.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,7 +14,6 @@
 #include "XGeodConverter.h"
 #include "XLambert.h"
 #include "XMifMid.h"
-#include "XPath.h"
 
 using ftest::MifHeader;
 using ftest::WriteMifPair;
@@ -36,35 +33,6 @@ class ShiftConverter : public XGeodConverter {
     return x != 666;
   }
 };
-
-const char* const kEveryKind =
-    "Version 450\n"
-    "Charset \"Neutral\"\n"
-    "Delimiter \";\"\n"
-    "CoordSys Earth Projection 1, 104\n"
-    "Columns 2\n"
-    "  name Char(20)\n"
-    "  value Decimal (10,2)\n"
-    "Index 1\n"
-    "Data\n"
-    "\n"
-    "Point 1 2\n"
-    "    Symbol (35,0,12)\n"
-    "Line 0 0 1 1\n"
-    "    Pen (1,2,0)\n"
-    "Pline 3\n1 2\n3 4\n5 6\n"
-    "PLINE MULTIPLE 2\n  2\n0 0\n1 1\n  1\n2 2\n"
-    "Region 1\n  4\n0 0\n0 1\n1 1\n0 0\n"
-    "    Brush (2,16777215,16777215)\n"
-    "    Center 0.5 0.5\n"
-    "Arc 0 0 10 10\n    0 90\n"
-    "Ellipse 0 0 4 2\n"
-    "Rect 1 1 2 2\n"
-    "Roundrect 1 1 3 3\n    0.5\n"
-    "Text\n    \"Say \"\"hi\"\", then go\"\n    1 1 5 2\n    Font (\"Arial\",0,12,0)\n"
-    "Multipoint 3\n 20 20\n 21 21\n 22 22\n"
-    "NONE\n"
-    "Collection 2\n  Region 1\n    3\n0 0\n0 1\n0 0\n  Pline 2\n2 2\n3 3\n";
 
 const char* const kEveryKindConverted =
     "POINT 1001.000 2002.000\n"
@@ -91,7 +59,7 @@ const char* const kEveryKindConverted =
 using MifMidConvertTest = ftest::MifMidFixture;
 
 TEST_F(MifMidConvertTest, EveryCoordinateMovesAndTheRestIsCopied) {
-  const std::string source = WriteMifPair(m_Dir.Path(), "kinds", kEveryKind, nullptr);
+  const std::string source = WriteMifPair(m_Dir.Path(), "kinds", ftest::kMifEveryKind, nullptr);
   const std::string target = m_Dir.File("out.mif");
   ShiftConverter shift(6);
   XMifMid map;
@@ -221,34 +189,29 @@ TEST_F(MifMidConvertTest, Lambert93ToDegreesMatchesProjAndReadsInGdal) {
     }
     return v;
   };
-  std::string input, headBefore, headAfter;
+  std::string headBefore, headAfter;
   std::vector<std::vector<double>> sourcePoints;
+  std::vector<std::pair<double, double>> all;
   for (const std::string& line : before) {
     sourcePoints.push_back(points(line, headBefore));
-    for (size_t i = 0; i < sourcePoints.back().size(); i += 2) {
-      char buffer[80];
-      std::snprintf(buffer, sizeof buffer, "%.4f %.4f\n", sourcePoints.back()[i],
-                    sourcePoints.back()[i + 1]);
-      input += buffer;
-    }
+    for (size_t i = 0; i < sourcePoints.back().size(); i += 2)
+      all.emplace_back(sourcePoints.back()[i], sourcePoints.back()[i + 1]);
   }
-  // The target CRS as one argument without its '+' signs, which cs2cs would otherwise
-  // take for the old syntax.
-  const vtest::ProgramResult proj =
-      vtest::RunProgram({"cs2cs", "-f", "%.10f", "EPSG:2154", "proj=longlat datum=WGS84"}, input);
-  ASSERT_EQ(proj.status, 0) << proj.err;
-  std::istringstream projOut(proj.out);
+  // The target as one argument without its '+' signs, which cs2cs would take for its
+  // older syntax.
+  const std::vector<std::pair<double, double>> proj =
+      ftest::Cs2cs("EPSG:2154", "proj=longlat datum=WGS84", all);
+  ASSERT_EQ(proj.size(), all.size());
+  size_t k = 0;
   for (size_t f = 0; f < before.size(); f++) {
     SCOPED_TRACE(after[f]);
     const std::vector<double> converted = points(after[f], headAfter);
     points(before[f], headBefore);
     EXPECT_EQ(headAfter, headBefore) << "same feature, kind and part starts";
     ASSERT_EQ(converted.size(), sourcePoints[f].size());
-    for (size_t i = 0; i < converted.size(); i += 2) {
-      double lon = 0, lat = 0, z = 0;
-      projOut >> lon >> lat >> z;
-      EXPECT_NEAR(converted[i], lon, 1e-8);
-      EXPECT_NEAR(converted[i + 1], lat, 1e-8);
+    for (size_t i = 0; i < converted.size(); i += 2, k++) {
+      EXPECT_NEAR(converted[i], proj[k].first, 1e-8);
+      EXPECT_NEAR(converted[i + 1], proj[k].second, 1e-8);
     }
   }
 }

@@ -21,7 +21,6 @@
 #include "XGeoClass.h"
 #include "XGeoLayer.h"
 #include "XMifMidVector.h"
-#include "XPath.h"
 
 using ftest::DumpMifObjects;
 using ftest::MifHeader;
@@ -175,27 +174,10 @@ TEST_F(MifMidTest, HeadersThatEndBeforeDataFail) {
 //-----------------------------------------------------------------------------
 // Rows
 //-----------------------------------------------------------------------------
-// Eight objects of every kind that takes a row; five of them are read.
-const char* const kEightObjects =
-    "Point 1 2\n    Symbol (35,0,12)\n"
-    "Arc 0 0 10 10\n    0 90\n    Pen (1,2,0)\n"
-    "NONE\n"
-    "Text\n    \"Hello\"\n    1 1 5 2\n    Font (\"Arial\",0,12,0)\n"
-    "Collection 2\n  Region 1\n    4\n0 0\n0 1\n1 1\n0 0\n  Pline 2\n2 2\n3 3\n"
-    "Region 1\n  4\n10 10\n10 11\n11 11\n10 10\n"
-    "Multipoint 3\n 20 20\n 21 21\n 22 22\n"
-    "Point 7 8\n";
-
-std::string EightRows() {
-  std::string mid;
-  for (int i = 0; i < 8; i++)
-    mid += "\"row " + std::to_string(i) + "\"," + std::to_string(i) + "\n";
-  return mid;
-}
-
 TEST_F(MifMidTest, EveryObjectTakesItsRowAndCollectionPartsShareOne) {
   const std::string path =
-      WriteMifPair(m_Dir.Path(), "rows", MifHeader(kColumns) + kEightObjects, EightRows().c_str());
+      WriteMifPair(m_Dir.Path(), "rows", MifHeader(kColumns) + ftest::kMifEightObjects,
+                   ftest::MifEightRows().c_str());
   XMifMid source;
   ASSERT_TRUE(source.Read(path.c_str()));
   EXPECT_EQ(DumpMifObjects(source),
@@ -266,8 +248,8 @@ TEST_F(MifMidTest, RowsReadForwardAndGoBackOnlyForAnEarlierRow) {
   // only when the reader goes back to it.
   std::string mid;
   for (int i = 0; i < 8; i++) mid += "r" + std::to_string(i) + "," + std::string(40000, 'x') + "\n";
-  const std::string path =
-      WriteMifPair(m_Dir.Path(), "counted", MifHeader(kColumns) + kEightObjects, mid.c_str());
+  const std::string path = WriteMifPair(m_Dir.Path(), "counted",
+                                        MifHeader(kColumns) + ftest::kMifEightObjects, mid.c_str());
   CountingMifMid source;
   ASSERT_TRUE(source.Read(path.c_str()));
   std::vector<std::string> row;
@@ -470,16 +452,8 @@ TEST_F(MifMidTest, ImportMakesTheClassOfTheFileInTheLayerOfItsFolder) {
 TEST_F(MifMidTest, PairsWrittenByGdalReadAsGdalReadsThem) {
   VTEST_REQUIRE_TOOL("ogr2ogr");
   if (!ftest::HavePythonGdal()) GTEST_SKIP() << "python3-gdal absent";
-  const std::string csv =
-      "name,count,value,day,WKT\n"
-      "\"Caf\xC3\xA9, \"\"Le Port\"\"\",12,3.25,2024-01-15,\"POINT (1 2)\"\n"
-      "Lyon,7,1.5,2023-12-31,\"LINESTRING (0 0,1 1)\"\n"
-      "Nice,-4,12345.67,2020-02-29,\n"
-      "Brest,0,-0.12,1999-07-04,\"LINESTRING (5 5,6 7,8 9.5)\"\n"
-      "Rennes,3,2,2000-01-01,\"MULTILINESTRING ((0 0,1 1),(2 2,3 3,4 4))\"\n"
-      "Nantes,5,7.5,2001-02-03,\"POLYGON ((0 0,0 10,10 10,10 0,0 0),(2 2,4 2,4 4,2 4,2 2))\"\n";
-  const std::string csvt = "\"String(40)\",\"Integer\",\"Real(10.2)\",\"Date\",\"WKT\"\n";
-  const std::string path = ftest::OgrMifFromCsv(m_Dir.Path(), "gdal", csv, csvt);
+  const std::string path =
+      ftest::OgrMifFromCsv(m_Dir.Path(), "gdal", ftest::kMifGdalCsv, ftest::kMifGdalCsvt);
   ASSERT_FALSE(path.empty());
 
   XGeoBase base;
