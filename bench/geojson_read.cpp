@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "BenchProcess.h"
+#include "BenchVectorRead.h"
 #include "XGeoBase.h"
 #include "XGeoClass.h"
 #include "XGeoJson.h"
@@ -76,32 +77,12 @@ bool MakeInput(const std::string& dir, const std::string& json) {
   return m.status == 0 && BenchFileExists(json);
 }
 
-BenchMeasure Median(std::vector<BenchMeasure> runs) {
-  std::sort(runs.begin(), runs.end(),
-            [](const BenchMeasure& a, const BenchMeasure& b) { return a.seconds < b.seconds; });
-  return runs[runs.size() / 2];
-}
-
 // The measured work of our side, in the child process: 0 when every object loaded and
 // read its attributes.
 int Ours(const char* path) {
   XGeoPref::ProjDefault = ProjLambert93;
   XGeoBase base;
-  XGeoClass* cls = ImportGeoJson(&base, path);
-  if (!cls || cls->Objects.size() != size_t(kObjects)) return 2;
-  std::vector<std::string> list;
-  size_t failures = 0;
-  volatile double sum = 0;
-  for (XGeoVector* o : cls->Objects) {
-    if (!o->LoadGeom())
-      failures++;
-    else
-      sum = sum + o->Pts()[0];
-    if (!o->ReadAttributes(list) || list.size() != 6) failures++;
-    o->Unload();
-  }
-  base.Clear();
-  return failures == 0 ? 0 : 3;
+  return BenchReadEveryObject(base, ImportGeoJson(&base, path), kObjects, 3);
 }
 
 }  // namespace
@@ -116,29 +97,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot write the input with ogr2ogr\n");
     return 1;
   }
-  char self[4096];
-  const ssize_t len = readlink("/proc/self/exe", self, sizeof(self) - 1);
-  if (len <= 0) return 1;
-  self[len] = '\0';
-
+  const std::string self = BenchSelf();
   const std::vector<std::string> ours = {self, "--ours", json};
   const std::vector<std::string> peer = {"ogrinfo", "-al", "-q", json};
-  // Warm the cache, and check that both sides run.
-  const BenchMeasure check = BenchRun(ours);
-  if (check.status != 0) {
-    std::fprintf(stderr, "our reading failed (%d)\n", check.status);
-    return 1;
-  }
-  if (BenchRun(peer).status != 0) {
-    std::fprintf(stderr, "ogrinfo failed\n");
-    return 1;
-  }
-  std::vector<BenchMeasure> a, b;
-  for (int i = 0; i < 3; i++) {
-    a.push_back(BenchRun(ours));
-    b.push_back(BenchRun(peer));
-  }
-  const BenchMeasure ma = Median(a), mb = Median(b);
+  BenchMeasure ma, mb;
+  if (self.empty() || !BenchWarmMedians(ours, peer, ma, mb)) return 1;
   struct stat st;
   stat(json.c_str(), &st);
   std::printf("input: %d polygons of %d vertices in degrees, three attributes; %.1f MB\n", kObjects,
