@@ -1,5 +1,6 @@
 #include "XJpeg2000Image.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -105,13 +106,14 @@ bool XJpeg2000Image::GeorefFromGmlJp2(const std::string& xml, uint32_t width, ui
   return true;
 }
 
-XJpeg2000Image::XJpeg2000Image(const std::string& path) {
+XJpeg2000Image::XJpeg2000Image(const std::string& path)
+    : m_Cache(XBlockCache::Shared()), m_nKey(m_Cache.NewReader()) {
   Xmin = Ymax = Gsd = 0.;
   try {
     m_Log = std::make_unique<XJ2kMessageLog>();
     XJ2kReaderSettings settings;
     settings.strict = true;
-    settings.threads = 0;  // every core
+    settings.threads = m_Cache.DecodeThreads();
     settings.sink = m_Log.get();
     m_Reader = std::make_unique<XJ2kRegionReader>(settings);
   } catch (const std::bad_alloc&) {
@@ -127,11 +129,77 @@ XJpeg2000Image::XJpeg2000Image(const std::string& path) {
   NbBits = 8;
   NbSample = uint16_t(m_Reader->Samples());
   m_nPrecision = m_Reader->Precision();
+  m_bTiled = m_Reader->Tiles() > 1;
   m_bOpened = true;
   ReadMetadata();
 }
 
-XJpeg2000Image::~XJpeg2000Image() = default;
+XJpeg2000Image::~XJpeg2000Image() { m_Cache.Forget(m_nKey); }
+
+uint32_t XJpeg2000Image::BlockHeight() {
+  if (!m_bOpened || Height == 0) return 1;
+  if (m_bTiled) return std::clamp<uint32_t>(m_Reader->Codestream().size.tdy, 1, Height);
+  const uint64_t rowBytes = uint64_t(Width) * (NbSample ? NbSample : 1);
+  return uint32_t(std::clamp<uint64_t>((uint64_t(4) << 20) / rowBytes, 16, Height));
+}
+
+bool XJpeg2000Image::ReadTiles(uint32_t r, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                               uint8_t* out, bool floats) {
+  const size_t pixelBytes = size_t(NbSample) * (floats ? sizeof(float) : 1);
+  const XJ2kSize& size = m_Reader->Codestream().size;
+  const uint32_t across = size.TilesAcross(), down = size.TilesDown();
+  const uint64_t x1 = uint64_t(x) + w, y1 = uint64_t(y) + h;
+  for (uint32_t tr = 0; tr < down; tr++) {
+    uint32_t rx = 0, ry = 0, rw = 0, rh = 0;
+    if (!m_Reader->TileRect(r, tr * across, &rx, &ry, &rw, &rh)) continue;
+    if (ry >= y1 || uint64_t(ry) + rh <= y) continue;
+    for (uint32_t tc = 0; tc < across; tc++) {
+      const uint32_t t = tr * across + tc;
+      uint32_t tx = 0, ty = 0, tw = 0, th = 0;
+      if (!m_Reader->TileRect(r, t, &tx, &ty, &tw, &th)) continue;
+      if (tx >= x1 || uint64_t(tx) + tw <= x) continue;
+      const XBlockKey key{m_nKey, r * 2 + (floats ? 1 : 0), t};
+      XBlockRef tile = m_Cache.Get(key, [&]() -> std::shared_ptr<XBlock> {
+        std::shared_ptr<XBlock> block = XNewBlock(uint64_t(tw) * th * pixelBytes);
+        if (!block) return nullptr;
+        XJ2kError err;
+        const bool ok =
+            floats ? m_Reader->ReadTileFloat(r, t, reinterpret_cast<float*>(block->Data()), err)
+                   : m_Reader->ReadTileDisplay(r, t, block->Data(), err);
+        if (ok) return block;
+        m_Log->Message(XJ2kMessageKind::Error, err.text);
+        return nullptr;
+      });
+      if (!tile) return false;
+      // The rows and columns of the tile inside the window.
+      const uint32_t c0 = std::max(tx, x), c1 = uint32_t(std::min<uint64_t>(uint64_t(tx) + tw, x1));
+      const uint32_t r0 = std::max(ty, y), r1 = uint32_t(std::min<uint64_t>(uint64_t(ty) + th, y1));
+      for (uint32_t row = r0; row < r1; row++)
+        std::memcpy(out + ((size_t(row) - y) * w + (c0 - x)) * pixelBytes,
+                    tile->Data() + ((size_t(row) - ty) * tw + (c0 - tx)) * pixelBytes,
+                    size_t(c1 - c0) * pixelBytes);
+    }
+  }
+  return true;
+}
+
+bool XJpeg2000Image::ReadLevel(uint32_t r, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                               void* out, bool floats) {
+  if (!m_bTiled) {
+    XJ2kError err;
+    const bool ok = floats ? m_Reader->ReadFloat(r, x, y, w, h, static_cast<float*>(out), err)
+                           : m_Reader->ReadDisplay(r, x, y, w, h, static_cast<uint8_t*>(out), err);
+    if (!ok) m_Log->Message(XJ2kMessageKind::Error, err.text);
+    return ok;
+  }
+  // White (or 0) past the level's edge, as the region reads give.
+  const size_t n = size_t(w) * h * NbSample;
+  if (floats)
+    std::fill(static_cast<float*>(out), static_cast<float*>(out) + n, 0.f);
+  else
+    std::memset(out, 255, n);
+  return ReadTiles(r, x, y, w, h, static_cast<uint8_t*>(out), floats);
+}
 
 std::string XJpeg2000Image::Messages() const {
   std::string text;
@@ -218,19 +286,13 @@ bool XJpeg2000Image::ReadRegion(uint32_t x, uint32_t y, uint32_t w, uint32_t h, 
   if (outW == 0 || outH == 0) return true;
   bool exact = false;
   uint32_t r = LevelOf(factor, &exact);
-  XJ2kError err;
-  bool ok = false;
-  if (exact && outW == w >> r && outH == h >> r) {
-    ok = m_Reader->ReadDisplay(r, x >> r, y >> r, outW, outH, area, err);
-  } else {
-    uint32_t sw = std::max<uint32_t>(w >> r, 1), sh = std::max<uint32_t>(h >> r, 1);
-    std::unique_ptr<uint8_t[]> level(AllocArea(sw, sh));
-    if (!level) return false;
-    ok = m_Reader->ReadDisplay(r, x >> r, y >> r, sw, sh, level.get(), err);
-    if (ok) ResampleNearest(level.get(), area, sw, sh, outW, outH, NbSample);
-  }
-  if (!ok) m_Log->Message(XJ2kMessageKind::Error, err.text);
-  return ok;
+  if (exact && outW == w >> r && outH == h >> r)
+    return ReadLevel(r, x >> r, y >> r, outW, outH, area, false);
+  uint32_t sw = std::max<uint32_t>(w >> r, 1), sh = std::max<uint32_t>(h >> r, 1);
+  std::unique_ptr<uint8_t[]> level(AllocArea(sw, sh));
+  if (!level || !ReadLevel(r, x >> r, y >> r, sw, sh, level.get(), false)) return false;
+  ResampleNearest(level.get(), area, sw, sh, outW, outH, NbSample);
+  return true;
 }
 
 bool XJpeg2000Image::GetArea(XFile*, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
@@ -260,19 +322,11 @@ bool XJpeg2000Image::GetFloatArea(XFile* file, uint32_t x, uint32_t y, uint32_t 
   if (ow == 0 || oh == 0) return true;
   bool exact = false;
   uint32_t r = LevelOf(factor, &exact);
-  XJ2kError err;
-  bool ok = false;
-  if (exact && ow == w >> r && oh == h >> r) {
-    ok = m_Reader->ReadFloat(r, x >> r, y >> r, ow, oh, out, err);
-  } else {
-    uint32_t sw = std::max<uint32_t>(w >> r, 1), sh = std::max<uint32_t>(h >> r, 1);
-    std::unique_ptr<float[]> level(new (std::nothrow) float[size_t(sw) * sh * n]);
-    if (!level) return false;
-    ok = m_Reader->ReadFloat(r, x >> r, y >> r, sw, sh, level.get(), err);
-    if (ok)
-      ResampleNearest(reinterpret_cast<const uint8_t*>(level.get()),
-                      reinterpret_cast<uint8_t*>(out), sw, sh, ow, oh, 4 * n);
-  }
-  if (!ok) m_Log->Message(XJ2kMessageKind::Error, err.text);
-  return ok;
+  if (exact && ow == w >> r && oh == h >> r) return ReadLevel(r, x >> r, y >> r, ow, oh, out, true);
+  uint32_t sw = std::max<uint32_t>(w >> r, 1), sh = std::max<uint32_t>(h >> r, 1);
+  std::unique_ptr<float[]> level(new (std::nothrow) float[size_t(sw) * sh * n]);
+  if (!level || !ReadLevel(r, x >> r, y >> r, sw, sh, level.get(), true)) return false;
+  ResampleNearest(reinterpret_cast<const uint8_t*>(level.get()), reinterpret_cast<uint8_t*>(out),
+                  sw, sh, ow, oh, 4 * n);
+  return true;
 }

@@ -8,6 +8,11 @@
 // box, the GMLJP2 form under the "gml.data" label, and an embedded GeoTIFF (GeoJP2)
 // in the "uuid" box of its own UUID, which wins over the others. Gsd 0 means none.
 // The XFile arguments are not used: the layer reads the file itself.
+//
+// Tiled files are read tile by tile at the level asked: decoded tiles go to the shared
+// block cache under the image's key, so that windows, rows and statistics decode each
+// tile once, and the one decoder of the file serves every tile. Files of one tile are
+// read by regions. The decoder's thread count is the cache's setting.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +20,7 @@
 #include <string>
 
 #include "XBaseImage.h"
+#include "XBlockCache.h"
 
 class XJ2kRegionReader;
 class XJ2kMessageLog;
@@ -26,6 +32,8 @@ class XJpeg2000Image : public XBaseImage {
 
   bool IsOpened() const { return m_bOpened; }
   std::string Format() override { return "JP2"; }
+  // The tile height of a tiled file; else a band of rows of about 4 MB.
+  uint32_t BlockHeight() override;
   std::string XmlMetadata() override { return m_strMetadata; }
   bool GetArea(XFile* file, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* area) override;
   // Not offered: the layer decodes regions, not rows.
@@ -45,8 +53,10 @@ class XJpeg2000Image : public XBaseImage {
                           uint32_t factor, uint32_t outW, uint32_t outH);
 
   uint32_t Precision() const { return m_nPrecision; }
-  // What the decoder reported while opening and reading.
+  // What the decoder reported while opening and reading (the last texts).
   std::string Messages() const;
+  // The image's key in the block cache.
+  uint64_t CacheKey() const { return m_nKey; }
 
   // Georeference of an XML text in the older GML form (root JPEG2000_GeoLocation)
   // for an image of width x height pixels; false when the text holds none or the
@@ -61,8 +71,17 @@ class XJpeg2000Image : public XBaseImage {
   // The level that serves a factor; `exact` tells whether it is the factor itself.
   uint32_t LevelOf(uint32_t factor, bool* exact) const;
   void ReadMetadata();
+  // w x h pixels at (x, y) of level r, display bytes or floats, white or 0 past the
+  // level's edge: from the cached tiles of a tiled file, else decoded as a region.
+  bool ReadLevel(uint32_t r, uint32_t x, uint32_t y, uint32_t w, uint32_t h, void* out,
+                 bool floats);
+  bool ReadTiles(uint32_t r, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* out,
+                 bool floats);
 
   bool m_bOpened = false;
+  bool m_bTiled = false;
+  XBlockCache& m_Cache;
+  uint64_t m_nKey = 0;
   std::unique_ptr<XJ2kMessageLog> m_Log;
   std::unique_ptr<XJ2kRegionReader> m_Reader;
   std::string m_strMetadata;

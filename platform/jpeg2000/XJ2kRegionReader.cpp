@@ -75,11 +75,13 @@ void XJ2kMessageLog::Message(XJ2kMessageKind kind, const std::string& text) {
   if (kind == XJ2kMessageKind::Info) return;
   std::lock_guard<std::mutex> lock(mutex_);
   texts_.push_back(text);
+  // A file read for hours with a damaged tile must not grow its log for ever.
+  while (texts_.size() > kKept) texts_.pop_front();
 }
 
 std::vector<std::string> XJ2kMessageLog::Texts() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return texts_;
+  return std::vector<std::string>(texts_.begin(), texts_.end());
 }
 
 void XJ2kMessageLog::Clear() {
@@ -189,6 +191,7 @@ bool XJ2kRegionReader::Open(const std::string& path, XJ2kError& err) {
   std::lock_guard<std::mutex> lock(mutex_);
   open_ = false;
   cached_.reset();
+  tiles_.reset();
   if (!file_.Open(path))
     return err.Set("Unable to open the file \"" + path + "\".", kJp2ErrorLeadIn);
   try {
@@ -215,7 +218,12 @@ bool XJ2kRegionReader::Open(const std::string& path, XJ2kError& err) {
     codec->range.length = header_.codestreamLength;
     codec->sink = settings_.sink;
     if (!codec->Open(settings_, err)) return false;
-    if (s.TilesAcross() * uint64_t(s.TilesDown()) == 1) cached_ = std::move(codec);
+    // The decoder that read the header serves the next reads: regions of a file of
+    // one tile, single tiles of a tiled file.
+    if (s.TilesAcross() * uint64_t(s.TilesDown()) == 1)
+      cached_ = std::move(codec);
+    else
+      tiles_ = std::move(codec);
   } catch (const std::bad_alloc&) {
     return err.Set("Not enough memory to open the file.");
   }
@@ -325,19 +333,45 @@ bool XJ2kRegionReader::BuildChannels(XJ2kError& err) {
 // position of every output column and row in each component.
 template <typename Sink>
 bool XJ2kRegionReader::Decode(uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
-                              Sink& sink, XJ2kError& err) {
+                              int64_t tile, Sink& sink, XJ2kError& err) {
   std::lock_guard<std::mutex> lock(mutex_);
   try {
-    return DecodeLocked(level, x, y, w, h, sink, err);
+    return DecodeLocked(level, x, y, w, h, tile, sink, err);
   } catch (const std::bad_alloc&) {
     cached_.reset();
+    tiles_.reset();
     return err.Set("Not enough memory to decode the area.");
   }
 }
 
+XJ2kRegionReader::Codec* XJ2kRegionReader::CodecFor(uint32_t level, bool tile,
+                                                    std::unique_ptr<Codec>& own, XJ2kError& err) {
+  const XJ2kSize& s = info_.size;
+  const bool oneTile = s.TilesAcross() * uint64_t(s.TilesDown()) == 1;
+  if (tile && tiles_) return tiles_.get();
+  if (!tile && oneTile && cached_ && cached_->level == level) return cached_.get();
+  own = std::make_unique<Codec>();
+  own->range.src = &file_;
+  own->range.begin = header_.codestreamOffset;
+  own->range.length = header_.codestreamLength;
+  // The tile decoder is opened at full resolution; each tile read sets its level.
+  own->level = tile ? 0 : level;
+  own->sink = settings_.sink;
+  if (!own->Open(settings_, err)) return nullptr;
+  if (tile) {
+    tiles_ = std::move(own);
+    return tiles_.get();
+  }
+  if (oneTile) {
+    cached_ = std::move(own);
+    return cached_.get();
+  }
+  return own.get();
+}
+
 template <typename Sink>
 bool XJ2kRegionReader::DecodeLocked(uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
-                                    Sink& sink, XJ2kError& err) {
+                                    int64_t tile, Sink& sink, XJ2kError& err) {
   if (!open_) return err.Set("No file is open.");
   if (level > levels_)
     return err.Set("The code-stream has no resolution level " + std::to_string(level) + ".");
@@ -352,29 +386,20 @@ bool XJ2kRegionReader::DecodeLocked(uint32_t level, uint32_t x, uint32_t y, uint
   uint64_t ry1 = std::min<uint64_t>((uint64_t(v0) + ih) << level, s.y1);
 
   std::unique_ptr<Codec> own;
-  Codec* codec = nullptr;
-  bool oneTile = s.TilesAcross() * uint64_t(s.TilesDown()) == 1;
-  if (oneTile && cached_ && cached_->level == level) {
-    codec = cached_.get();
-  } else {
-    own = std::make_unique<Codec>();
-    own->range.src = &file_;
-    own->range.begin = header_.codestreamOffset;
-    own->range.length = header_.codestreamLength;
-    own->level = level;
-    own->sink = settings_.sink;
-    if (!own->Open(settings_, err)) return false;
-    codec = own.get();
-    if (oneTile) {
-      cached_ = std::move(own);
-    }
-  }
+  Codec* codec = CodecFor(level, tile >= 0, own, err);
+  if (!codec) return false;
   bool ok = true;
-  if (!opj_set_decode_area(codec->codec, codec->image, OPJ_INT32(rx0), OPJ_INT32(ry0),
-                           OPJ_INT32(rx1), OPJ_INT32(ry1)))
+  if (tile >= 0) {
+    if (!opj_set_decoded_resolution_factor(codec->codec, level))
+      ok = codec->Fail(err, "Unable to set the resolution level to decode.");
+    else if (!opj_get_decoded_tile(codec->codec, codec->stream, codec->image, OPJ_UINT32(tile)))
+      ok = codec->Fail(err, "Unable to decode tile " + std::to_string(tile) + ".");
+  } else if (!opj_set_decode_area(codec->codec, codec->image, OPJ_INT32(rx0), OPJ_INT32(ry0),
+                                  OPJ_INT32(rx1), OPJ_INT32(ry1))) {
     ok = codec->Fail(err, "Unable to set the area to decode.");
-  else if (!opj_decode(codec->codec, codec->stream, codec->image))
+  } else if (!opj_decode(codec->codec, codec->stream, codec->image)) {
     ok = codec->Fail(err, "Unable to decode the area of the code-stream.");
+  }
   opj_image_t* image = codec->image;
   if (ok && image->numcomps != s.comps.size())
     ok = err.Set("The decoder gave an unexpected number of components.");
@@ -401,12 +426,58 @@ bool XJ2kRegionReader::DecodeLocked(uint32_t level, uint32_t x, uint32_t y, uint
     }
   }
   if (ok) ok = sink(image, iw, ih, &cols, &rows);
-  if (!ok && codec == cached_.get()) cached_.reset();  // a failed decoder is not reused
+  // A failed decoder is not reused.
+  if (!ok && codec == cached_.get()) cached_.reset();
+  if (!ok && codec == tiles_.get()) tiles_.reset();
   return ok;
 }
 
 bool XJ2kRegionReader::ReadDisplay(uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
                                    uint8_t* out, XJ2kError& err) {
+  return DisplayAt(level, x, y, w, h, -1, out, err);
+}
+
+bool XJ2kRegionReader::ReadFloat(uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                                 float* out, XJ2kError& err) {
+  return FloatAt(level, x, y, w, h, -1, out, err);
+}
+
+uint32_t XJ2kRegionReader::Tiles() const {
+  return open_ ? uint32_t(uint64_t(info_.size.TilesAcross()) * info_.size.TilesDown()) : 0;
+}
+
+bool XJ2kRegionReader::TileRect(uint32_t level, uint32_t tile, uint32_t* x, uint32_t* y,
+                                uint32_t* w, uint32_t* h) const {
+  if (!open_ || level > levels_ || tile >= Tiles()) return false;
+  const XJ2kSize& s = info_.size;
+  uint32_t tx0 = 0, ty0 = 0, tx1 = 0, ty1 = 0;
+  s.TileArea(tile, tx0, ty0, tx1, ty1);
+  const uint32_t ox = CeilPow2(s.x0, level), oy = CeilPow2(s.y0, level);
+  const uint32_t u0 = CeilPow2(tx0, level), v0 = CeilPow2(ty0, level);
+  const uint32_t u1 = CeilPow2(tx1, level), v1 = CeilPow2(ty1, level);
+  if (u1 <= u0 || v1 <= v0) return false;
+  *x = u0 - ox;
+  *y = v0 - oy;
+  *w = u1 - u0;
+  *h = v1 - v0;
+  return true;
+}
+
+bool XJ2kRegionReader::ReadTileDisplay(uint32_t level, uint32_t tile, uint8_t* out,
+                                       XJ2kError& err) {
+  uint32_t x = 0, y = 0, w = 0, h = 0;
+  if (!TileRect(level, tile, &x, &y, &w, &h)) return err.Set("No such tile or level.");
+  return DisplayAt(level, x, y, w, h, tile, out, err);
+}
+
+bool XJ2kRegionReader::ReadTileFloat(uint32_t level, uint32_t tile, float* out, XJ2kError& err) {
+  uint32_t x = 0, y = 0, w = 0, h = 0;
+  if (!TileRect(level, tile, &x, &y, &w, &h)) return err.Set("No such tile or level.");
+  return FloatAt(level, x, y, w, h, tile, out, err);
+}
+
+bool XJ2kRegionReader::DisplayAt(uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                                 int64_t tile, uint8_t* out, XJ2kError& err) {
   const size_t n = colours_.size();
   auto sink = [&](const opj_image_t* image, uint32_t iw, uint32_t ih,
                   const std::vector<std::vector<uint32_t>>* cols,
@@ -463,11 +534,11 @@ bool XJ2kRegionReader::ReadDisplay(uint32_t level, uint32_t x, uint32_t y, uint3
     }
     return true;
   };
-  return Decode(level, x, y, w, h, sink, err);
+  return Decode(level, x, y, w, h, tile, sink, err);
 }
 
-bool XJ2kRegionReader::ReadFloat(uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
-                                 float* out, XJ2kError& err) {
+bool XJ2kRegionReader::FloatAt(uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                               int64_t tile, float* out, XJ2kError& err) {
   const size_t n = colours_.size();
   auto sink = [&](const opj_image_t* image, uint32_t iw, uint32_t ih,
                   const std::vector<std::vector<uint32_t>>* cols,
@@ -493,5 +564,5 @@ bool XJ2kRegionReader::ReadFloat(uint32_t level, uint32_t x, uint32_t y, uint32_
     }
     return true;
   };
-  return Decode(level, x, y, w, h, sink, err);
+  return Decode(level, x, y, w, h, tile, sink, err);
 }

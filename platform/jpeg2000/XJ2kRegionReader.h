@@ -15,12 +15,14 @@
 // Regions are given in the grid of their level (level r halves the image r times),
 // relative to the image's upper-left corner; the part of a region past the level's
 // edge is white (display) or 0 (floats). Only the inside is decoded. On files of one
-// tile the decoder stays open between regions of the same level; on tiled files it
-// is reopened for every region. Errors are return values; OpenJPEG's messages go to
-// the caller's sink, never to the standard streams.
+// tile the decoder stays open between regions of the same level. Tiled files are also
+// read tile by tile, at any level, through one decoder kept open for the file, so that
+// the caller can keep decoded tiles. Errors are return values; OpenJPEG's messages go
+// to the caller's sink, never to the standard streams.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -41,16 +43,18 @@ class XJ2kMessageSink {
   virtual void Message(XJ2kMessageKind kind, const std::string& text) = 0;
 };
 
-// Keeps the text of every error and warning (information is dropped).
+// Keeps the texts of the last errors and warnings (information is dropped).
 class XJ2kMessageLog : public XJ2kMessageSink {
  public:
+  static constexpr size_t kKept = 100;
   void Message(XJ2kMessageKind kind, const std::string& text) override;
+  // The last kKept texts, oldest first.
   std::vector<std::string> Texts() const;
   void Clear();
 
  private:
   mutable std::mutex mutex_;
-  std::vector<std::string> texts_;
+  std::deque<std::string> texts_;
 };
 
 struct XJ2kReaderSettings {
@@ -97,6 +101,17 @@ class XJ2kRegionReader {
   bool ReadFloat(uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h, float* out,
                  XJ2kError& err);
 
+  // Tiles of the code-stream, numbered across then down.
+  uint32_t Tiles() const;
+  // The part of the image that tile t covers at level r, in that level's pixels; false
+  // past the tiles or levels.
+  bool TileRect(uint32_t level, uint32_t tile, uint32_t* x, uint32_t* y, uint32_t* w,
+                uint32_t* h) const;
+  // The w x h pixels of TileRect, decoded from that tile alone, as display bytes or as
+  // floats.
+  bool ReadTileDisplay(uint32_t level, uint32_t tile, uint8_t* out, XJ2kError& err);
+  bool ReadTileFloat(uint32_t level, uint32_t tile, float* out, XJ2kError& err);
+
   // One channel of the image: a code-stream component, through a palette column
   // when `column` is not negative.
   struct Channel {
@@ -110,13 +125,20 @@ class XJ2kRegionReader {
 
  private:
   bool BuildChannels(XJ2kError& err);
-  // Decodes the inside of a region under the reader's lock and hands it to the sink.
+  // Decodes the inside of a region (or, with tile >= 0, the tile whose rectangle the
+  // region is) under the reader's lock and hands it to the sink.
   template <typename Sink>
-  bool Decode(uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h, Sink& sink,
-              XJ2kError& err);
+  bool Decode(uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h, int64_t tile,
+              Sink& sink, XJ2kError& err);
   template <typename Sink>
-  bool DecodeLocked(uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h, Sink& sink,
-                    XJ2kError& err);
+  bool DecodeLocked(uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h, int64_t tile,
+                    Sink& sink, XJ2kError& err);
+  // The decoder of the region or tile decode, opened when needed; null on failure.
+  Codec* CodecFor(uint32_t level, bool tile, std::unique_ptr<Codec>& own, XJ2kError& err);
+  bool DisplayAt(uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h, int64_t tile,
+                 uint8_t* out, XJ2kError& err);
+  bool FloatAt(uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h, int64_t tile,
+               float* out, XJ2kError& err);
 
   XJ2kReaderSettings settings_;
   XJ2kFileSource file_;
@@ -135,4 +157,5 @@ class XJ2kRegionReader {
 
   std::mutex mutex_;
   std::unique_ptr<Codec> cached_;  // files of one tile: the open decoder and its level
+  std::unique_ptr<Codec> tiles_;   // tiled files: the decoder of single tiles, any level
 };

@@ -4,14 +4,17 @@
 // damaged inputs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ImageTestTools.h"
+#include "MutationHarness.h"
 #include "RasterTestTools.h"
 #include "TestTools.h"
+#include "XBlockCache.h"
 #include "XJ2kRegionReader.h"
 #include "XJp2Boxes.h"
 #include "XJpeg2000Image.h"
@@ -609,6 +612,131 @@ TEST(XJpeg2000Image, DamagedInputsNeitherCrashNorTalk) {
   EXPECT_EQ(img.XmlMetadata().find("JPEG2000_GeoLocation"), std::string::npos);
   std::vector<uint8_t> area(16 * 16 * 3);
   EXPECT_TRUE(img.GetArea(nullptr, 0, 0, 16, 16, area.data()));
+}
+
+// ------------------------------------------------------------------------------
+// Tiled files through the block cache.
+
+TEST(XJpeg2000Image, TiledFilesDecodeEachTileOnce) {
+  VTEST_REQUIRE_TOOL("opj_compress");
+  VTEST_REQUIRE_TOOL("opj_decompress");
+  vtest::TempDir dir;
+  const uint32_t w = 700, h = 500;
+  std::string ppm = itest::MakePnm(w, h, 3, 255, Pattern(w, h, 3, 255, 3));
+  std::string jp2 = Encode(dir, "tiles.jp2", ppm, {"-n", "4", "-t", "128,128"});
+  ASSERT_FALSE(jp2.empty());
+  XBlockCache& cache = XBlockCache::Shared();
+  auto img = std::make_unique<XJpeg2000Image>(jp2);
+  ASSERT_TRUE(img->IsOpened());
+  EXPECT_EQ(img->BlockHeight(), 128u);
+  const uint64_t key = img->CacheKey();
+  Pnm whole = Decode(dir, jp2, {});
+  ASSERT_TRUE(whole.ok);
+  const std::vector<uint8_t> expected = whole.Bytes();
+
+  // Windows over the same tiles decode them once; every window equals the reference.
+  const uint64_t before = cache.Loads();
+  std::vector<uint8_t> area(size_t(w) * h * 3);
+  const struct {
+    uint32_t x, y, w, h;
+  } windows[] = {{10, 10, 100, 100}, {60, 40, 150, 80}, {0, 0, 256, 256}, {127, 127, 2, 2}};
+  for (const auto& win : windows) {
+    ASSERT_TRUE(img->GetArea(nullptr, win.x, win.y, win.w, win.h, area.data()));
+    for (uint32_t j = 0; j < win.h; j++)
+      ASSERT_EQ(std::memcmp(area.data() + size_t(j) * win.w * 3,
+                            expected.data() + ((win.y + j) * size_t(w) + win.x) * 3, win.w * 3),
+                0)
+          << win.x << "," << win.y << " row " << j;
+  }
+  EXPECT_EQ(cache.Loads() - before, 4u);  // tiles 0, 1, 6 and 7
+
+  // The statistics read every tile once, and agree with the whole image.
+  double mn[3], mx[3], mean[3];
+  int32_t nd[3];
+  const uint64_t statsBefore = cache.Loads();
+  ASSERT_TRUE(img->GetStatistics(nullptr, mn, mx, mean, nd, 0.));
+  EXPECT_EQ(cache.Loads() - statsBefore, 24u - 4u);  // 6 x 4 tiles, 4 held already
+  for (int k = 0; k < 3; k++) {
+    uint8_t lo = 255, hi = 0;
+    double sum = 0;
+    for (size_t p = size_t(k); p < expected.size(); p += 3) {
+      lo = std::min(lo, expected[p]);
+      hi = std::max(hi, expected[p]);
+      sum += expected[p];
+    }
+    EXPECT_EQ(mn[k], lo);
+    EXPECT_EQ(mx[k], hi);
+    EXPECT_NEAR(mean[k], sum / (double(w) * h), 1e-9);
+  }
+
+  // A reduced read takes the tiles of its level, equal to the reference decoder's.
+  std::vector<uint8_t> zoom(size_t(w / 4) * (h / 4) * 3);
+  ASSERT_TRUE(img->GetZoomArea(nullptr, 0, 0, w, h, zoom.data(), 4));
+  Pnm reduced = Decode(dir, jp2, {"-r", "2"});
+  ASSERT_TRUE(reduced.ok);
+  std::vector<uint8_t> ref = reduced.Bytes();
+  for (uint32_t j = 0; j < h / 4; j++)
+    ASSERT_EQ(std::memcmp(zoom.data() + size_t(j) * (w / 4) * 3,
+                          ref.data() + size_t(j) * reduced.width * 3, (w / 4) * 3),
+              0)
+        << j;
+
+  EXPECT_GT(cache.BytesOf(key), 0u);
+  img.reset();
+  EXPECT_EQ(cache.BytesOf(key), 0u);
+}
+
+TEST(XJpeg2000Image, MessageLogKeepsTheLastTexts) {
+  XJ2kMessageLog log;
+  for (int i = 0; i < 250; i++) log.Message(XJ2kMessageKind::Error, std::to_string(i));
+  log.Message(XJ2kMessageKind::Info, "dropped");
+  const std::vector<std::string> texts = log.Texts();
+  ASSERT_EQ(texts.size(), XJ2kMessageLog::kKept);
+  EXPECT_EQ(texts.front(), std::to_string(250 - XJ2kMessageLog::kKept));
+  EXPECT_EQ(texts.back(), "249");
+}
+
+// Damaged tiled and untiled files read through the cached tiles and the kept decoders:
+// reads fail or succeed, never crash, and say nothing on the standard streams.
+TEST(XJpeg2000Image, FixedSeedMutationsOfTiledFiles) {
+  VTEST_REQUIRE_TOOL("opj_compress");
+  vtest::TempDir dir;
+  std::string ppm = itest::MakePnm(96, 64, 3, 255, Pattern(96, 64, 3, 255, 5));
+  std::string pgm = itest::MakePnm(40, 30, 1, 4095, Pattern(40, 30, 1, 4095, 6));
+  const std::vector<std::string> seeds = {
+      vtest::ReadFile(Encode(dir, "a.jp2", ppm, {"-n", "3", "-t", "32,32"})),
+      vtest::ReadFile(Encode(dir, "b.jp2", ppm, {"-n", "2"})),
+      vtest::ReadFile(Encode(dir, "c.jp2", pgm, {"-n", "2", "-t", "16,16", "-r", "10"}))};
+  for (const std::string& seed : seeds) ASSERT_FALSE(seed.empty());
+  const std::string path = dir.File("mutant.jp2");
+  vtest::MutationTarget target = [&](const uint8_t* data, size_t size) {
+    if (!vtest::WriteFile(path, std::string(reinterpret_cast<const char*>(data), size)))
+      return std::string("cannot write the mutant");
+    XJpeg2000Image img(path);
+    if (!img.IsOpened()) return std::string();
+    if (uint64_t(img.Width) * img.Height > (uint64_t(1) << 20)) return std::string();
+    std::vector<uint8_t> all(size_t(img.Width) * img.Height * img.NbSample);
+    img.GetArea(nullptr, 0, 0, img.Width, img.Height, all.data());
+    img.GetArea(nullptr, img.Width / 3, img.Height / 3, img.Width / 2, img.Height / 2, all.data());
+    img.GetZoomArea(nullptr, 0, 0, img.Width, img.Height, all.data(), 2);
+    img.GetZoomArea(nullptr, 0, 0, img.Width, img.Height, all.data(), 3);
+    std::vector<float> floats(all.size());
+    img.GetFloatArea(nullptr, 0, 0, img.Width, img.Height, floats.data(), nullptr, 1, false);
+    std::vector<double> mn(img.NbSample), mx(img.NbSample), mean(img.NbSample);
+    std::vector<int32_t> nd(img.NbSample);
+    img.GetStatistics(nullptr, mn.data(), mx.data(), mean.data(), nd.data(), 0.);
+    return std::string();
+  };
+  vtest::MutationRun run;
+  run.name = "jp2";
+  run.seed = 77031;
+  run.count = 1500;
+  run.headerBytes = 300;
+  testing::internal::CaptureStderr();
+  const uint64_t ran = vtest::RunMutations(seeds, target, run);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ran, run.count);
+  EXPECT_EQ(err, "");
 }
 
 }  // namespace
