@@ -10,7 +10,6 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <typeinfo>
 #include <vector>
 
 #include "TQtXEcwImage.h"
@@ -28,11 +27,6 @@
 
 namespace {
 
-// Rows the resampler keeps beyond its kernel window, so that a row of the output that
-// drifts over a few input rows reads each of them once; bounded by this many bytes.
-constexpr size_t kResampleCacheBytes = size_t(8) << 20;
-constexpr int64_t kResampleExtraRows = 64;
-
 // The 256-entry grey table from black to the tint.
 QList<QRgb> TintRamp(QRgb tint) {
   QList<QRgb> table(256);
@@ -46,32 +40,6 @@ bool SameRgb(QRgb a, QRgb b) {
 }
 
 bool FitsInt(uint64_t v) { return v <= uint64_t(std::numeric_limits<int>::max()); }
-
-// A pixel of n samples by the linear kernel's own arithmetic, along both rows then
-// across them, from the pixels at the start of top and bottom and their right
-// neighbours. With fractions in [0, 1) the value stays between its four bytes, so
-// rounding (halves up) is all the conversion needs.
-template <int n>
-inline void LinearPixel(const uint8_t* top, const uint8_t* bottom, double dx, double dy,
-                        uint8_t* out) {
-  for (int s = 0; s < n; s++) {
-    const double a = top[s], b = top[n + s], c = bottom[s], d = bottom[n + s];
-    const double upper = a + dx * (b - a), lower = c + dx * (d - c);
-    const double v = upper + dy * (lower - upper);
-    const int32_t floor = int32_t(v);
-    out[s] = uint8_t(floor + (v - double(floor) >= 0.5 ? 1 : 0));
-  }
-}
-
-// An interpolated value as a byte: the nearest integer (halves up), 0 below 0.1 and
-// 255 above 254.9.
-inline uint8_t ResampledByte(double v) {
-  if (!(v > -1e9 && v < 1e9)) return v > 0. ? 255 : 0;
-  int64_t floor = int64_t(v);
-  if (double(floor) > v) floor--;
-  const int64_t r = v - double(floor) < 0.5 ? floor : floor + 1;
-  return r <= 0 ? 0 : (r >= 255 ? 255 : uint8_t(r));
-}
 
 }  // namespace
 
@@ -317,120 +285,4 @@ QImage TQtXImage::MakeTransparentQImage(const uint8_t* area, QRgb transparent, u
     }
   }
   return image;
-}
-
-bool TQtXImage::Resample(const QString& outPath, XTransfo* transfo, XInterpol* kernel,
-                         XWait* wait) {
-  if (!m_Image || !transfo || !kernel || kernel->HalfWidth < 1) return false;
-  const int64_t k = kernel->HalfWidth, win = 2 * k;
-  const int64_t inW = m_Image->Width, inH = m_Image->Height;
-  int outW = 0, outH = 0;
-  transfo->Dimension(int(inW), int(inH), &outW, &outH);
-  if (outW <= 0 || outH <= 0) return false;
-  const uint32_t nb = NbByteOut();
-  const size_t rowBytes = size_t(inW) * nb;
-
-  XTiffWriter writer;
-  double x0 = 0., y0 = 0., resolution = 0.;
-  int16_t epsg = 0;
-  if (transfo->OutputGeoref(&x0, &y0, &resolution, &epsg)) {
-    writer.X0 = x0;
-    writer.Y0 = y0;
-    writer.PixelSize = resolution;
-    writer.EpsgCode = uint16_t(epsg);
-  }
-  const QByteArray name = QFile::encodeName(outPath);
-  const QString decoded = QFile::decodeName(name);
-  std::ofstream out;
-  // The incomplete output is removed, but only a plain file: never a device such as
-  // /dev/full, nor a file that was there before a header that could not be written.
-  auto fail = [&](bool ours) {
-    if (out.is_open()) out.close();
-    if (ours && QFileInfo(decoded).isFile()) QFile::remove(decoded);
-    return false;
-  };
-  const bool existed = QFileInfo::exists(decoded);
-  if (!writer.Write(name.constData(), uint32_t(outW), uint32_t(outH), uint16_t(nb), 8))
-    return fail(!existed);
-  out.open(name.constData(), std::ios::out | std::ios::binary | std::ios::app);
-  if (!out.is_open()) return fail(true);
-
-  // Input rows kept by their number: row r lives in slot r mod capacity, so that the
-  // kernel window (win consecutive rows) never evicts itself.
-  const int64_t extra = std::min<int64_t>(
-      kResampleExtraRows, int64_t(kResampleCacheBytes / std::max<size_t>(rowBytes, 1)));
-  const int64_t capacity = win + extra;
-  std::vector<uint8_t> cache, line;
-  std::vector<int64_t> cached;
-  std::vector<const uint8_t*> rows(size_t(win), nullptr);
-  std::vector<double> samples(static_cast<size_t>(win)), values(static_cast<size_t>(win));
-  try {
-    cache.resize(size_t(capacity) * rowBytes);
-    cached.assign(size_t(capacity), -1);
-    line.resize(size_t(outW) * nb);
-  } catch (const std::bad_alloc&) {
-    return fail(true);
-  }
-  auto loadRow = [&](int64_t r) -> const uint8_t* {
-    const size_t slot = size_t(r % capacity);
-    uint8_t* p = cache.data() + slot * rowBytes;
-    if (cached[slot] != r) {
-      cached[slot] = -1;
-      if (!GetArea(0, uint32_t(r), uint32_t(inW), 1, p)) return nullptr;
-      cached[slot] = r;
-    }
-    return p;
-  };
-
-  const bool linear = typeid(*kernel) == typeid(XInterLin);
-  if (wait) wait->SetRange(0, outH);
-  int64_t windowRow = std::numeric_limits<int64_t>::min();
-  for (int i = 0; i < outH; i++) {
-    for (int j = 0; j < outW; j++) {
-      double sx = 0., sy = 0.;
-      transfo->Direct(j, i, &sx, &sy);
-      uint8_t* px = line.data() + size_t(j) * nb;
-      // The window runs from col - k + 1 to col + k (likewise in rows), col being the
-      // floor of sx: positions left of or above the image fall outside it rather than
-      // being extrapolated.
-      if (!(sx >= double(k - 1) && sx < double(inW - k) && sy >= double(k - 1) &&
-            sy < double(inH - k))) {
-        std::memset(px, 255, nb);
-        continue;
-      }
-      const int64_t col = int64_t(sx), row = int64_t(sy);  // not negative: truncation is the floor
-      if (row != windowRow) {
-        windowRow = std::numeric_limits<int64_t>::min();
-        for (int64_t r = 0; r < win; r++)
-          if (!(rows[size_t(r)] = loadRow(row - k + 1 + r))) return fail(true);
-        windowRow = row;
-      }
-      const double dx = sx - double(col), dy = sy - double(row);
-      const size_t first = size_t(col - k + 1) * nb;
-      if (linear) {
-        if (nb == 3)
-          LinearPixel<3>(rows[0] + first, rows[1] + first, dx, dy, px);
-        else
-          LinearPixel<1>(rows[0] + first, rows[1] + first, dx, dy, px);
-        continue;
-      }
-      for (uint32_t s = 0; s < nb; s++) {
-        for (int64_t r = 0; r < win; r++) {
-          const uint8_t* p = rows[size_t(r)] + first + s;
-          for (int64_t c = 0; c < win; c++) samples[size_t(c)] = p[size_t(c) * nb];
-          values[size_t(r)] = kernel->Interpol(samples.data(), dx, 1.);
-        }
-        px[s] = ResampledByte(kernel->Interpol(values.data(), dy, 1.));
-      }
-    }
-    if (!out.write(reinterpret_cast<const char*>(line.data()), std::streamsize(line.size())))
-      return fail(true);
-    if (wait) {
-      wait->StepIt();
-      if (wait->CheckCancel()) return fail(true);
-    }
-  }
-  out.close();
-  if (out.fail()) return fail(true);
-  return true;
 }

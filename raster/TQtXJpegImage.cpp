@@ -9,25 +9,10 @@
 
 #include <atomic>
 #include <cstring>
-#include <mutex>
 
 #include "XGeoPref.h"
 
 namespace {
-
-// The last photograph decoded by the process, as RGB888.
-struct DecodedPhoto {
-  std::mutex mutex;
-  QString path;
-  QDateTime modified;
-  qint64 size = -1;
-  QImage image;
-};
-
-DecodedPhoto& Shared() {
-  static DecodedPhoto photo;
-  return photo;
-}
 
 std::atomic<uint64_t> g_decodes{0};
 
@@ -39,30 +24,20 @@ bool OpenReader(QImageReader& reader) {
   return !format.isEmpty() && format != "tif" && format != "tiff" && format != "webp";
 }
 
-// The photograph at `path`, decoded once for as long as the file does not change;
-// a null image when it cannot be read.
-QImage Photo(const QString& path) {
-  DecodedPhoto& shared = Shared();
-  const QFileInfo info(path);
-  const QDateTime modified = info.lastModified();
-  const qint64 size = info.size();
-  std::lock_guard<std::mutex> lock(shared.mutex);
-  if (!shared.image.isNull() && shared.path == path && shared.modified == modified &&
-      shared.size == size)
-    return shared.image;
-  shared.image = QImage();
-  shared.path.clear();
+// The photograph at `path` as RGB rows without gaps, or null when it cannot be read.
+std::shared_ptr<XBlock> DecodePhoto(const QString& path) {
   QImageReader reader(path);
   QImage image;
-  if (!OpenReader(reader) || !reader.read(&image) || image.isNull()) return QImage();
+  if (!OpenReader(reader) || !reader.read(&image) || image.isNull()) return nullptr;
   g_decodes++;
   image = image.convertToFormat(QImage::Format_RGB888);
-  if (image.isNull()) return QImage();
-  shared.path = path;
-  shared.modified = modified;
-  shared.size = size;
-  shared.image = image;
-  return image;
+  if (image.isNull()) return nullptr;
+  const size_t row = size_t(3) * uint32_t(image.width());
+  std::shared_ptr<XBlock> photo = XNewBlock(uint64_t(row) * uint32_t(image.height()));
+  if (!photo) return nullptr;
+  for (int j = 0; j < image.height(); j++)
+    std::memcpy(photo->Data() + row * size_t(j), image.constScanLine(j), row);
+  return photo;
 }
 
 bool Rational(const ExifEntry* e, ExifByteOrder order, double* value) {
@@ -89,13 +64,6 @@ char Reference(const ExifEntry* e) {
 
 uint64_t TQtXJpegImage::DecodeCount() { return g_decodes.load(); }
 
-void TQtXJpegImage::ForgetDecoded() {
-  DecodedPhoto& shared = Shared();
-  std::lock_guard<std::mutex> lock(shared.mutex);
-  shared.image = QImage();
-  shared.path.clear();
-}
-
 bool TQtXJpegImage::ExifPosition(const std::string& path, double* longitude, double* latitude) {
   ExifData* data = exif_data_new_from_file(path.c_str());
   if (!data) return false;
@@ -119,15 +87,25 @@ bool TQtXJpegImage::ExifPosition(const std::string& path, double* longitude, dou
   return ok;
 }
 
-TQtXJpegImage::TQtXJpegImage(const char* path) {
+TQtXJpegImage::TQtXJpegImage(const char* path)
+    : m_Cache(XBlockCache::Shared()), m_nKey(m_Cache.NewReader()) {
   Xmin = Ymax = Gsd = 0.;
   if (!path) return;
   m_Path = QString::fromLocal8Bit(path);
-  const QImage image = Photo(m_Path);
-  if (image.isNull()) return;
+  // The size comes from the header; the photograph is decoded once here, so that a
+  // file that does not decode is refused.
+  QImageReader probe(m_Path);
+  if (!OpenReader(probe)) return;
+  const QSize size = probe.size();
+  if (!size.isValid() || size.width() <= 0 || size.height() <= 0) return;
+  Width = uint32_t(size.width());
+  Height = uint32_t(size.height());
   m_bOpened = true;
-  Width = uint32_t(image.width());
-  Height = uint32_t(image.height());
+  if (!Photo()) {
+    m_bOpened = false;
+    Width = Height = 0;
+    return;
+  }
   NbBits = 8;
   NbSample = 3;
   m_nRow = 0;
@@ -143,14 +121,30 @@ TQtXJpegImage::TQtXJpegImage(const char* path) {
   }
 }
 
+TQtXJpegImage::~TQtXJpegImage() { m_Cache.Forget(m_nKey); }
+
+XBlockRef TQtXJpegImage::Photo() {
+  const QFileInfo info(m_Path);
+  const QDateTime modified = info.lastModified();
+  const qint64 size = info.size();
+  if (modified != m_Modified || size != m_nSize) {
+    // A changed file: what the cache holds is the old photograph.
+    m_Cache.Forget(m_nKey);
+    m_Modified = modified;
+    m_nSize = size;
+  }
+  const XBlockRef photo = m_Cache.Get(XBlockKey{m_nKey, 0, 0}, [&] { return DecodePhoto(m_Path); });
+  if (!photo || photo->Size() != size_t(3) * Width * Height) return nullptr;
+  return photo;
+}
+
 bool TQtXJpegImage::ReadArea(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* out) {
   if (!m_bOpened || !out || uint64_t(x) + w > Width || uint64_t(y) + h > Height) return false;
   if (w == 0 || h == 0) return true;
-  const QImage image = Photo(m_Path);
-  if (image.isNull() || uint32_t(image.width()) != Width || uint32_t(image.height()) != Height)
-    return false;
+  const XBlockRef photo = Photo();
+  if (!photo) return false;
   for (uint32_t j = 0; j < h; j++)
-    std::memcpy(out + size_t(3) * w * j, image.constScanLine(int(y + j)) + size_t(3) * x,
+    std::memcpy(out + size_t(3) * w * j, photo->Data() + size_t(3) * ((y + j) * size_t(Width) + x),
                 size_t(3) * w);
   return true;
 }
@@ -177,9 +171,10 @@ bool TQtXJpegImage::GetZoomArea(XFile*, uint32_t x, uint32_t y, uint32_t w, uint
   if (!m_bOpened || !area || uint64_t(x) + w > Width || uint64_t(y) + h > Height) return false;
   const uint32_t outW = w / factor, outH = h / factor;
   if (outW == 0 || outH == 0) return true;
-  const QImage image = Photo(m_Path);
-  if (image.isNull() || uint32_t(image.width()) != Width || uint32_t(image.height()) != Height)
-    return false;
+  const XBlockRef photo = Photo();
+  if (!photo) return false;
+  const QImage image(photo->Data(), int(Width), int(Height), qsizetype(3) * Width,
+                     QImage::Format_RGB888);
   const QImage scaled =
       image.copy(int(x), int(y), int(w), int(h))
           .scaled(int(outW), int(outH), Qt::IgnoreAspectRatio, Qt::FastTransformation)

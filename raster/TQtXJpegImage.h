@@ -5,21 +5,25 @@
 // position, converted into the data projection, with pixels of 0.1 ground units;
 // without a position Gsd is 0 (no georeference).
 //
-// The last decoded photograph is kept in one process-wide entry (path, modification
-// time, size) under a mutex, so that reading a photograph row after row decodes it
-// once. The XFile arguments are not used.
+// The decoded photograph is kept in the shared block cache under the reader's key
+// (dropped when the reader closes, or first when the cache needs room), so that
+// reading a photograph row after row decodes it once; a file changed since (its
+// modification time or size) is decoded again. The XFile arguments are not used.
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
 #include <string>
 
 #include "XBaseImage.h"
+#include "XBlockCache.h"
 
 class TQtXJpegImage : public XBaseImage {
  public:
   explicit TQtXJpegImage(const char* path);
+  ~TQtXJpegImage() override;
 
   bool IsOpened() const { return m_bOpened; }
   std::string Format() override { return "JPG"; }
@@ -38,15 +42,21 @@ class TQtXJpegImage : public XBaseImage {
 
   // Photographs decoded by the process so far.
   static uint64_t DecodeCount();
-  // Empties the shared entry.
-  static void ForgetDecoded();
 
   // GPS position of the EXIF data of a file, in degrees (south and west negative);
   // false when it holds no latitude and longitude.
   static bool ExifPosition(const std::string& path, double* longitude, double* latitude);
 
  private:
+  // The decoded photograph, RGB rows without gaps; null when the file no longer
+  // decodes to the size read at opening.
+  XBlockRef Photo();
+
   QString m_Path;
   bool m_bOpened = false;
   uint32_t m_nRow = 0;
+  XBlockCache& m_Cache;
+  uint64_t m_nKey = 0;
+  QDateTime m_Modified;  // of the file when it was last decoded
+  qint64 m_nSize = -1;
 };

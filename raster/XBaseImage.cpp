@@ -39,6 +39,21 @@ uint8_t ClampByte(double v) {
   return uint8_t(v);
 }
 
+// Adds `values` interleaved samples of `ns` per pixel to the per-sample minimum,
+// maximum and sum; `load` reads sample s of the buffer.
+template <typename Load>
+void AddStatistics(const uint8_t* p, uint64_t values, uint32_t ns, double* min, double* max,
+                   double* sum, Load load) {
+  for (uint64_t s = 0; s < values;) {
+    for (uint32_t k = 0; k < ns; k++, s++) {
+      const double v = load(p, s);
+      if (v < min[k]) min[k] = v;
+      if (v > max[k]) max[k] = v;
+      sum[k] += v;
+    }
+  }
+}
+
 template <typename T>
 std::unique_ptr<T[]> NewArray(uint64_t n) {
   if (n > uint64_t(std::numeric_limits<std::ptrdiff_t>::max()) / sizeof(T)) return nullptr;
@@ -155,23 +170,28 @@ bool XBaseImage::GetStatistics(XFile* file, double* min, double* max, double* me
     const uint32_t rows = Height - row < block ? Height - row : block;
     // A block that cannot be read would leave the buffer undefined.
     if (!GetArea(file, 0, row, Width, rows, buf.get())) return false;
-    const uint64_t pixels = uint64_t(Width) * rows;
+    const uint64_t values = uint64_t(Width) * rows * ns;
     const uint8_t* p = buf.get();
-    for (uint64_t i = 0; i < pixels; i++) {
-      for (uint32_t k = 0; k < ns; k++) {
-        const uint64_t s = i * ns + k;
-        double v;
-        if (NbBits == 8 || NbBits == 1) {
-          v = isSigned ? double(int8_t(p[s])) : double(p[s]);
-        } else if (NbBits == 16) {
-          v = isSigned ? double(LoadSigned16(p + 2 * s)) : double(Load16(p + 2 * s));
-        } else if (NbBits == 32) {
-          v = LoadFloat(p + 4 * s);
-          if (!(v > noData)) {
-            noDataCount[k]++;
-            continue;
-          }
-        } else {
+    if (NbBits == 8 || NbBits == 1) {
+      if (isSigned)
+        AddStatistics(p, values, ns, min, max, mean,
+                      [](const uint8_t* q, uint64_t s) { return double(int8_t(q[s])); });
+      else
+        AddStatistics(p, values, ns, min, max, mean,
+                      [](const uint8_t* q, uint64_t s) { return double(q[s]); });
+    } else if (NbBits == 16) {
+      if (isSigned)
+        AddStatistics(p, values, ns, min, max, mean,
+                      [](const uint8_t* q, uint64_t s) { return double(LoadSigned16(q + 2 * s)); });
+      else
+        AddStatistics(p, values, ns, min, max, mean,
+                      [](const uint8_t* q, uint64_t s) { return double(Load16(q + 2 * s)); });
+    } else if (NbBits == 32) {
+      for (uint64_t s = 0; s < values; s++) {
+        const uint32_t k = uint32_t(s % ns);
+        const double v = LoadFloat(p + 4 * s);
+        if (!(v > noData)) {
+          noDataCount[k]++;
           continue;
         }
         if (v < min[k]) min[k] = v;

@@ -7,7 +7,8 @@
 #include <memory>
 #include <new>
 
-XWebPImage::XWebPImage(const char* path) {
+XWebPImage::XWebPImage(const char* path)
+    : m_Cache(XBlockCache::Shared()), m_nKey(m_Cache.NewReader()) {
   Xmin = Ymax = Gsd = 0.;
   if (!path) return;
   std::ifstream in(path, std::ios::binary);
@@ -36,6 +37,19 @@ XWebPImage::XWebPImage(const char* path) {
   NbBits = 8;
   NbSample = 3;
   m_bOpened = true;
+}
+
+XWebPImage::~XWebPImage() { m_Cache.Forget(m_nKey); }
+
+XBlockRef XWebPImage::Picture() {
+  const uint64_t bytes = uint64_t(Width) * Height * 3;
+  if (!m_bOpened || bytes > m_Cache.Budget() / 2) return nullptr;
+  return m_Cache.Get(XBlockKey{m_nKey, 0, 0}, [&]() -> std::shared_ptr<XBlock> {
+    std::shared_ptr<XBlock> picture = XNewBlock(bytes);
+    if (!picture || !Decode(0, 0, Width, Height, picture->Data(), Width, Height, false))
+      return nullptr;
+    return picture;
+  });
 }
 
 bool XWebPImage::Decode(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* out, uint32_t outW,
@@ -89,9 +103,14 @@ bool XWebPImage::DecodeArea(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint
 }
 
 bool XWebPImage::GetArea(XFile*, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t* area) {
-  if (!m_bOpened || uint64_t(x) + w > Width || uint64_t(y) + h > Height) return false;
+  if (!m_bOpened || !area || uint64_t(x) + w > Width || uint64_t(y) + h > Height) return false;
   if (w == 0 || h == 0) return true;
-  return DecodeArea(x, y, w, h, area, 1, w, h);
+  const XBlockRef picture = Picture();
+  if (!picture) return DecodeArea(x, y, w, h, area, 1, w, h);
+  for (uint32_t j = 0; j < h; j++)
+    std::memcpy(area + size_t(3) * w * j,
+                picture->Data() + size_t(3) * ((y + j) * size_t(Width) + x), size_t(3) * w);
+  return true;
 }
 
 bool XWebPImage::GetLine(XFile* file, uint32_t row, uint8_t* line) {

@@ -87,7 +87,6 @@ class Jpeg : public ::testing::Test {
   void SetUp() override {
     saved_ = XGeoPref::ProjDefault;
     XGeoPref::ProjDefault = ProjLambert93;
-    TQtXJpegImage::ForgetDecoded();
   }
   void TearDown() override { XGeoPref::ProjDefault = saved_; }
   std::string Save(const QImage& img, const std::string& name, const char* format) {
