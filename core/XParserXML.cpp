@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <charconv>
 #include <cmath>
@@ -562,11 +563,13 @@ bool NoCaseStartsWith(const char* p, const char* end, const char* word) {
   return true;
 }
 
-// Magnitude of a decimal integer with optional sign, saturated as strtoul/strtol do.
-// Returns false when no digit follows the optional sign.
-bool ScanInteger(const std::string& text, bool& negative, uint64_t& magnitude, bool& overflow) {
-  const char* p = SkipBlanks(text.data(), text.data() + text.size());
+// Magnitude of a decimal integer with optional sign, saturated as strtoul/strtol do,
+// read from `pos`; `pos` ends past the digits. Returns false when no digit follows the
+// optional sign.
+bool ScanInteger(const std::string& text, size_t& pos, bool& negative, uint64_t& magnitude,
+                 bool& overflow) {
   const char* end = text.data() + text.size();
+  const char* p = SkipBlanks(text.data() + std::min(pos, text.size()), end);
   negative = false;
   overflow = false;
   magnitude = 0;
@@ -581,26 +584,36 @@ bool ScanInteger(const std::string& text, bool& negative, uint64_t& magnitude, b
       magnitude = magnitude * 10 + digit;
     }
   }
+  pos = size_t(p - text.data());
   return true;
+}
+
+bool ScanInteger(const std::string& text, bool& negative, uint64_t& magnitude, bool& overflow) {
+  size_t pos = 0;
+  return ScanInteger(text, pos, negative, magnitude, overflow);
 }
 
 }  // namespace
 
-bool XScanDouble(const std::string& text, double& value) {
+bool XScanDouble(const std::string& text, size_t& pos, double& value) {
   value = 0.;
   const char* end = text.data() + text.size();
-  const char* p = SkipBlanks(text.data(), end);
+  const char* p = SkipBlanks(text.data() + std::min(pos, text.size()), end);
   bool negative = false;
   if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
   if (p >= end || *p == '+' || *p == '-') return false;
   double v = 0.;
+  const char* stop = p;
   if (NoCaseStartsWith(p, end, "inf")) {
     v = std::numeric_limits<double>::infinity();
+    stop = p + (NoCaseStartsWith(p, end, "infinity") ? 8 : 3);
   } else if (NoCaseStartsWith(p, end, "nan")) {
     v = std::numeric_limits<double>::quiet_NaN();
+    stop = p + 3;
   } else if (end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
     // Hexadecimal floating point, as "%lf" reads it; "0x" without digits reads as 0.
     auto r = std::from_chars(p + 2, end, v, std::chars_format::hex);
+    stop = r.ptr == p + 2 ? p + 1 : r.ptr;
     if (r.ec == std::errc::result_out_of_range)
       v = std::numeric_limits<double>::infinity();
     else if (r.ec != std::errc())
@@ -608,6 +621,7 @@ bool XScanDouble(const std::string& text, double& value) {
   } else {
     auto r = std::from_chars(p, end, v, std::chars_format::general);
     if (r.ec == std::errc::invalid_argument) return false;
+    stop = r.ptr;
     if (r.ec == std::errc::result_out_of_range) {
       // Tell overflow from underflow by the decimal exponent of the text.
       const char* q = p;
@@ -629,7 +643,13 @@ bool XScanDouble(const std::string& text, double& value) {
     }
   }
   value = negative ? -v : v;
+  pos = size_t(stop - text.data());
   return true;
+}
+
+bool XScanDouble(const std::string& text, double& value) {
+  size_t pos = 0;
+  return XScanDouble(text, pos, value);
 }
 
 double XScanDouble(const std::string& text) {
@@ -647,11 +667,11 @@ uint32_t XScanUInt32(const std::string& text) {
   return static_cast<uint32_t>(value);
 }
 
-bool XScanInt32(const std::string& text, int32_t& value) {
+bool XScanInt32(const std::string& text, size_t& pos, int32_t& value) {
   value = 0;
   bool negative, overflow;
   uint64_t magnitude;
-  if (!ScanInteger(text, negative, magnitude, overflow)) return false;
+  if (!ScanInteger(text, pos, negative, magnitude, overflow)) return false;
   // strtol's saturation to the 64-bit range, then the store into 32 bits.
   int64_t wide;
   if (negative)
@@ -663,6 +683,11 @@ bool XScanInt32(const std::string& text, int32_t& value) {
                : static_cast<int64_t>(magnitude);
   value = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(wide)));
   return true;
+}
+
+bool XScanInt32(const std::string& text, int32_t& value) {
+  size_t pos = 0;
+  return XScanInt32(text, pos, value);
 }
 
 int32_t XScanInt32(const std::string& text) {

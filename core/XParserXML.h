@@ -110,6 +110,9 @@ int32_t XScanInt32(const std::string& text);
 // Same, telling whether a number was read at all.
 bool XScanDouble(const std::string& text, double& value);
 bool XScanInt32(const std::string& text, int32_t& value);
+// Same from position `pos` of the text, which then moves past the number read.
+bool XScanDouble(const std::string& text, size_t& pos, double& value);
+bool XScanInt32(const std::string& text, size_t& pos, int32_t& value);
 
 // Escape of the error log and the KML writer: bytes 160 to 255, "<", ">", "&" and the
 // double quote become "&#N;" references.

@@ -1,7 +1,6 @@
 // The georeference readers of the raster layer: the GML box and the side files.
 #include <QFile>
 
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -39,22 +38,6 @@ bool ReadLine(std::istream& in, std::string& line) {
   return true;
 }
 
-// Number at `pos` read as the C "%lf" and "%d" conversions do (leading blanks skipped,
-// an optional sign), in the C locale.
-template <typename T>
-bool ScanAt(const std::string& text, size_t& pos, T& value) {
-  while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' ||
-                               text[pos] == '\r' || text[pos] == '\f' || text[pos] == '\v'))
-    pos++;
-  size_t start = pos;
-  if (start < text.size() && text[start] == '+') start++;
-  const char* end = text.data() + text.size();
-  const auto result = std::from_chars(text.data() + start, end, value);
-  if (result.ec != std::errc() || result.ptr == text.data() + start) return false;
-  pos = size_t(result.ptr - text.data());
-  return true;
-}
-
 bool Literal(const std::string& text, size_t& pos, char c) {
   if (pos >= text.size() || text[pos] != c) return false;
   pos++;
@@ -64,12 +47,17 @@ bool Literal(const std::string& text, size_t& pos, char c) {
 // A MapInfo control point "(%lf,%lf) (%d,%d)": ground X, Y, then pixel column, row.
 bool ScanControlPoint(const std::string& line, double& x, double& y, int& column, int& row) {
   size_t pos = 0;
-  if (!Literal(line, pos, '(') || !ScanAt(line, pos, x) || !Literal(line, pos, ',') ||
-      !ScanAt(line, pos, y) || !Literal(line, pos, ')'))
+  if (!Literal(line, pos, '(') || !XScanDouble(line, pos, x) || !Literal(line, pos, ',') ||
+      !XScanDouble(line, pos, y) || !Literal(line, pos, ')'))
     return false;
   while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) pos++;
-  return Literal(line, pos, '(') && ScanAt(line, pos, column) && Literal(line, pos, ',') &&
-         ScanAt(line, pos, row);
+  int32_t c = 0, r = 0;
+  if (!Literal(line, pos, '(') || !XScanInt32(line, pos, c) || !Literal(line, pos, ',') ||
+      !XScanInt32(line, pos, r))
+    return false;
+  column = c;
+  row = r;
+  return true;
 }
 
 }  // namespace

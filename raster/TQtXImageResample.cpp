@@ -119,32 +119,55 @@ class RowWindow {
   std::vector<int64_t> m_Held;
 };
 
-// The kernel at one pixel: each of the 2k window rows is interpolated along the row at
-// the fraction dx, then the 2k results across the rows at dy, for every sample.
+// The kernel at one pixel. Every kernel is linear in its samples, so its weights at a
+// fraction come from the kernel itself, run on unit samples: the 2k weights along the
+// rows at dx and the 2k across them at dy, computed again only when the fraction
+// changes. The value of a sample is then the weighted sum of its 2k x 2k window.
 class KernelPixel {
  public:
   KernelPixel(const XInterpol& kernel, uint32_t samples)
       : m_Kernel(kernel),
         m_nWindow(2 * size_t(kernel.HalfWidth)),
         m_nSamples(samples),
+        m_Unit(m_nWindow, 0.),
         m_Along(m_nWindow),
         m_Across(m_nWindow) {}
   void Compute(const uint8_t* const* rows, size_t first, double dx, double dy, uint8_t* out) {
+    if (!(dx == m_dX)) Weights(dx, m_Along, m_AlongTaps, &m_dX);
+    if (!(dy == m_dY)) Weights(dy, m_Across, m_AcrossTaps, &m_dY);
+    // Only the taps of non-zero weight count: at whole positions, one sample.
     for (uint32_t s = 0; s < m_nSamples; s++) {
-      for (size_t r = 0; r < m_nWindow; r++) {
+      double v = 0.;
+      for (size_t r : m_AcrossTaps) {
         const uint8_t* p = rows[r] + first + s;
-        for (size_t c = 0; c < m_nWindow; c++) m_Along[c] = p[c * m_nSamples];
-        m_Across[r] = m_Kernel.Interpol(m_Along.data(), dx, 1.);
+        double along = 0.;
+        for (size_t c : m_AlongTaps) along += m_Along[c] * p[c * m_nSamples];
+        v += m_Across[r] * along;
       }
-      out[s] = ResampledByte(m_Kernel.Interpol(m_Across.data(), dy, 1.));
+      out[s] = ResampledByte(v);
     }
   }
 
  private:
+  void Weights(double fraction, std::vector<double>& weights, std::vector<size_t>& taps,
+               double* at) {
+    taps.clear();
+    for (size_t i = 0; i < m_nWindow; i++) {
+      m_Unit[i] = 1.;
+      weights[i] = m_Kernel.Interpol(m_Unit.data(), fraction, 1.);
+      m_Unit[i] = 0.;
+      if (weights[i] != 0.) taps.push_back(i);
+    }
+    *at = fraction;
+  }
+
   const XInterpol& m_Kernel;
   size_t m_nWindow;
   uint32_t m_nSamples;
-  std::vector<double> m_Along, m_Across;
+  std::vector<double> m_Unit, m_Along, m_Across;
+  std::vector<size_t> m_AlongTaps, m_AcrossTaps;
+  double m_dX = std::numeric_limits<double>::quiet_NaN();
+  double m_dY = std::numeric_limits<double>::quiet_NaN();
 };
 
 }  // namespace

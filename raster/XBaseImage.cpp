@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <sstream>
+#include <vector>
 
 #include "XInterpol.h"
 
@@ -151,6 +152,8 @@ bool XBaseImage::GetStatistics(XFile* file, double* min, double* max, double* me
   const bool isSigned = SampleFormat == 2 && NbBits <= 16;
   std::unique_ptr<int64_t[]> noDataCount = NewArray<int64_t>(ns);
   if (!noDataCount) return false;
+  std::vector<uint64_t> histogram;
+  if (NbBits == 8 || NbBits == 1) histogram.assign(size_t(ns) * 256, 0);
   for (uint32_t k = 0; k < ns; k++) {
     noDataCount[k] = 0;
     mean[k] = 0.;
@@ -197,6 +200,19 @@ bool XBaseImage::GetStatistics(XFile* file, double* min, double* max, double* me
         if (v < min[k]) min[k] = v;
         if (v > max[k]) max[k] = v;
         mean[k] += v;
+      }
+    }
+  }
+
+  if (NbBits == 8 || NbBits == 1) {
+    for (uint32_t k = 0; k < ns; k++) {
+      for (int b = 0; b < 256; b++) {
+        const uint64_t count = histogram[size_t(k) * 256 + size_t(b)];
+        if (count == 0) continue;
+        const double v = isSigned ? double(int8_t(uint8_t(b))) : double(b);
+        if (v < min[k]) min[k] = v;
+        if (v > max[k]) max[k] = v;
+        mean[k] += v * double(count);
       }
     }
   }

@@ -1,7 +1,6 @@
 #include "XJpeg2000Image.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -20,32 +19,16 @@ namespace {
 const uint8_t kGeoJp2Uuid[16] = {0xB1, 0x4B, 0xF8, 0xBD, 0x08, 0x3D, 0x4B, 0x43,
                                  0xA5, 0xAE, 0x8C, 0xD7, 0xD5, 0xA6, 0xCE, 0x03};
 
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-// Reads a number at `pos` as C's "%lf" does (leading blanks skipped), in the C locale.
-bool ScanNumber(const std::string& text, size_t& pos, double& value) {
-  while (pos < text.size() && IsSpace(text[pos])) pos++;
-  size_t start = pos;
-  if (pos < text.size() && text[pos] == '+') start++;
-  const char* end = text.data() + text.size();
-  auto res = std::from_chars(text.data() + start, end, value);
-  if (res.ec != std::errc() || res.ptr == text.data() + start) return false;
-  pos = size_t(res.ptr - text.data());
-  return true;
-}
-
 // "%lf,%lf" (sep ',') or "%lf %lf" (sep ' '): the comma must follow the first number
 // at once, a blank matches any run of blanks.
 bool ScanPair(const std::string& text, char sep, double& a, double& b) {
   size_t pos = 0;
-  if (!ScanNumber(text, pos, a)) return false;
+  if (!XScanDouble(text, pos, a)) return false;
   if (sep == ',') {
     if (pos >= text.size() || text[pos] != ',') return false;
     pos++;
   }
-  return ScanNumber(text, pos, b);
+  return XScanDouble(text, pos, b);
 }
 
 // The rule shared by both GML forms: the origin, the summed offset vectors, square

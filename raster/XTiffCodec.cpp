@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include <jpeglib.h>
@@ -357,6 +359,144 @@ bool JpegDecode(const uint8_t* in, size_t inLen, uint8_t* out, size_t outSize,
 }
 
 }  // namespace
+
+namespace {
+
+// A JPEG strip decoded scanline by scanline from its stream: the compressed bytes come
+// from the stream input a piece at a time, the decompressor stays between reads. The
+// samples are the stream's own (YCbCr is not converted; its chroma is repeated, as the
+// raw decode does), one row at a time.
+class JpegStream : public XTiffStreamDecoder {
+ public:
+  JpegStream(const uint8_t* tables, size_t tablesLen, const XTiffBlock& block, bool ycbcr)
+      : m_Tables(tables, tables + (tables ? tablesLen : 0)), m_Block(block), m_bYCbCr(ycbcr) {
+    m_Info.err = jpeg_std_error(&m_Errors.pub);
+    m_Errors.pub.error_exit = JpegErrorExit;
+    m_Errors.pub.emit_message = JpegEmitMessage;
+    m_Errors.pub.output_message = JpegOutputMessage;
+    m_Errors.warned = false;
+    jpeg_create_decompress(&m_Info);
+    m_Source.self = this;
+    m_Source.pub.init_source = [](j_decompress_ptr) {};
+    m_Source.pub.fill_input_buffer = &JpegStream::Fill;
+    m_Source.pub.skip_input_data = &JpegStream::Skip;
+    m_Source.pub.resync_to_restart = jpeg_resync_to_restart;
+    m_Source.pub.term_source = [](j_decompress_ptr) {};
+  }
+  ~JpegStream() override { jpeg_destroy_decompress(&m_Info); }
+
+  bool Read(XTiffStreamInput& in, uint8_t* out, size_t n) override {
+    const size_t stride = size_t(m_Block.width) * m_Block.samples;
+    if (m_bFailed || stride == 0 || n % stride != 0) return false;
+    m_Input = &in;
+    if (setjmp(m_Errors.jump)) {
+      m_bFailed = true;
+      return false;
+    }
+    if (!m_bStarted && !Start()) {
+      m_bFailed = true;
+      return false;
+    }
+    for (size_t row = 0; row < n / stride; row++) {
+      if (m_Info.output_scanline >= m_Info.output_height) {
+        m_bFailed = true;
+        return false;
+      }
+      JSAMPROW line = out + row * stride;
+      if (jpeg_read_scanlines(&m_Info, &line, 1) != 1 || m_Errors.warned) {
+        m_bFailed = true;
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  struct Source {
+    jpeg_source_mgr pub;
+    JpegStream* self;
+  };
+
+  // The header (after the file's tables), checked against the strip, then the start.
+  bool Start() {
+    if (!m_Tables.empty()) {
+      jpeg_mem_src(&m_Info, m_Tables.data(), static_cast<unsigned long>(m_Tables.size()));
+      jpeg_read_header(&m_Info, FALSE);
+    }
+    m_Info.src = &m_Source.pub;
+    m_Source.pub.next_input_byte = nullptr;
+    m_Source.pub.bytes_in_buffer = 0;
+    if (jpeg_read_header(&m_Info, TRUE) != JPEG_HEADER_OK) return false;
+    if (m_Info.image_width != m_Block.width || m_Info.image_height < m_Block.realRows ||
+        m_Info.image_height > m_Block.rows || m_Info.num_components != int(m_Block.samples) ||
+        m_Info.data_precision != 8)
+      return false;
+    const J_COLOR_SPACE space = m_bYCbCr               ? JCS_YCbCr
+                                : m_Block.samples == 1 ? JCS_GRAYSCALE
+                                : m_Block.samples == 3 ? JCS_RGB
+                                : m_Block.samples == 4 ? JCS_CMYK
+                                                       : JCS_UNKNOWN;
+    m_Info.jpeg_color_space = space;
+    m_Info.out_color_space = space;
+    m_Info.do_fancy_upsampling = FALSE;
+    jpeg_start_decompress(&m_Info);
+    if (m_Info.output_width != m_Block.width || m_Info.output_components != int(m_Block.samples))
+      return false;
+    m_bStarted = true;
+    return true;
+  }
+
+  static boolean Fill(j_decompress_ptr cinfo) {
+    JpegStream* self = reinterpret_cast<Source*>(cinfo->src)->self;
+    XTiffStreamInput& in = *self->m_Input;
+    if (in.avail == 0 && !in.Refill()) {
+      // Past the strip: an end marker, and the read fails as a warning.
+      static const JOCTET kEnd[2] = {0xFF, JPEG_EOI};
+      self->m_Errors.warned = true;
+      cinfo->src->next_input_byte = kEnd;
+      cinfo->src->bytes_in_buffer = 2;
+      return TRUE;
+    }
+    cinfo->src->next_input_byte = in.next;
+    cinfo->src->bytes_in_buffer = in.avail;
+    // The input hands the whole piece to libjpeg, which keeps its own place in it.
+    in.next += in.avail;
+    in.avail = 0;
+    return TRUE;
+  }
+
+  static void Skip(j_decompress_ptr cinfo, long count) {
+    jpeg_source_mgr* src = cinfo->src;
+    while (count > 0) {
+      if (src->bytes_in_buffer == 0) Fill(cinfo);
+      const size_t n = std::min<size_t>(size_t(count), src->bytes_in_buffer);
+      src->next_input_byte += n;
+      src->bytes_in_buffer -= n;
+      count -= long(n);
+    }
+  }
+
+  std::vector<uint8_t> m_Tables;
+  XTiffBlock m_Block;
+  bool m_bYCbCr;
+  jpeg_decompress_struct m_Info;
+  JpegErrors m_Errors;
+  Source m_Source;
+  XTiffStreamInput* m_Input = nullptr;
+  bool m_bStarted = false;
+  bool m_bFailed = false;
+};
+
+}  // namespace
+
+std::unique_ptr<XTiffStreamDecoder> XJpegStreamDecoder(const uint8_t* tables, size_t tablesLen,
+                                                       const XTiffBlock& block, bool ycbcr) {
+  try {
+    return std::make_unique<JpegStream>(tables, tablesLen, block, ycbcr);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
 
 XJpegCodec::~XJpegCodec() = default;
 

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class XTiffStreamInput;
 
@@ -117,6 +118,14 @@ class XJpegCodec {
   bool DecompressRaw(const uint8_t* in, size_t inLen, uint8_t* out, size_t outSize,
                      const uint8_t* tables, size_t tablesLen, const XTiffBlock& block);
 };
+
+class XTiffStreamDecoder;
+
+// A stream decoder of a JPEG strip, one scanline at a time, without colour conversion
+// (`ycbcr`: the strip is YCbCr, its chroma repeated as DecompressRaw repeats it). The
+// file's tables are read first.
+std::unique_ptr<XTiffStreamDecoder> XJpegStreamDecoder(const uint8_t* tables, size_t tablesLen,
+                                                       const XTiffBlock& block, bool ycbcr);
 
 class XWebPCodec {
  public:

@@ -110,7 +110,10 @@ class DeflateDecoder : public LibraryDecoder {
 class ZstdDecoder : public LibraryDecoder {
  public:
   ZstdDecoder() : m_Stream(ZSTD_createDStream()) {
-    if (m_Stream && ZSTD_isError(ZSTD_initDStream(m_Stream))) {
+    // Windows up to 32 MB: what any compression level short of the largest uses, far
+    // less than a hostile frame header could ask for.
+    if (m_Stream && (ZSTD_isError(ZSTD_initDStream(m_Stream)) ||
+                     ZSTD_isError(ZSTD_DCtx_setParameter(m_Stream, ZSTD_d_windowLogMax, 25)))) {
       ZSTD_freeDStream(m_Stream);
       m_Stream = nullptr;
     }

@@ -52,8 +52,10 @@ bool XTiffStripImage::SetReader(const XBaseTiffReader* reader) {
   const uint32_t rows = std::min(reader->RowsPerStrip(), reader->Height());
   if (!Setup(*reader, false, reader->Width(), rows)) return false;
   m_bDirect = Uncompressed() && m_nBlockBytes > DirectStripSize;
-  m_bStream = !m_bDirect && XTiffStreamDecoder::Streams(m_nCompression) &&
-              m_nBlockBytes > m_Cache.StreamStripBytes();
+  // JPEG strips stream by scanlines when their samples are interleaved bytes.
+  const bool streams = XTiffStreamDecoder::Streams(m_nCompression) ||
+                       (m_nCompression == kTiffJpeg && NbBits == 8 && m_nPlanar == 1);
+  m_bStream = !m_bDirect && streams && m_nBlockBytes > m_Cache.StreamStripBytes();
   if (m_bStream) {
     const uint64_t rowBytes = uint64_t(Width) * m_nBytesPerPixel;
     const uint64_t bandBytes = std::min(kBandBytes, m_Cache.StreamStripBytes() / 4);
@@ -140,7 +142,15 @@ bool XTiffStripImage::StreamRows(XFile* file, uint32_t index, uint32_t from, uin
       m_Streams.erase(oldest);
     }
     auto stream = std::make_unique<Stream>(index, offset, count);
-    stream->decoder = XTiffStreamDecoder::Make(m_nCompression);
+    if (m_nCompression == kTiffJpeg) {
+      const uint32_t k = index % m_nBlocksPerSample;
+      const uint32_t realRows = std::min(m_nBlockHeight, Height - k * m_nBlockHeight);
+      const XTiffBlock block{Width, m_nBlockHeight, realRows, NbSample};
+      stream->decoder =
+          XJpegStreamDecoder(m_JpegTables.get(), m_nJpegTablesLength, block, m_nPhotometric == 6);
+    } else {
+      stream->decoder = XTiffStreamDecoder::Make(m_nCompression);
+    }
     if (!stream->decoder) return false;
     m_Streams.push_back(std::move(stream));
     it = m_Streams.end() - 1;

@@ -63,6 +63,7 @@ bool XWebPImage::Decode(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t*
   config.options.crop_height = int(h);
   config.options.bypass_filtering = 0;
   config.options.no_fancy_upsampling = 1;
+  config.options.use_threads = 1;  // filtering in a second thread; the pixels are the same
   if (scale) {
     config.options.use_scaling = 1;
     config.options.scaled_width = int(outW);

@@ -16,7 +16,7 @@ import subprocess
 import sys
 import tempfile
 
-COMPRESSIONS = [1, 5, 8, 6, 7, 32773, 50001, 32771, 2]
+COMPRESSIONS = [1, 5, 8, 6, 7, 32773, 50001, 32771, 2, 50000, 34925]
 BITS = [1, 8, 16, 32, 64]
 
 
@@ -158,6 +158,10 @@ def main():
                                          "-co", "BLOCKYSIZE=16"]),
             ("rgb_webp.tif", rgb, ["-co", "COMPRESS=WEBP", "-co", "WEBP_LOSSLESS=YES"]),
             ("rgb_separate.tif", rgb, ["-co", "INTERLEAVE=BAND", "-co", "COMPRESS=LZW"]),
+            ("rgb_zstd_pred2.tif", rgb, ["-co", "COMPRESS=ZSTD", "-co", "PREDICTOR=2", "-co", "BLOCKYSIZE=7"]),
+            ("rgb_lzma_tiled.tif", rgb, ["-co", "COMPRESS=LZMA", "-co", "LZMA_PRESET=0", "-co", "TILED=YES", "-co", "BLOCKXSIZE=16",
+                                         "-co", "BLOCKYSIZE=16"]),
+            ("float_zstd_pred3.tif", grey, ["-ot", "Float32", "-co", "COMPRESS=ZSTD", "-co", "PREDICTOR=3"]),
             ("rgb_bigtiff_tiled.tif", rgb, ["-co", "BIGTIFF=YES", "-co", "TILED=YES", "-co", "BLOCKXSIZE=16",
                                             "-co", "BLOCKYSIZE=16", "-co", "COMPRESS=DEFLATE"]),
             ("float_pred3.tif", grey, ["-ot", "Float32", "-co", "COMPRESS=DEFLATE", "-co", "PREDICTOR=3"]),

@@ -395,3 +395,34 @@ TEST(XmlEscapes, RemovePrefix) {
 }
 
 }  // namespace
+
+// The readings from a position leave it past the number, as "%lf" and "%d" stop.
+TEST(XScanAtPosition, StopsPastTheNumber) {
+  const struct {
+    const char* text;
+    size_t from;
+    bool ok;
+    double value;
+    size_t end;
+  } doubles[] = {
+      {"  12.5,3", 0, true, 12.5, 6},   {"1e3 x", 0, true, 1000., 3},
+      {"a,-2.25)", 2, true, -2.25, 7},  {"0x10 ", 0, true, 16., 4},
+      {"inf,", 0, true, 1e308 * 10, 3}, {",5", 0, false, 0., 0},
+      {"7", 5, false, 0., 5},
+  };
+  for (const auto& c : doubles) {
+    SCOPED_TRACE(c.text);
+    size_t pos = c.from;
+    double v = -1.;
+    EXPECT_EQ(XScanDouble(c.text, pos, v), c.ok);
+    EXPECT_EQ(pos, c.end);
+    if (c.ok) EXPECT_EQ(v, c.value);
+  }
+  size_t pos = 1;
+  int32_t i = 0;
+  EXPECT_TRUE(XScanInt32("( -42,7)", pos, i));
+  EXPECT_EQ(i, -42);
+  EXPECT_EQ(pos, 5u);
+  EXPECT_FALSE(XScanInt32("( -42,7)", pos, i));
+  EXPECT_EQ(pos, 5u);
+}

@@ -79,6 +79,48 @@ std::unique_ptr<XBaseImage> OpenTiffImage(XFile* file) {
   return nullptr;
 }
 
+namespace {
+
+// Every kind of read of the image: the whole of it, reduced, a window, rows below and
+// above one another (a streamed strip goes on, then starts again) and the statistics.
+// True when the image is in strips that were not streamed.
+bool ReadImage(XFile& file) {
+  std::unique_ptr<XBaseImage> image = OpenTiffImage(&file);
+  if (!image) return false;
+  image->GetInfo();
+  const uint32_t w = image->Width, h = image->Height;
+  const uint64_t bytes = image->NbByte();
+  if (uint64_t(w) * h * bytes <= kFuzzArea) {
+    std::unique_ptr<uint8_t[]> all(image->AllocArea(w, h));
+    if (all) image->GetArea(&file, 0, 0, w, h, all.get());
+    std::unique_ptr<uint8_t[]> zoom(image->AllocArea(w / 3 + 1, h / 3 + 1));
+    if (zoom) image->GetZoomArea(&file, 0, 0, w, h, zoom.get(), 3);
+    std::vector<double> mn(image->NbSample), mx(image->NbSample), mean(image->NbSample);
+    std::vector<int32_t> nd(image->NbSample);
+    image->GetStatistics(&file, mn.data(), mx.data(), mean.data(), nd.data(), 0.);
+  }
+  const uint32_t x = w / 4, y = h / 4;
+  const uint32_t ww = std::min<uint32_t>(w - x, 300), wh = std::min<uint32_t>(h - y, 300);
+  std::unique_ptr<uint8_t[]> window(
+      uint64_t(ww) * wh * bytes <= kFuzzArea ? image->AllocArea(ww, wh) : nullptr);
+  if (window) {
+    image->GetArea(&file, x, y, ww, wh, window.get());
+    image->GetZoomArea(&file, x, y, ww, wh, window.get(), 2);
+  }
+  if (uint64_t(w) * bytes <= kFuzzArea) {
+    std::unique_ptr<uint8_t[]> row(image->AllocArea(w, 1));
+    if (row) {
+      image->GetLine(&file, h / 2, row.get());
+      image->GetLine(&file, h - 1, row.get());
+      image->GetLine(&file, h / 4, row.get());
+    }
+  }
+  const auto* strips = dynamic_cast<const XTiffStripImage*>(image.get());
+  return strips && !strips->Streamed();
+}
+
+}  // namespace
+
 int FuzzTiffImage(const uint8_t* data, size_t size) {
   FuzzSetup();
   static FuzzFolder folder;
@@ -91,31 +133,19 @@ int FuzzTiffImage(const uint8_t* data, size_t size) {
   }
   XFile file;
   if (!file.Open(path.c_str())) return 0;
-  std::unique_ptr<XBaseImage> image = OpenTiffImage(&file);
-  if (image) {
-    image->GetInfo();
-    const uint32_t w = image->Width, h = image->Height;
-    const uint64_t bytes = image->NbByte();
-    if (uint64_t(w) * h * bytes <= kFuzzArea) {
-      std::unique_ptr<uint8_t[]> all(image->AllocArea(w, h));
-      if (all) image->GetArea(&file, 0, 0, w, h, all.get());
-      std::unique_ptr<uint8_t[]> zoom(image->AllocArea(w / 3 + 1, h / 3 + 1));
-      if (zoom) image->GetZoomArea(&file, 0, 0, w, h, zoom.get(), 3);
-    }
-    const uint32_t x = w / 4, y = h / 4;
-    const uint32_t ww = std::min<uint32_t>(w - x, 300), wh = std::min<uint32_t>(h - y, 300);
-    std::unique_ptr<uint8_t[]> window(
-        uint64_t(ww) * wh * bytes <= kFuzzArea ? image->AllocArea(ww, wh) : nullptr);
-    if (window) {
-      image->GetArea(&file, x, y, ww, wh, window.get());
-      image->GetZoomArea(&file, x, y, ww, wh, window.get(), 2);
-    }
-    if (uint64_t(w) * bytes <= kFuzzArea) {
-      std::unique_ptr<uint8_t[]> row(image->AllocArea(w, 1));
-      if (row) image->GetLine(&file, h / 2, row.get());
-    }
+  // Whole blocks first, then the strips of more than 256 bytes as streams.
+  if (!ReadImage(file)) {
+    file.Close();
+    return 0;
   }
-  image.reset();
+  XBlockCache& cache = XBlockCache::Shared();
+  XBlockCacheSettings settings = cache.Settings();
+  const uint64_t streamed = settings.streamStripBytes;
+  settings.streamStripBytes = 256;
+  cache.SetSettings(settings);
+  ReadImage(file);
+  settings.streamStripBytes = streamed;
+  cache.SetSettings(settings);
   file.Close();
   return 0;
 }
@@ -124,10 +154,10 @@ int FuzzTiffBlock(const uint8_t* data, size_t size) {
   FuzzSetup();
   const size_t header = 9;
   if (size < header) return 0;
-  static const uint16_t kCompressions[] = {1, 5, 8, 6, 7, 32773, 50001, 32771, 2};
+  static const uint16_t kCompressions[] = {1, 5, 8, 6, 7, 32773, 50001, 32771, 2, 50000, 34925};
   static const uint16_t kBits[] = {1, 8, 16, 32, 64};
   XTiffBlockFormat f;
-  f.compression = kCompressions[data[0] % 9];
+  f.compression = kCompressions[data[0] % 11];
   f.predictor = uint16_t(data[1] % 4);
   f.bits = kBits[data[2] % 5];
   f.samples = f.bits == 1 ? 1 : 1u + data[3] % 4;

@@ -761,6 +761,33 @@ TEST_F(TiffImages, LargeStripsAreStreamedByBands) {
     EXPECT_FALSE(broken->image->GetArea(&broken->file, 0, kH - 2, kW, 2, area.data()));
     EXPECT_FALSE(broken->image->GetArea(&broken->file, 0, 0, kW, 2, area.data()));
   }
+  {  // JPEG strips stream by scanlines: the same pixels as the whole strip decoded
+    const std::string smooth = Path("stream_smooth.tif");
+    std::vector<uint8_t> pixels = Smooth(kW, kH, 3);
+    XTiffWriter writer;
+    ASSERT_TRUE(writer.Write(smooth.c_str(), kW, kH, 3, 8, pixels.data()));
+    for (const char* photometric : {"YCBCR", "RGB"}) {
+      SCOPED_TRACE(photometric);
+      const std::string path = Path(std::string("stream_jpeg_") + photometric + ".tif");
+      ASSERT_TRUE(Tool({"gdal_translate", "-q", "-co", "BLOCKYSIZE=389", "-co", "COMPRESS=JPEG",
+                        "-co", std::string("PHOTOMETRIC=") + photometric, smooth, path}));
+      auto streamed = Open(path);
+      ASSERT_NE(streamed->image, nullptr);
+      ASSERT_TRUE(dynamic_cast<XTiffStripImage*>(streamed->image.get())->Streamed());
+      std::vector<uint8_t> part(size_t(kW) * 10 * 3);
+      ASSERT_TRUE(streamed->image->GetArea(&streamed->file, 0, 200, kW, 10, part.data()));
+      const std::string rows = streamed->All();
+      cache.SetSettings(saved);
+      auto whole = Open(path);
+      ASSERT_NE(whole->image, nullptr);
+      ASSERT_FALSE(dynamic_cast<XTiffStripImage*>(whole->image.get())->Streamed());
+      const std::string expected = whole->All();
+      ASSERT_FALSE(expected.empty());
+      EXPECT_TRUE(rows == expected);
+      EXPECT_EQ(std::memcmp(part.data(), expected.data() + size_t(200) * kW * 3, part.size()), 0);
+      cache.SetSettings(settings);
+    }
+  }
   {  // a strip whose stream ends half-way: the bands above read, the ones below fail
     const std::string path = Path("stream0.tif"), shortened = Path("stream_short.tif");
     std::string bytes = vtest::ReadFile(path);
