@@ -18,6 +18,14 @@ XEndian::XEndian() : m_bLittleEndian(MachineIsLittleEndian()) {
 
 XEndian::~XEndian() = default;
 
+double XEndian::LittleDouble(const uint8_t* p) {
+  uint64_t u = 0;
+  for (int i = 7; i >= 0; i--) u = (u << 8) | p[i];
+  double v;
+  std::memcpy(&v, &u, 8);
+  return v;
+}
+
 bool XEndian::Read(std::istream* in, bool littleEndianData, void* dest, int len) {
   if (!in || !dest || !ValidLength(len)) return false;
   if (littleEndianData == m_bLittleEndian) {

@@ -30,6 +30,17 @@ class XEndian {
 
   bool LittleEndian() const { return m_bLittleEndian; }
 
+  // Values decoded from bytes in memory, in the stated order whatever the machine's:
+  // the readers of buffered records and database blobs.
+  static uint32_t LittleUInt32(const uint8_t* p) {
+    return (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+  }
+  static int32_t LittleInt32(const uint8_t* p) { return int32_t(LittleUInt32(p)); }
+  static int32_t BigInt32(const uint8_t* p) {
+    return int32_t((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]);
+  }
+  static double LittleDouble(const uint8_t* p);
+
  private:
   static bool ValidLength(int len) { return len >= 1 && len <= MaxLength; }
 

@@ -57,24 +57,6 @@ class XForwardReader {
   uint64_t m_Length = 0;
 };
 
-int32_t BigInt32(const uint8_t* p) {
-  return int32_t((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) |
-                 uint32_t(p[3]));
-}
-
-int32_t LittleInt32(const uint8_t* p) {
-  return int32_t((uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) |
-                 uint32_t(p[0]));
-}
-
-double LittleDouble(const uint8_t* p) {
-  uint64_t u = 0;
-  for (int i = 7; i >= 0; i--) u = (u << 8) | p[i];
-  double v;
-  std::memcpy(&v, &u, 8);
-  return v;
-}
-
 // The kind of object a file shape type gives.
 enum class Kind { None, Point2D, Point3D, MPoint2D, MPoint3D, Line2D, Line3D, Poly2D, Poly3D };
 
@@ -235,7 +217,7 @@ bool XShapefile::Read(const char* path, XError* error) {
   while (position / 2 < declaredWords) {
     const uint8_t* rh = reader.At(position, 8);
     if (!rh) return XErrorError(error, "XShapefile::Read", XErrFormat);
-    const int32_t words = BigInt32(rh + 4);
+    const int32_t words = XEndian::BigInt32(rh + 4);
     // A content too short for its shape type, or running past the end of the file,
     // leaves the next record nowhere to be found.
     const uint64_t contentStart = position + 8;
@@ -247,7 +229,7 @@ bool XShapefile::Read(const char* path, XError* error) {
     const uint64_t head = std::min<uint64_t>(contentBytes, 48);
     const uint8_t* c = reader.At(contentStart, head);
     if (!c) return XErrorError(error, "XShapefile::Read", XErrFormat);
-    const int32_t recordType = LittleInt32(c);
+    const int32_t recordType = XEndian::LittleInt32(c);
     XGeoVector* object = nullptr;
     if (recordType != XShapeNull && kind != Kind::None) {
       const bool point = kind == Kind::Point2D || kind == Kind::Point3D;
@@ -258,8 +240,8 @@ bool XShapefile::Read(const char* path, XError* error) {
       if (point) {
         fits = int64_t(contentBytes) >= XShapeContentBytes(m_Header.ShapeType, 0, 0, false);
       } else if (contentBytes >= (multiPoint ? 40u : 44u)) {
-        at.parts = multiPoint ? 0 : LittleInt32(c + 36);
-        at.points = LittleInt32(multiPoint ? c + 36 : c + 40);
+        at.parts = multiPoint ? 0 : XEndian::LittleInt32(c + 36);
+        at.points = XEndian::LittleInt32(multiPoint ? c + 36 : c + 40);
         fits = at.parts >= 0 && at.points >= 0 &&
                XShapeContentBytes(m_Header.ShapeType, at.parts, at.points, false) <=
                    int64_t(contentBytes);
@@ -267,11 +249,11 @@ bool XShapefile::Read(const char* path, XError* error) {
       if (!fits) {
         if (error) error->Alert("XShapefile::Read", XErrFormat);
       } else if (point) {
-        const double x = LittleDouble(c + 4), y = LittleDouble(c + 12);
+        const double x = XEndian::LittleDouble(c + 4), y = XEndian::LittleDouble(c + 12);
         XGeoPoint2D* p = nullptr;
         if (kind == Kind::Point3D) {
           XShapefilePoint3D* p3 = NewPlaced<XShapefilePoint3D>(at);
-          p3->PointZ = LittleDouble(c + 20);
+          p3->PointZ = XEndian::LittleDouble(c + 20);
           p = p3;
         } else {
           p = NewPlaced<XShapefilePoint2D>(at);
@@ -302,8 +284,8 @@ bool XShapefile::Read(const char* path, XError* error) {
             break;
         }
         if (object)
-          object->Bounds = XFrame(LittleDouble(c + 4), LittleDouble(c + 12), LittleDouble(c + 20),
-                                  LittleDouble(c + 28));
+          object->Bounds = XFrame(XEndian::LittleDouble(c + 4), XEndian::LittleDouble(c + 12),
+                                  XEndian::LittleDouble(c + 20), XEndian::LittleDouble(c + 28));
       }
     }
     if (object) Objects.push_back(object);

@@ -13,7 +13,7 @@ fuzz_formats_build() {
   fi
   "$cxx" -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     -DVELMOR_FUZZ_TARGET="$entry" -I"$top/core" -I"$top/geodesy" -I"$top/formats" \
-    -I"$top/tests/formats" "$top"/core/X*.cpp "$top"/geodesy/X*.cpp "$top"/formats/X*.cpp \
+    -I"$top/tests/formats" -I"$top/tests/common" "$top"/core/X*.cpp "$top"/geodesy/X*.cpp "$top"/formats/X*.cpp \
     "$top"/tests/formats/*FuzzTargets.cpp "$top/tests/formats/fuzz/fuzz_target.cpp" -o "$binary"
 }
 

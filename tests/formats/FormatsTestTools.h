@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "GdalOracles.h"
 #include "XError.h"
 
 namespace ftest {
@@ -80,14 +81,10 @@ const std::string& Fixtures();
 // Source folder of the project.
 std::string SourceDir();
 
-// python3-gdal is there (the system's interpreter with the osgeo module).
-bool HavePythonGdal();
-// Every feature of the layer as GDAL reads it: one line per feature,
-// "fid;geometry name;part starts;x y z|x y z|..." (points flattened over the parts and
-// rings, numbers with 17 significant digits), "fid;NULL" for no geometry.
-std::vector<std::string> GdalGeometries(const std::string& path);
-// ogrinfo -al: for each feature, the values of its fields as "name=value".
-std::vector<std::vector<std::string>> OgrinfoValues(const std::string& path);
+// The GDAL oracles, shared with the database tests (tests/common/GdalOracles.h).
+using vtest::GdalGeometries;
+using vtest::HavePythonGdal;
+using vtest::OgrinfoValues;
 
 // cs2cs from one coordinate system to another ("EPSG:4171", "EPSG:2154"): each point is
 // given, and each result comes back, in the axis order of its system (latitude first

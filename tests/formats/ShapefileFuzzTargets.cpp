@@ -1,12 +1,5 @@
 #include "ShapefileFuzzTargets.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,55 +14,8 @@ namespace ftest {
 
 namespace {
 
-// A private folder for the files the targets read (tmpfs when there is one).
-const std::string& WorkFolder() {
-  static std::string folder;
-  if (folder.empty()) {
-    struct stat st;
-    std::string pattern =
-        (::stat("/dev/shm", &st) == 0 ? std::string("/dev/shm") : std::string("/tmp")) +
-        "/velmor-fuzz-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (::mkdtemp(buf.data())) folder = buf.data();
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(folder, ec);
-    });
-  }
-  return folder;
-}
-
 int Reports(const XError& sink) { return sink.errors + sink.alerts; }
 }  // namespace
-
-std::string FuzzInputFile(const char* name, const uint8_t* data, size_t size) {
-  const std::string path = WorkFolder() + name;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-  return path;
-}
-
-bool FuzzWalkGeometry(XGeoVector* o, bool checkParts) {
-  volatile double sum = 0;
-  const uint32_t n = o->NbPt();
-  const double* xy = o->Pts();
-  // Points keep their position in their frame and hold no array.
-  const bool point = o->TypeVector() == XGeoVectorPoint2D || o->TypeVector() == XGeoVectorPoint3D;
-  if (point) return n == 1 && !xy;
-  if (n > 0 && !xy) return false;
-  for (uint32_t i = 0; i < n; i++) sum = sum + xy[2 * size_t(i)] + xy[2 * size_t(i) + 1];
-  if (const double* z = o->Zs())
-    for (uint32_t i = 0; i < n; i++) sum = sum + z[i];
-  if (checkParts && o->Parts()) {
-    for (uint32_t p = 0; p < o->NbPart(); p++) {
-      const int start = o->Part(int(p));
-      if (start < 0 || uint32_t(start) >= n) return false;
-      if (p > 0 && start < o->Part(int(p) - 1)) return false;
-    }
-  }
-  return true;
-}
 
 FuzzOutcome FuzzShapefile(const uint8_t* data, size_t size) {
   FuzzOutcome outcome;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-class XGeoVector;
+#include "FuzzInputs.h"
 
 namespace ftest {
 
@@ -30,12 +30,9 @@ FuzzOutcome FuzzDBase(const uint8_t* data, size_t size);
 // The bytes as the 100-byte main header (all of the .shx that is ever read).
 FuzzOutcome FuzzShapefileHeader(const uint8_t* data, size_t size);
 
-// Shared by the entry points of the other readers (KmlGpxFuzzTargets.h):
-// Writes the bytes to the file name ("/f.kml") of a private folder of the process
-// (tmpfs when there is one), removed at exit; the path.
-std::string FuzzInputFile(const char* name, const uint8_t* data, size_t size);
-// Reads every vertex and Z of a loaded object and, with checkParts, its part starts;
-// false when a part start leaves the point array.
-bool FuzzWalkGeometry(XGeoVector* o, bool checkParts = true);
+// Shared by the entry points of the other readers (KmlGpxFuzzTargets.h): the input
+// files and the walk of a loaded geometry of tests/common/FuzzInputs.h.
+using vtest::FuzzInputFile;
+using vtest::FuzzWalkGeometry;
 
 }  // namespace ftest

@@ -1,0 +1,20 @@
+// GDAL as an oracle of the vector readers' tests: what python3-gdal and ogrinfo read
+// from a file that ogr2ogr wrote, to compare with what our readers make of it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vtest {
+
+// python3-gdal is there (the system's interpreter with the osgeo module).
+bool HavePythonGdal();
+// Every feature of the layer as GDAL reads it: one line per feature,
+// "fid;geometry name;part starts;x y z|x y z|..." (points flattened over the parts and
+// rings, numbers with 17 significant digits), "fid;NULL" for no geometry. The layer is
+// the first one of the file unless named.
+std::vector<std::string> GdalGeometries(const std::string& path, const std::string& layer = {});
+// ogrinfo -al: for each feature, the values of its fields as "name=value".
+std::vector<std::vector<std::string>> OgrinfoValues(const std::string& path);
+
+}  // namespace vtest
