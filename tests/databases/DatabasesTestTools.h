@@ -3,6 +3,7 @@
 // and the survey indexes back), and an XML error log kept in a temporary folder.
 #pragma once
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "GdalOracles.h"
 #include "TestTools.h"
 #include "XError.h"
 
@@ -26,6 +28,26 @@ std::string Python(const std::string& script, const std::vector<std::string>& ar
 // Runs xmllint with the arguments and gives its standard output; a failed run fails the
 // current test.
 std::string Xmllint(const std::vector<std::string>& args);
+
+// The GeoPackage fixtures (tools/make_gpkg_fixtures.sh), written once into the build
+// tree and shared by every test process until a CSV or the script changes; empty
+// when ogr2ogr is missing or the script failed. Tests never edit them: they edit
+// copies (EditedCopy).
+const std::string& GpkgFixtures();
+// A fixture's path.
+std::string Gpkg(const std::string& name);
+
+// Runs sqlite3 on the file with the statements and gives its output; a failed run
+// fails the current test. Extra arguments (such as "-line") come before the file.
+std::string Sqlite(const std::string& path, const std::string& sql,
+                   const std::vector<std::string>& options = {});
+// Copies the file to dest, drops the spatial-index triggers of the copy (they call
+// functions only GDAL defines), then runs the statements on it; dest is returned.
+std::string EditedCopy(const std::string& from, const std::string& dest, const std::string& sql);
+
+// Runs a script with Debian's python3 and its GDAL module and gives its standard
+// output; a failed run fails the current test.
+std::string PythonGdal(const std::string& script, const std::vector<std::string>& args = {});
 
 // An XML error log in a temporary folder, the way the main window starts one.
 class ErrorLog {
@@ -47,6 +69,15 @@ class ErrorLog {
 };
 
 }  // namespace dtest
+
+// Skips the test when python3-gdal is missing on a person's machine; fails it under CI.
+#define DTEST_REQUIRE_PYTHON_GDAL()                                              \
+  do {                                                                           \
+    if (!vtest::HavePythonGdal()) {                                              \
+      if (std::getenv("CI") != nullptr) FAIL() << "python3-gdal absent sous CI"; \
+      GTEST_SKIP() << "python3-gdal absent";                                     \
+    }                                                                            \
+  } while (0)
 
 // Skips the test when the tool is missing on a person's machine; fails it under CI.
 #define DTEST_REQUIRE_TOOL(name)                                                    \
