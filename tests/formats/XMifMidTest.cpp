@@ -16,6 +16,7 @@
 
 #include "FormatsTestTools.h"
 #include "MifMidTestTools.h"
+#include "MutationHarness.h"
 #include "TestTools.h"
 #include "XGeoBase.h"
 #include "XGeoClass.h"
@@ -410,9 +411,17 @@ TEST_F(MifMidTest, DamagedCountsEndTheListAndStayBounded) {
     const std::string mif = MifHeader(kColumns) + "Point 1 2\nPline 2\n3 4\n5 6\n" + c.tail;
     const std::string path = WriteMifPair(m_Dir.Path(), "damaged", mif, "a,1\nb,2\nc,3\nd,4\n");
     const auto start = std::chrono::steady_clock::now();
+    vtest::AllocationWatch watch;
+    watch.Start();
     XMifMid source;
     ASSERT_TRUE(source.Read(path.c_str()));
-    EXPECT_EQ(DumpMifObjects(source), std::string("P r0 - 1 2\nML r1 0 3 4,5 6\n") + c.objects);
+    const std::string dump = DumpMifObjects(source);
+    const size_t largest = watch.Stop();
+    EXPECT_EQ(dump, std::string("P r0 - 1 2\nML r1 0 3 4,5 6\n") + c.objects);
+    // The file's first window is the largest block; nothing is sized by a count alone.
+    if (vtest::AllocationWatch::Available()) {
+      EXPECT_LE(largest, XTextScanner::SmallChunk);
+    }
     for (XGeoObject* o : source.Objects) {
       XGeoVector* v = static_cast<XGeoVector*>(o);
       EXPECT_LE(v->NbPt(), 3u) << "counts are those read";
