@@ -11,8 +11,6 @@
 // Usage: bench_jp2_windows [work folder]   (default /tmp/velmor_bench_jp2)
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -22,35 +20,12 @@
 #include <thread>
 #include <vector>
 
+#include "BenchProcess.h"
 #include "XJpeg2000Image.h"
 
 namespace {
 
 const uint32_t kSide = 8000;
-
-// Runs a program with an argument list and waits; its exit status, -1 on failure.
-int Run(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::fflush(stdout);
-  pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
-      _exit(127);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && st.st_size > 0;
-}
 
 // Writes the source image row by row, then encodes it.
 bool MakeInput(const std::string& dir, const std::string& jp2, unsigned threads) {
@@ -72,8 +47,9 @@ bool MakeInput(const std::string& dir, const std::string& jp2, unsigned threads)
     }
     if (!out) return false;
   }
-  int status = Run({"opj_compress", "-i", ppm, "-o", jp2, "-t", "1024,1024", "-n", "7", "-r", "20",
-                    "-threads", std::to_string(threads)});
+  int status = BenchRun({"opj_compress", "-i", ppm, "-o", jp2, "-t", "1024,1024", "-n", "7", "-r",
+                         "20", "-threads", std::to_string(threads)})
+                   .status;
   std::remove(ppm.c_str());
   return status == 0;
 }
@@ -93,7 +69,7 @@ int main(int argc, char** argv) {
   mkdir(dir.c_str(), 0700);
   const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   const std::string jp2 = dir + "/input_8000.jp2";
-  if (!Exists(jp2)) {
+  if (!BenchFileExists(jp2)) {
     std::printf("making %s ...\n", jp2.c_str());
     if (!MakeInput(dir, jp2, threads)) {
       std::fprintf(stderr, "opj_compress failed\n");
@@ -152,7 +128,7 @@ int main(int argc, char** argv) {
       args.push_back("-r");
       args.push_back("3");
     }
-    if (Run(args) != 0) {
+    if (BenchRun(args).status != 0) {
       std::fprintf(stderr, "opj_decompress failed at %u,%u\n", w.x, w.y);
       return 1;
     }

@@ -4,7 +4,7 @@
 // - statistics of a tiled JPEG 2000 (1024-pixel tiles), a tiled Deflate TIFF and a
 //   lossy WebP, against gdalinfo -stats on the same file (target ratio <= 1.0);
 // - the rows of the tiled Deflate TIFF top to bottom, against our own whole-image read
-//   (target at most 2x);
+//   (target at most 2x), and with a cache budget of 8 MB (peak memory);
 // - a 64 x 64 window in the middle of a 12000 x 12000 single-strip Deflate TIFF (target:
 //   peak memory below 64 MB);
 // - the 20 reduced screens of bench_jp2_windows and of bench_tiff_windows on their
@@ -241,6 +241,13 @@ int main(int argc, char** argv) {
   const BenchMeasure rows = BenchFork([&] { return OurRows(tif, false); });
   const BenchMeasure whole = BenchFork([&] { return OurRows(tif, true); });
   Ratio("rows of the tiled Deflate TIFF", rows, whole, "whole image", "target <= 2.0");
+
+  const BenchMeasure small = BenchFork([&] {
+    XBlockCache::Shared().SetBudget(uint64_t(8) << 20);
+    return OurRows(tif, false);
+  });
+  std::printf("%-34s ours %7.3f s %7.1f MB   (cache budget 8 MB)\n", "rows, 8 MB of cache",
+              small.seconds, Mb(small.peakKb));
 
   const BenchMeasure window = BenchFork([&] { return OurWindow(strip, 5968, 5968, 64); });
   std::printf("%-34s ours %7.3f s %7.1f MB   (target below 64 MB: %s)\n",

@@ -109,21 +109,13 @@ int RunOurs(const std::string& input, const std::string& output) {
 
 // Our run in a forked child: wall time and the child's peak resident memory.
 double RunChild(const std::string& input, const std::string& output, long* peakKb) {
-  const double start = Now();
-  const pid_t pid = fork();
-  if (pid < 0) return -1.;
-  if (pid == 0) _exit(RunOurs(input, output));
-  int status = 0;
-  struct rusage usage {};
-  wait4(pid, &status, 0, &usage);
-  const double seconds = Now() - start;
-  *peakKb = usage.ru_maxrss;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "our resampling failed (%d)\n",
-                 WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  const BenchMeasure m = BenchFork([&] { return RunOurs(input, output); });
+  *peakKb = m.peakKb;
+  if (m.status != 0) {
+    std::fprintf(stderr, "our resampling failed (%d)\n", m.status);
     return -1.;
   }
-  return seconds;
+  return m.seconds;
 }
 
 std::string Number(double v) {

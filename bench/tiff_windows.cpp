@@ -8,11 +8,6 @@
 //
 // Targets: time ratio to gdal_translate at most 1.0; peak resident memory of our
 // reads below 64 MB, for the single-strip file as well.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,11 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "BenchProcess.h"
 #include "XFile.h"
 #include "XTiffImage.h"
 #include "XTiffReader.h"
-
-extern char** environ;
 
 namespace {
 
@@ -49,24 +43,6 @@ double PeakMb() {
 }
 
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-// Runs a program with an argument list, output discarded; its exit status.
-int Spawn(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::vector<Window> Windows(uint32_t width, uint32_t height) {
   std::vector<Window> windows;
@@ -124,7 +100,7 @@ double ReadGdal(const std::string& path, const std::vector<Window>& windows,
     for (const char* a : {"-of", "ENVI"}) argv.push_back(a);
     argv.push_back(path);
     argv.push_back(raw);
-    if (Spawn(argv) != 0) return -1;
+    if (BenchRun(argv).status != 0) return -1;
   }
   return Now() - start;
 }
@@ -146,7 +122,7 @@ double ReadPython(const std::string& path, const std::vector<Window>& windows,
           "                  resample_alg=gdal.GRIORA_NearestNeighbour)\n"
           "open(sys.argv[2], 'w').write(str(time.time() - start))\n";
   }
-  if (Spawn({"/usr/bin/python3", script, path, result}) != 0) return -1;
+  if (BenchRun({"/usr/bin/python3", script, path, result}).status != 0) return -1;
   std::ifstream in(result);
   double seconds = -1;
   in >> seconds;
