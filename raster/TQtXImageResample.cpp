@@ -135,7 +135,13 @@ class KernelPixel {
   void Compute(const uint8_t* const* rows, size_t first, double dx, double dy, uint8_t* out) {
     if (!(dx == m_dX)) Weights(dx, m_Along, m_AlongTaps, &m_dX);
     if (!(dy == m_dY)) Weights(dy, m_Across, m_AcrossTaps, &m_dY);
-    // Only the taps of non-zero weight count: at whole positions, one sample.
+    // Only the taps of non-zero weight count: at whole positions, one sample, which a
+    // weight of exactly 1 copies.
+    if (m_AlongTaps.size() == 1 && m_AcrossTaps.size() == 1 && m_Along[m_AlongTaps[0]] == 1. &&
+        m_Across[m_AcrossTaps[0]] == 1.) {
+      std::memcpy(out, rows[m_AcrossTaps[0]] + first + m_AlongTaps[0] * m_nSamples, m_nSamples);
+      return;
+    }
     for (uint32_t s = 0; s < m_nSamples; s++) {
       double v = 0.;
       for (size_t r : m_AcrossTaps) {

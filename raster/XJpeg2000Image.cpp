@@ -1,11 +1,14 @@
 #include "XJpeg2000Image.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <sstream>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "XJ2kRegionReader.h"
@@ -132,36 +135,70 @@ bool XJpeg2000Image::ReadTiles(uint32_t r, uint32_t x, uint32_t y, uint32_t w, u
   const XJ2kSize& size = m_Reader->Codestream().size;
   const uint32_t across = size.TilesAcross(), down = size.TilesDown();
   const uint64_t x1 = uint64_t(x) + w, y1 = uint64_t(y) + h;
+  struct Part {
+    uint32_t tile, x, y, w, h;
+    XBlockRef block;
+  };
+  std::vector<Part> parts;
   for (uint32_t tr = 0; tr < down; tr++) {
     uint32_t rx = 0, ry = 0, rw = 0, rh = 0;
     if (!m_Reader->TileRect(r, tr * across, &rx, &ry, &rw, &rh)) continue;
     if (ry >= y1 || uint64_t(ry) + rh <= y) continue;
     for (uint32_t tc = 0; tc < across; tc++) {
-      const uint32_t t = tr * across + tc;
-      uint32_t tx = 0, ty = 0, tw = 0, th = 0;
-      if (!m_Reader->TileRect(r, t, &tx, &ty, &tw, &th)) continue;
-      if (tx >= x1 || uint64_t(tx) + tw <= x) continue;
-      const XBlockKey key{m_nKey, r * 2 + (floats ? 1 : 0), t};
-      XBlockRef tile = m_Cache.Get(key, [&]() -> std::shared_ptr<XBlock> {
-        std::shared_ptr<XBlock> block = XNewBlock(uint64_t(tw) * th * pixelBytes);
-        if (!block) return nullptr;
-        XJ2kError err;
-        const bool ok =
-            floats ? m_Reader->ReadTileFloat(r, t, reinterpret_cast<float*>(block->Data()), err)
-                   : m_Reader->ReadTileDisplay(r, t, block->Data(), err);
-        if (ok) return block;
-        m_Log->Message(XJ2kMessageKind::Error, err.text);
-        return nullptr;
-      });
-      if (!tile) return false;
-      // The rows and columns of the tile inside the window.
-      const uint32_t c0 = std::max(tx, x), c1 = uint32_t(std::min<uint64_t>(uint64_t(tx) + tw, x1));
-      const uint32_t r0 = std::max(ty, y), r1 = uint32_t(std::min<uint64_t>(uint64_t(ty) + th, y1));
-      for (uint32_t row = r0; row < r1; row++)
-        std::memcpy(out + ((size_t(row) - y) * w + (c0 - x)) * pixelBytes,
-                    tile->Data() + ((size_t(row) - ty) * tw + (c0 - tx)) * pixelBytes,
-                    size_t(c1 - c0) * pixelBytes);
+      Part part{tr * across + tc, 0, 0, 0, 0, nullptr};
+      if (!m_Reader->TileRect(r, part.tile, &part.x, &part.y, &part.w, &part.h)) continue;
+      if (part.x >= x1 || uint64_t(part.x) + part.w <= x) continue;
+      parts.push_back(part);
     }
+  }
+  auto load = [&](Part& part) {
+    const XBlockKey key{m_nKey, r * 2 + (floats ? 1 : 0), part.tile};
+    part.block = m_Cache.Get(key, [&]() -> std::shared_ptr<XBlock> {
+      std::shared_ptr<XBlock> block = XNewBlock(uint64_t(part.w) * part.h * pixelBytes);
+      if (!block) return nullptr;
+      XJ2kError err;
+      const bool ok = floats ? m_Reader->ReadTileFloat(r, part.tile,
+                                                       reinterpret_cast<float*>(block->Data()), err)
+                             : m_Reader->ReadTileDisplay(r, part.tile, block->Data(), err);
+      if (ok) return block;
+      m_Log->Message(XJ2kMessageKind::Error, err.text);
+      return nullptr;
+    });
+  };
+  // The tiles not held yet decode side by side, one decoder each.
+  std::vector<Part*> missing;
+  for (Part& part : parts)
+    if (!(part.block = m_Cache.Find(XBlockKey{m_nKey, r * 2 + (floats ? 1 : 0), part.tile})))
+      missing.push_back(&part);
+  const size_t workers = std::min<size_t>(missing.size(), m_Cache.DecodeThreads());
+  if (workers > 1) {
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> threads;
+    try {
+      for (size_t i = 0; i < workers; i++)
+        threads.emplace_back([&] {
+          for (size_t k = next++; k < missing.size(); k = next++) load(*missing[k]);
+        });
+    } catch (const std::system_error&) {
+      // Fewer threads than asked: the ones started and this one share the rest.
+    }
+    for (size_t k = next++; k < missing.size(); k = next++) load(*missing[k]);
+    for (std::thread& t : threads) t.join();
+  } else {
+    for (Part* part : missing) load(*part);
+  }
+  for (const Part& part : parts) {
+    if (!part.block) return false;
+    // The rows and columns of the tile inside the window.
+    const uint32_t c0 = std::max(part.x, x);
+    const uint32_t c1 = uint32_t(std::min<uint64_t>(uint64_t(part.x) + part.w, x1));
+    const uint32_t r0 = std::max(part.y, y);
+    const uint32_t r1 = uint32_t(std::min<uint64_t>(uint64_t(part.y) + part.h, y1));
+    for (uint32_t row = r0; row < r1; row++)
+      std::memcpy(
+          out + ((size_t(row) - y) * w + (c0 - x)) * pixelBytes,
+          part.block->Data() + ((size_t(row) - part.y) * part.w + (c0 - part.x)) * pixelBytes,
+          size_t(c1 - c0) * pixelBytes);
   }
   return true;
 }

@@ -191,7 +191,10 @@ bool XJ2kRegionReader::Open(const std::string& path, XJ2kError& err) {
   std::lock_guard<std::mutex> lock(mutex_);
   open_ = false;
   cached_.reset();
-  tiles_.reset();
+  {
+    std::lock_guard<std::mutex> pool(poolMutex_);
+    idleTiles_.clear();
+  }
   if (!file_.Open(path))
     return err.Set("Unable to open the file \"" + path + "\".", kJp2ErrorLeadIn);
   try {
@@ -223,7 +226,7 @@ bool XJ2kRegionReader::Open(const std::string& path, XJ2kError& err) {
     if (s.TilesAcross() * uint64_t(s.TilesDown()) == 1)
       cached_ = std::move(codec);
     else
-      tiles_ = std::move(codec);
+      idleTiles_.push_back(std::move(codec));
   } catch (const std::bad_alloc&) {
     return err.Set("Not enough memory to open the file.");
   }
@@ -334,12 +337,13 @@ bool XJ2kRegionReader::BuildChannels(XJ2kError& err) {
 template <typename Sink>
 bool XJ2kRegionReader::Decode(uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
                               int64_t tile, Sink& sink, XJ2kError& err) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  // Tiles decode side by side, each on a decoder of the pool; regions one at a time.
+  std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+  if (tile < 0) lock.lock();
   try {
     return DecodeLocked(level, x, y, w, h, tile, sink, err);
   } catch (const std::bad_alloc&) {
-    cached_.reset();
-    tiles_.reset();
+    if (tile < 0) cached_.reset();
     return err.Set("Not enough memory to decode the area.");
   }
 }
@@ -348,7 +352,14 @@ XJ2kRegionReader::Codec* XJ2kRegionReader::CodecFor(uint32_t level, bool tile,
                                                     std::unique_ptr<Codec>& own, XJ2kError& err) {
   const XJ2kSize& s = info_.size;
   const bool oneTile = s.TilesAcross() * uint64_t(s.TilesDown()) == 1;
-  if (tile && tiles_) return tiles_.get();
+  if (tile) {
+    std::lock_guard<std::mutex> pool(poolMutex_);
+    if (!idleTiles_.empty()) {
+      own = std::move(idleTiles_.back());
+      idleTiles_.pop_back();
+      return own.get();
+    }
+  }
   if (!tile && oneTile && cached_ && cached_->level == level) return cached_.get();
   own = std::make_unique<Codec>();
   own->range.src = &file_;
@@ -358,10 +369,7 @@ XJ2kRegionReader::Codec* XJ2kRegionReader::CodecFor(uint32_t level, bool tile,
   own->level = tile ? 0 : level;
   own->sink = settings_.sink;
   if (!own->Open(settings_, err)) return nullptr;
-  if (tile) {
-    tiles_ = std::move(own);
-    return tiles_.get();
-  }
+  if (tile) return own.get();
   if (oneTile) {
     cached_ = std::move(own);
     return cached_.get();
@@ -428,7 +436,10 @@ bool XJ2kRegionReader::DecodeLocked(uint32_t level, uint32_t x, uint32_t y, uint
   if (ok) ok = sink(image, iw, ih, &cols, &rows);
   // A failed decoder is not reused.
   if (!ok && codec == cached_.get()) cached_.reset();
-  if (!ok && codec == tiles_.get()) tiles_.reset();
+  if (ok && tile >= 0) {
+    std::lock_guard<std::mutex> pool(poolMutex_);
+    idleTiles_.push_back(std::move(own));
+  }
   return ok;
 }
 

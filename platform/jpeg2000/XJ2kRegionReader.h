@@ -16,9 +16,10 @@
 // relative to the image's upper-left corner; the part of a region past the level's
 // edge is white (display) or 0 (floats). Only the inside is decoded. On files of one
 // tile the decoder stays open between regions of the same level. Tiled files are also
-// read tile by tile, at any level, through one decoder kept open for the file, so that
-// the caller can keep decoded tiles. Errors are return values; OpenJPEG's messages go
-// to the caller's sink, never to the standard streams.
+// read tile by tile, at any level, through decoders kept open for the file, so that
+// the caller can keep decoded tiles; tiles asked by several threads decode side by
+// side on decoders of their own, kept for the next tiles. Errors are return values; OpenJPEG's
+// messages go to the caller's sink, never to the standard streams.
 #pragma once
 
 #include <cstdint>
@@ -157,5 +158,7 @@ class XJ2kRegionReader {
 
   std::mutex mutex_;
   std::unique_ptr<Codec> cached_;  // files of one tile: the open decoder and its level
-  std::unique_ptr<Codec> tiles_;   // tiled files: the decoder of single tiles, any level
+  // Tiled files: decoders of single tiles, any level, one per tile decoded at once.
+  std::mutex poolMutex_;
+  std::vector<std::unique_ptr<Codec>> idleTiles_;
 };

@@ -1,6 +1,6 @@
 // The JPEG reader: EXIF GPS positions written with libexif and converted as PROJ
-// does (cs2cs), pixels against GDAL's decoding, the shared decoded photograph, and
-// the formats it takes or leaves to other readers.
+// does (cs2cs), pixels against GDAL's decoding, the photograph decoded once into the
+// block cache, and the formats it takes or leaves to other readers.
 #include <gtest/gtest.h>
 
 #include <libexif/exif-data.h>
@@ -15,6 +15,7 @@
 
 #include "TQtXJpegImage.h"
 #include "TestTools.h"
+#include "XBlockCache.h"
 #include "XGeoPref.h"
 #include "XParserXML.h"
 #include "XTiffWriter.h"
@@ -184,6 +185,19 @@ TEST_F(Jpeg, RowByRowReadDecodesOnce) {
   ASSERT_EQ(std::rename((path + ".tmp").c_str(), path.c_str()), 0);
   ASSERT_TRUE(img.GetLine(nullptr, 0, line.data()));
   EXPECT_EQ(TQtXJpegImage::DecodeCount() - before, 2u);
+}
+
+// The photograph lives in the shared cache for as long as its reader.
+TEST_F(Jpeg, ClosingTheReaderDropsThePhotograph) {
+  std::string path = Save(Picture(320, 200), "kept.jpg", "JPEG");
+  XBlockCache& cache = XBlockCache::Shared();
+  const uint64_t held = cache.Bytes();
+  {
+    TQtXJpegImage img(path.c_str());
+    ASSERT_TRUE(img.IsOpened());
+    EXPECT_EQ(cache.Bytes() - held, 320u * 200 * 3);
+  }
+  EXPECT_EQ(cache.Bytes(), held);
 }
 
 TEST_F(Jpeg, TakesPngLeavesWebPAndTiff) {

@@ -9,6 +9,7 @@
 
 #include "ImageTestTools.h"
 #include "TestTools.h"
+#include "XBlockCache.h"
 #include "XWebPImage.h"
 
 namespace {
@@ -116,3 +117,21 @@ TEST(XWebPImage, OtherRiffFilesAreRefused) {
 }
 
 }  // namespace
+
+// The decoded picture is read once for every row, and leaves the cache with the reader.
+TEST_F(WebP, RowsComeFromOneDecodeDroppedOnClose) {
+  XBlockCache& cache = XBlockCache::Shared();
+  const uint64_t held = cache.Bytes(), loads = cache.Loads();
+  {
+    XWebPImage img(webp_.c_str());
+    ASSERT_TRUE(img.IsOpened());
+    std::vector<uint8_t> row(61 * 3);
+    for (uint32_t j = 0; j < img.Height; j++) {
+      ASSERT_TRUE(img.GetLine(nullptr, j, row.data()));
+      ASSERT_EQ(row, Window(picture_, 0, int(j), 61, 1)) << j;
+    }
+    EXPECT_EQ(cache.Loads() - loads, 1u);
+    EXPECT_EQ(cache.Bytes() - held, 61u * 47 * 3);
+  }
+  EXPECT_EQ(cache.Bytes(), held);
+}
