@@ -14,15 +14,6 @@ inline uint64_t Mix(uint64_t k) {
   return k ^ (k >> 31);
 }
 
-// The cell number of a coordinate, held in 32 bits: far cells may share a number, which
-// only adds candidates to the exact test.
-inline uint32_t CellOf(double v, double side) {
-  const double c = std::floor(v / side);
-  if (!(c > -2147483648.0)) return uint32_t(INT32_MIN);
-  if (!(c < 2147483647.0)) return uint32_t(INT32_MAX);
-  return uint32_t(int32_t(c));
-}
-
 }  // namespace
 
 XDelaunay3D::XDelaunay3D(double tolerance, double noDataZ)
@@ -36,57 +27,58 @@ void XDelaunay3D::Clear() {
   m_XY.shrink_to_fit();
 }
 
-uint64_t XDelaunay3D::CellKey(double x, double y, int dx, int dy) const {
-  const double side = 2 * m_dTolerance;
-  const uint32_t cx = CellOf(x, side) + uint32_t(dx), cy = CellOf(y, side) + uint32_t(dy);
-  return (uint64_t(cx) << 32) | cy;
+// The cell number of a coordinate, held in 32 bits: far cells may share a number, which
+// only adds candidates to the exact test. The numbering never decreases with the
+// coordinate, which is what makes the search of AddPoint exact.
+uint32_t XDelaunay3D::CellOf(double v) const {
+  const double c = std::floor(v / (4 * m_dTolerance));
+  if (!(c > -2147483648.0)) return uint32_t(INT32_MIN);
+  if (!(c < 2147483647.0)) return uint32_t(INT32_MAX);
+  return uint32_t(int32_t(c));
 }
 
 int32_t XDelaunay3D::FindCell(uint64_t key) const {
-  if (m_CellKeys.empty()) return -1;
-  const size_t mask = m_CellKeys.size() - 1;
+  if (m_Cells.empty()) return -1;
+  const size_t mask = m_Cells.size() - 1;
   for (size_t i = Mix(key) & mask;; i = (i + 1) & mask) {
-    if (m_CellHeads[i] < 0) return -1;
-    if (m_CellKeys[i] == key) return m_CellHeads[i];
+    if (m_Cells[i].head < 0) return -1;
+    if (m_Cells[i].key == key) return m_Cells[i].head;
   }
 }
 
 int32_t& XDelaunay3D::CellHead(uint64_t key) {
-  if (2 * (m_nCells + 1) > m_CellKeys.size()) {
+  if (2 * (m_nCells + 1) > m_Cells.size()) {
     // Grows to twice the room and places every cell again.
-    std::vector<uint64_t> keys = std::move(m_CellKeys);
-    std::vector<int32_t> heads = std::move(m_CellHeads);
-    const size_t room = std::max<size_t>(64, 2 * keys.size());
-    m_CellKeys.assign(room, 0);
-    m_CellHeads.assign(room, -1);
-    for (size_t j = 0; j < keys.size(); ++j) {
-      if (heads[j] < 0) continue;
-      size_t i = Mix(keys[j]) & (room - 1);
-      while (m_CellHeads[i] >= 0) i = (i + 1) & (room - 1);
-      m_CellKeys[i] = keys[j];
-      m_CellHeads[i] = heads[j];
+    std::vector<CellEntry> old = std::move(m_Cells);
+    const size_t room = std::max<size_t>(64, 2 * old.size());
+    m_Cells.assign(room, CellEntry{0, -1});
+    for (const CellEntry& e : old) {
+      if (e.head < 0) continue;
+      size_t i = Mix(e.key) & (room - 1);
+      while (m_Cells[i].head >= 0) i = (i + 1) & (room - 1);
+      m_Cells[i] = e;
     }
   }
-  const size_t mask = m_CellKeys.size() - 1;
+  const size_t mask = m_Cells.size() - 1;
   size_t i = Mix(key) & mask;
-  while (m_CellHeads[i] >= 0 && m_CellKeys[i] != key) i = (i + 1) & mask;
-  if (m_CellHeads[i] < 0) {
-    m_CellKeys[i] = key;
+  while (m_Cells[i].head >= 0 && m_Cells[i].key != key) i = (i + 1) & mask;
+  if (m_Cells[i].head < 0) {
+    m_Cells[i].key = key;
     ++m_nCells;
   }
-  return m_CellHeads[i];
+  return m_Cells[i].head;
 }
 
 void XDelaunay3D::IndexPoint(size_t i) {
-  int32_t& head = CellHead(CellKey(m_Points[i].X, m_Points[i].Y, 0, 0));
+  const uint64_t key = (uint64_t(CellOf(m_Points[i].X)) << 32) | CellOf(m_Points[i].Y);
+  int32_t& head = CellHead(key);
   // A free entry reads -1, which also ends a chain.
   m_Chain[i] = head;
   head = int32_t(i);
 }
 
 void XDelaunay3D::Reindex() {
-  m_CellKeys.clear();
-  m_CellHeads.clear();
+  m_Cells.clear();
   m_nCells = 0;
   m_Chain.assign(m_Points.size(), -1);
   for (size_t i = 0; i < m_Points.size(); ++i) IndexPoint(i);
@@ -100,15 +92,21 @@ bool XDelaunay3D::AddPoint(const XPt3D& point) {
   const bool check = m_dTolerance > 0;
   if (check) {
     if (!m_bIndexed) Reindex();
-    // A point within the tolerance lies in the point's cell or one next to it.
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx)
-        for (int32_t j = FindCell(CellKey(point.X, point.Y, dx, dy)); j >= 0;
-             j = m_Chain[size_t(j)]) {
+    // A stored point within the tolerance lies in a cell between those of the point's
+    // coordinates less and plus the tolerance: the cell numbering never decreases.
+    const uint32_t x0 = CellOf(point.X - m_dTolerance), x1 = CellOf(point.X + m_dTolerance);
+    const uint32_t y0 = CellOf(point.Y - m_dTolerance), y1 = CellOf(point.Y + m_dTolerance);
+    for (uint32_t cy = y0;; ++cy) {
+      for (uint32_t cx = x0;; ++cx) {
+        for (int32_t j = FindCell((uint64_t(cx) << 32) | cy); j >= 0; j = m_Chain[size_t(j)]) {
           const Point& p = m_Points[size_t(j)];
           if (std::fabs(p.X - point.X) < m_dTolerance && std::fabs(p.Y - point.Y) < m_dTolerance)
             return false;
         }
+        if (cx == x1) break;
+      }
+      if (cy == y1) break;
+    }
   }
   m_Points.push_back(Point{point.X, point.Y, point.Z});
   if (check) {

@@ -57,13 +57,16 @@ class XDelaunay3D {
   int32_t m_nLastHit = 0;
   double m_dTolerance;
   double m_dNoDataZ;
-  // Points by square cell of twice the tolerance, in an open-addressing table of cell
-  // keys; each cell's points form a chain of point indices from its head.
+  // Points by square cell of four times the tolerance, in an open-addressing table of
+  // cell keys; each cell's points form a chain of point indices from its head.
+  struct CellEntry {
+    uint64_t key;
+    int32_t head;  // -1: free entry
+  };
   int32_t& CellHead(uint64_t key);
   int32_t FindCell(uint64_t key) const;
-  uint64_t CellKey(double x, double y, int dx, int dy) const;
-  std::vector<uint64_t> m_CellKeys;
-  std::vector<int32_t> m_CellHeads;  // -1: free entry
+  uint32_t CellOf(double v) const;
+  std::vector<CellEntry> m_Cells;
   size_t m_nCells = 0;
   std::vector<int32_t> m_Chain;
   bool m_bIndexed = true;  // the table matches the point order

@@ -5,14 +5,12 @@
 #include <cstring>
 #include <new>
 
+#include "XDelaunayCore.h"
 #include "XGeoVector.h"
 
 namespace {
 
 constexpr double kEpsilon = 2.220446049250313e-16;
-constexpr size_t kFirstEdges = 200;  // edge buffer at the start, in edges
-constexpr size_t kMoreEdges = 100;   // and its growth
-constexpr double kNoCircle = -1.;    // squared radius left by a triangle without circle
 
 template <class T>
 std::unique_ptr<T[]> Allocate(size_t count) {
@@ -45,8 +43,7 @@ bool XDelaunay::Prepare() {
   Clear();
   const size_t n = m_Points.size();
   m_WorkPoints = Allocate<double>(2 * (n + 3));
-  m_Triangles = Allocate<int32_t>(3 * 3 * n);
-  if (!m_WorkPoints || !m_Triangles) {
+  if (!m_WorkPoints) {
     Clear();
     return false;
   }
@@ -104,105 +101,21 @@ bool XDelaunay::CircumCircle(const double* p, const double* a, const double* b, 
 bool XDelaunay::Triangulate() {
   const size_t n = m_Points.size();
   if (n == 0 || !Prepare()) return false;
-  const size_t maxTriangles = 3 * n;
-  std::unique_ptr<bool[]> complete = Allocate<bool>(maxTriangles);
-  size_t maxEdges = kFirstEdges;
-  std::unique_ptr<int32_t[]> edges = Allocate<int32_t>(2 * maxEdges);
-  if (!complete || !edges) return false;
-
-  double* pts = m_WorkPoints.get();
-  int32_t* tri = m_Triangles.get();
-
-  // Super triangle around the bounding box of the points.
-  double xmin = pts[0], xmax = pts[0], ymin = pts[1], ymax = pts[1];
-  for (size_t i = 1; i < n; i++) {
-    xmin = std::min(xmin, pts[2 * i]);
-    xmax = std::max(xmax, pts[2 * i]);
-    ymin = std::min(ymin, pts[2 * i + 1]);
-    ymax = std::max(ymax, pts[2 * i + 1]);
+  // The shared exact core; the work points keep the objects' order by X.
+  XDelaunayCore core;
+  if (!core.Build(m_WorkPoints.get(), n)) {
+    Clear();
+    return false;
   }
-  const double dmax = std::max(xmax - xmin, ymax - ymin);
-  const double xmid = 0.5 * (xmax + xmin), ymid = 0.5 * (ymax + ymin);
-  double* super = pts + 2 * n;
-  super[0] = xmid - 20 * dmax;
-  super[1] = ymid - dmax;
-  super[2] = xmid;
-  super[3] = ymid + 20 * dmax;
-  super[4] = xmid + 20 * dmax;
-  super[5] = ymid - dmax;
-  const int32_t sn = static_cast<int32_t>(n);
-  tri[0] = sn;
-  tri[1] = sn + 1;
-  tri[2] = sn + 2;
-  complete[0] = false;
-  m_nTriangleCount = 1;
-
-  for (int32_t i = 0; i < sn; i++) {
-    const double* p = pts + 2 * i;
-    size_t edgeCount = 0;
-    for (int32_t j = 0; j < m_nTriangleCount; j++) {
-      if (complete[j]) continue;
-      int32_t* t = tri + 3 * j;
-      double centre[2] = {0., 0.}, r2 = kNoCircle;
-      const bool inside =
-          CircumCircle(p, pts + 2 * t[0], pts + 2 * t[1], pts + 2 * t[2], centre, &r2);
-      // A triangle whose three vertices share one ordinate has no circle: it holds no
-      // point and is left as it is.
-      if (r2 == kNoCircle) continue;
-      if (centre[0] < p[0] && (p[0] - centre[0]) * (p[0] - centre[0]) > r2) complete[j] = true;
-      if (!inside) continue;
-      if (edgeCount + 3 >= maxEdges) {
-        std::unique_ptr<int32_t[]> grown = Allocate<int32_t>(2 * (maxEdges + kMoreEdges));
-        if (!grown) return false;
-        std::memcpy(grown.get(), edges.get(), 2 * edgeCount * sizeof(int32_t));
-        edges = std::move(grown);
-        maxEdges += kMoreEdges;
-      }
-      int32_t* e = edges.get() + 2 * edgeCount;
-      e[0] = t[0], e[1] = t[1];
-      e[2] = t[1], e[3] = t[2];
-      e[4] = t[2], e[5] = t[0];
-      edgeCount += 3;
-      m_nTriangleCount--;
-      std::memcpy(t, tri + 3 * m_nTriangleCount, 3 * sizeof(int32_t));
-      complete[j] = complete[m_nTriangleCount];
-      j--;
-    }
-
-    // Edges shared by two removed triangles are inside the cavity: drop both.
-    int32_t* e = edges.get();
-    for (size_t j = 0; j + 1 < edgeCount; j++)
-      for (size_t k = j + 1; k < edgeCount; k++) {
-        const bool reversed = e[2 * j] == e[2 * k + 1] && e[2 * j + 1] == e[2 * k];
-        const bool same = e[2 * j] == e[2 * k] && e[2 * j + 1] == e[2 * k + 1];
-        if (reversed || same) {
-          e[2 * j] = e[2 * j + 1] = -1;
-          e[2 * k] = e[2 * k + 1] = -1;
-        }
-      }
-    // The fan of new triangles around the point.
-    for (size_t j = 0; j < edgeCount; j++) {
-      if (e[2 * j] < 0 || e[2 * j + 1] < 0) continue;
-      if (static_cast<size_t>(m_nTriangleCount) >= maxTriangles) return false;
-      int32_t* t = tri + 3 * m_nTriangleCount;
-      t[0] = e[2 * j];
-      t[1] = e[2 * j + 1];
-      t[2] = i;
-      complete[m_nTriangleCount] = false;
-      m_nTriangleCount++;
-    }
+  const size_t count = core.TriangleCount();
+  m_Triangles = Allocate<int32_t>(3 * std::max<size_t>(count, 1));
+  if (!m_Triangles) {
+    Clear();
+    return false;
   }
-
-  // Drop the triangles that use a vertex of the super triangle.
-  for (int32_t j = 0; j < m_nTriangleCount; j++) {
-    const int32_t* t = tri + 3 * j;
-    if (static_cast<uint32_t>(t[0]) >= n || static_cast<uint32_t>(t[1]) >= n ||
-        static_cast<uint32_t>(t[2]) >= n) {
-      m_nTriangleCount--;
-      std::memcpy(tri + 3 * j, tri + 3 * m_nTriangleCount, 3 * sizeof(int32_t));
-      j--;
-    }
-  }
+  for (size_t t = 0; t < count; t++)
+    std::memcpy(m_Triangles.get() + 3 * t, core.Triangle(t), 3 * sizeof(int32_t));
+  m_nTriangleCount = static_cast<int32_t>(count);
   return true;
 }
 

@@ -1,10 +1,9 @@
 // Delaunay triangulation in plan of a set of point objects, and the search of the
-// triangle that holds a position. Incremental circumcircle method: a super triangle
-// around all points, points inserted in increasing x, the triangles whose circumcircle
-// holds the new point replaced by a fan around it, and triangles lying wholly to the
-// left of the sweep completed early. Along the convex hull a thin triangle may be left
-// uncovered (its third vertex was a super-triangle vertex); positions there are outside
-// every triangle.
+// triangle that holds a position. The points go by increasing x into a super triangle
+// around them, through the exact core shared with the 3D triangulation
+// (XDelaunayCore): cocircular and collinear points never give a flat triangle. Along
+// the convex hull a thin triangle may be left uncovered (its third vertex was a
+// super-triangle vertex); positions there are outside every triangle.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +53,6 @@ class XDelaunay {
   std::vector<XGeoVector*> m_Points;
   std::unique_ptr<double[]>
       m_WorkPoints;  // n + 3 (x, y) pairs: the points, then the super triangle
-  std::unique_ptr<int32_t[]> m_Triangles;  // up to 3n triangles of three indices
+  std::unique_ptr<int32_t[]> m_Triangles;  // the triangles, three indices each
   int32_t m_nTriangleCount = 0;
 };

@@ -60,6 +60,22 @@ struct XDelaunayCore::Work {
     const size_t cy = fy <= 0 ? 0 : std::min(grows - 1, size_t(fy));
     return cy * gcols + cx;
   }
+  // A triangle near the cell: that of the last vertex of the cell or, for a cell still
+  // empty, of the nearest cell around it that has one (cells to the left come first, as
+  // the points arrive by increasing X); the last triangle made when none does.
+  int32_t StartNear(size_t cell) const {
+    const int64_t cx = int64_t(cell % gcols), cy = int64_t(cell / gcols);
+    for (int64_t ring = 0; ring <= 2; ++ring)
+      for (int64_t dx = -ring; dx <= ring; ++dx)
+        for (int64_t dy = -ring; dy <= ring; ++dy) {
+          if (std::max(std::llabs(dx), std::llabs(dy)) != ring) continue;
+          const int64_t x = cx + dx, y = cy + dy;
+          if (x < 0 || y < 0 || x >= int64_t(gcols) || y >= int64_t(grows)) continue;
+          const int32_t v = gridLast[size_t(y) * gcols + size_t(x)];
+          if (v >= 0) return vertexTri[size_t(v)];
+        }
+    return lastTri;
+  }
   int32_t NewTri() {
     if (!freeSlots.empty()) {
       const int32_t t = freeSlots.back();
@@ -143,7 +159,7 @@ bool XDelaunayCore::Insert(Work& w, int32_t p) {
   const double* pp = w.P(p);
   // The walk starts from the last vertex inserted near the point.
   const size_t cell = w.Cell(pp);
-  int32_t t = w.gridLast[cell] >= 0 ? w.vertexTri[size_t(w.gridLast[cell])] : w.lastTri;
+  int32_t t = w.StartNear(cell);
   if (t < 0 || w.tris[size_t(t)].v[0] < 0) t = w.lastTri;
   size_t steps = 0;
   for (int rotation = 0;; rotation = Next(rotation)) {
