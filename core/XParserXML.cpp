@@ -696,6 +696,44 @@ int32_t XScanInt32(const std::string& text) {
   return value;
 }
 
+namespace {
+// The word without one leading "+" (which from_chars does not take), when a digit or
+// a point follows it.
+const char* SkipPlus(const std::string& word) {
+  const char* p = word.data();
+  if (word.size() > 1 && p[0] == '+' && p[1] != '-' && p[1] != '+') return p + 1;
+  return p;
+}
+}  // namespace
+
+bool XScanWholeDouble(const std::string& word, double& value) {
+  value = 0.;
+  const char* end = word.data() + word.size();
+  const char* p = SkipPlus(word);
+  if (p == end) return false;
+  // Only digits, one sign, points and an exponent: from_chars would also take "inf",
+  // "nan" and hexadecimal forms.
+  for (const char* q = p; q < end; q++)
+    if (!std::strchr("0123456789.+-eE", *q)) return false;
+  double v = 0.;
+  const auto r = std::from_chars(p, end, v, std::chars_format::general);
+  if (r.ec != std::errc() || r.ptr != end || !std::isfinite(v)) return false;
+  value = v;
+  return true;
+}
+
+bool XScanWholeInteger(const std::string& word, int64_t& value) {
+  value = 0;
+  const char* end = word.data() + word.size();
+  const char* p = SkipPlus(word);
+  if (p == end) return false;
+  int64_t v = 0;
+  const auto r = std::from_chars(p, end, v, 10);
+  if (r.ec != std::errc() || r.ptr != end) return false;
+  value = v;
+  return true;
+}
+
 //-----------------------------------------------------------------------------
 // Escapes
 //-----------------------------------------------------------------------------

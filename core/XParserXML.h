@@ -113,6 +113,13 @@ bool XScanInt32(const std::string& text, int32_t& value);
 // Same from position `pos` of the text, which then moves past the number read.
 bool XScanDouble(const std::string& text, size_t& pos, double& value);
 bool XScanInt32(const std::string& text, size_t& pos, int32_t& value);
+// Strict forms for files whose every word must be a number (world files, point and
+// grid text files): the whole word, in the C locale, is a finite decimal number
+// (an optional sign, digits with at most one ".", an optional exponent), or an
+// integer of 64 bits for XScanWholeInteger. No blank, no trailing byte, no "inf" or
+// "nan", no value out of range; false otherwise, value then 0.
+bool XScanWholeDouble(const std::string& word, double& value);
+bool XScanWholeInteger(const std::string& word, int64_t& value);
 
 // Escape of the error log and the KML writer: bytes 160 to 255, "<", ">", "&" and the
 // double quote become "&#N;" references.

@@ -249,7 +249,7 @@ bool XGeodGridText::Expect(const char* word) {
 
 bool XGeodGridText::Number(double& value) {
   std::string w;
-  return Word(w) && XScanDouble(w, value) && std::isfinite(value);
+  return Word(w) && XScanWholeDouble(w, value);
 }
 
 bool XGeodGridText::Numbers(double* values, int count) {

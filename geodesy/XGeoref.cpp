@@ -5,6 +5,7 @@
 #include <fstream>
 #include <locale>
 
+#include "XError.h"
 #include "XGeoPref.h"
 #include "XNumberText.h"
 #include "XParserXML.h"
@@ -39,22 +40,38 @@ std::string XGeorefNumber(double value, int decimals, double pixelSize) {
   return text;
 }
 
-size_t XGeorefReadNumbers(std::istream& in, size_t count, double* values) {
+size_t XGeorefReadNumbers(std::istream& in, size_t count, double* values, std::string* badWord) {
   in.imbue(std::locale::classic());
+  if (badWord) badWord->clear();
   size_t read = 0;
   std::string word;
   while (read < count && in >> word) {
-    if (!XScanDouble(word, values[read])) break;
+    if (!XScanWholeDouble(word, values[read])) {
+      if (badWord) *badWord = word;
+      break;
+    }
     read++;
   }
   return read;
 }
 
-bool XGeorefReadWorldFile(const char* path, double terms[6]) {
-  if (!path) return false;
+int XGeorefBadWord(XError* error, const char* origin, const char* path, const std::string& word) {
+  if (!error) return 0;
+  error->Error(origin, XErrFormat);
+  const std::string text =
+      std::string(origin) + " : " + (path ? path : "") + " : \"" + word + "\" n'est pas un nombre";
+  error->Info(text.c_str(), XErrFormat);
+  return 0;
+}
+
+bool XGeorefReadWorldFile(const char* path, double terms[6], XError* error, const char* origin) {
+  if (!path) return XErrorError(error, origin, XErrOpen);
   std::ifstream in(path, std::ios::in | std::ios::binary);
-  if (!in.is_open()) return false;
-  return XGeorefReadNumbers(in, 6, terms) == 6;
+  if (!in.is_open()) return XErrorError(error, origin, XErrOpen);
+  std::string bad;
+  if (XGeorefReadNumbers(in, 6, terms, &bad) == 6) return true;
+  if (!bad.empty()) return XGeorefBadWord(error, origin, path, bad);
+  return XErrorError(error, origin, XErrFormat);
 }
 
 std::string XGeorefSideFile(const std::string& image, const char* folder, const char* extension) {
@@ -137,12 +154,14 @@ bool XGeorefTfw::Write(const char* folder) {
   return WriteText(SideFile(folder, ".tfw"), text);
 }
 
-bool XGeorefTfw::Read(const char* path) {
-  double t[6];  // A, D, B, E, C, F
-  if (!XGeorefReadWorldFile(path, t)) return false;
+bool XGeorefTfw::Read(const char* path) { return Read(path, nullptr); }
+
+bool XGeorefTfw::Read(const char* path, XError* error) {
+  double t[6];  // A, D, B, E, C, F, all finite
+  if (!XGeorefReadWorldFile(path, t, error, "XGeorefTfw::Read")) return false;
   const double a = t[0], c = t[4], f = t[5];
   // The pixel size later divides ground distances: it must be a positive number.
-  if (!(a > 0.) || !std::isfinite(a) || !std::isfinite(c) || !std::isfinite(f)) return false;
+  if (!(a > 0.)) return XErrorError(error, "XGeorefTfw::Read", XErrCoherence);
   PixelSize = a;
   XMin = c - 0.5 * a;
   YMax = f + 0.5 * a;

@@ -15,6 +15,8 @@
 #include <iosfwd>
 #include <string>
 
+class XError;
+
 class XGeoref {
  public:
   XGeoref(double xmin = 0., double ymax = 0., double pixelSize = 0., const char* image = nullptr,
@@ -55,9 +57,10 @@ class XGeorefTfw : public XGeoref {
   bool Write(const char* folder = nullptr) override;
   // Reads a world file from that exact path: PixelSize = A, XMin = C - A / 2,
   // YMax = F + A / 2 (square pixels without rotation assumed). False, nothing changed,
-  // when the file cannot be read, holds fewer than six numbers, or when A is not a
-  // positive number or C or F is not finite.
+  // when XGeorefReadWorldFile refuses the file or when A is not a positive number
+  // (Error "XGeorefTfw::Read", code 10); the reports go to the sink when one is given.
   bool Read(const char* path) override;
+  bool Read(const char* path, XError* error);
 };
 
 // MapInfo raster table: header, four control points at the image corners and the
@@ -99,10 +102,21 @@ std::string XGeorefNumber(double value, int decimals, double pixelSize);
 // by the process-wide separator, so that dots in folders ("data.old/ortho") never count.
 std::string XGeorefSideFile(const std::string& image, const char* folder, const char* extension);
 
-// Reads up to `count` whitespace-separated numbers (C locale) from the stream into
-// values; returns how many were read before the stream ended or a word was not a number.
-size_t XGeorefReadNumbers(std::istream& in, size_t count, double* values);
+// Reads up to `count` whitespace-separated words from the stream into values, each a
+// whole finite number in the C locale (XScanWholeDouble); returns how many were read
+// before the stream ended or a word was not such a number. That word, if any, goes
+// into badWord (left empty otherwise).
+size_t XGeorefReadNumbers(std::istream& in, size_t count, double* values,
+                          std::string* badWord = nullptr);
 
-// Reads the six terms of a world file (A, D, B, E, C, F: whitespace-separated numbers,
-// C locale) into terms; false when the file cannot be read or holds fewer than six.
-bool XGeorefReadWorldFile(const char* path, double terms[6]);
+// Reports a word of a georeference file that is not a number: an Error (origin, code
+// 7) and an Info naming the file and the word. Always 0, as XErrorError.
+int XGeorefBadWord(XError* error, const char* origin, const char* path, const std::string& word);
+
+// The world-file reader of every class that reads one: the six terms A, D, B, E, C, F,
+// each a whole finite number in the C locale (a world file written with decimal
+// commas, "inf" or trailing letters is refused). False when the file cannot be opened
+// (Error origin, code 3), when a word is not a number (XGeorefBadWord) or when fewer
+// than six are there (Error origin, code 7).
+bool XGeorefReadWorldFile(const char* path, double terms[6], XError* error = nullptr,
+                          const char* origin = "XGeorefTfw::Read");

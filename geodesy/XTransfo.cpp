@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <locale>
 #include <ostream>
 #include <string>
 
@@ -294,41 +295,52 @@ bool XTransfoTfw::Invert() {
   return true;
 }
 
-bool XTransfoTfw::ReadTfw(const char* path) {
+bool XTransfoTfw::ReadTfw(const char* path, XError* error) {
   double t[6];
-  if (!XGeorefReadWorldFile(path, t)) return false;
+  if (!XGeorefReadWorldFile(path, t, error, "XTransfoTfw::ReadTfw")) return false;
   A = t[0];
   D = t[1];
   B = t[2];
   E = t[3];
   C = t[4];
   F = t[5];
-  return Invert();
+  if (Invert()) return true;
+  return XErrorError(error, "XTransfoTfw::ReadTfw", XErrCoherence);
 }
 
-bool XTransfoTfw::ReadPoints(const char* path) {
-  if (!path) return false;
+bool XTransfoTfw::ReadPoints(const char* path, XError* error) {
+  const char* origin = "XTransfoTfw::ReadPoints";
+  if (!path) return XErrorError(error, origin, XErrOpen);
   std::ifstream in(path, std::ios::in | std::ios::binary);
-  if (!in.is_open()) return false;
-  double count = 0.;
-  if (XGeorefReadNumbers(in, 1, &count) != 1 || !(count >= 1.)) return false;
-  // The pairs actually present, however many the count announces.
+  if (!in.is_open()) return XErrorError(error, origin, XErrOpen);
+  in.imbue(std::locale::classic());
+  std::string word;
+  int64_t count = 0;
+  if (!(in >> word)) return XErrorError(error, origin, XErrFormat);
+  if (!XScanWholeInteger(word, count)) return XGeorefBadWord(error, origin, path, word);
+  if (count < 1) return XErrorError(error, origin, XErrFormat);
+  // The pairs actually present, however many the count announces; a word that is not
+  // a number refuses the file.
   std::vector<XPt2D> image, ground;
-  for (double i = 0; i < count; i++) {
+  for (int64_t i = 0; i < count; i++) {
     double g[4];
-    if (XGeorefReadNumbers(in, 4, g) != 4) break;
+    if (XGeorefReadNumbers(in, 4, g, &word) != 4) {
+      if (!word.empty()) return XGeorefBadWord(error, origin, path, word);
+      break;
+    }
     image.emplace_back(g[0], g[1]);
     ground.emplace_back(g[2], g[3]);
   }
   XAffinity2D affinity;
-  if (!affinity.Estimate(ground, image)) return false;
+  if (!affinity.Estimate(ground, image)) return XErrorError(error, origin, XErrCoherence);
   A = affinity.R11;
   B = affinity.R12;
   D = affinity.R21;
   E = affinity.R22;
   C = affinity.Tx;
   F = affinity.Ty;
-  return Invert();
+  if (Invert()) return true;
+  return XErrorError(error, origin, XErrCoherence);
 }
 
 bool XTransfoTfw::WriteTfw(const char* path) const {

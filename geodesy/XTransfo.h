@@ -104,13 +104,17 @@ class XTransfoTfw : public XTransfo {
   // Extent of the mapped input corners: sets XMin and YMax, sizes rounded half up.
   void Dimension(int width, int height, int* outWidth, int* outHeight) override;
 
-  // Reads the six terms A, D, B, E, C, F; false when the file cannot be read, holds
-  // fewer than six numbers, or when the matrix cannot be inverted.
-  bool ReadTfw(const char* path);
-  // Reads a pair count, then groups of column, row, X, Y, and estimates the matrix from
-  // the pairs actually read (at least 3); false as ReadTfw, or when the count is not
-  // positive or the image points are collinear.
-  bool ReadPoints(const char* path);
+  // Reads the six terms A, D, B, E, C, F with XGeorefReadWorldFile (origin
+  // "XTransfoTfw::ReadTfw"); false when it refuses the file, or when the matrix cannot
+  // be inverted (Error code 10).
+  bool ReadTfw(const char* path, XError* error = nullptr);
+  // Reads a pair count, a whole positive integer, then groups of column, row, X, Y,
+  // each word a whole finite number, and estimates the matrix from the pairs present
+  // (at least 3; the file may end early). False, with an Error "XTransfoTfw::ReadPoints"
+  // to the sink, when the file cannot be opened (code 3), when the count is not a
+  // positive integer or a word is not a number (code 7), or when the image points are
+  // collinear (code 10).
+  bool ReadPoints(const char* path, XError* error = nullptr);
   // Writes PixelSize, 0, 0, -PixelSize, XMin and YMax with 3 decimals, or more where a
   // value needs them to stay within a millionth of a pixel.
   bool WriteTfw(const char* path) const;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <random>
@@ -12,10 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "GeodesyTestTools.h"
 #include "TestTools.h"
 #include "XError.h"
 #include "XGeoPref.h"
+#include "XGeoref.h"
 #include "XLambert.h"
+#include "XNCGeod.h"
 #include "XParserXML.h"
 #include "XTransfo.h"
 
@@ -446,6 +450,86 @@ TEST(XTransfoTfw, PointPairs) {
   }
   XTransfoTfw t;
   EXPECT_FALSE(t.ReadPoints(dir.File("missing.txt").c_str()));
+}
+
+// Every word of a world file, a point-pair file or a text grid is a whole finite number
+// in the C locale, or the file is refused with a report: decimal commas, "inf",
+// trailing letters, fractional and huge counts.
+TEST(XTransfoTfw, WordsThatAreNotWholeNumbersAreRefused) {
+  enum Kind { World, Points, Grid };
+  const char* kGrid =
+      "166.0 167.0 -22.5 -22.0 1.0 0.5\n167.0 -22.0 -10 -347 293 1\n166.0 -22.5 -12 -349 291 1\n"
+      "167.0 -22.5 -11 -348 292 1\n166.0 -22.0 -13 -350 290 1\n";
+  const char* kPairs = "0 0 1000 5000\n100 0 1200 5025\n0 100 950 4800\n";
+  struct Case {
+    Kind kind;
+    const char* what;
+    std::string content;
+    int code;  // of the Error report
+  } cases[] = {
+      {World, "decimal commas", "2,500\n0,000\n0,000\n-2,500\n600001,250\n6899998,750\n", 7},
+      {World, "infinite origin", "1 0 0 -1 inf 0", 7},
+      {World, "not a number", "1 0 0 -1 nan 0", 7},
+      {World, "trailing letters", "1 0 0 -1 600000.5m 20", 7},
+      {World, "hexadecimal", "0x1p1 0 0 -2 10 20", 7},
+      {World, "out of range", "1 0 0 -1 1e400 20", 7},
+      {World, "five numbers", "1 0 0 -1 10", 7},
+      {World, "collinear", "1 1 2 2 0 0", 10},
+      {World, "no file", "", 3},
+      {Points, "fractional count", std::string("2.5\n") + kPairs, 7},
+      {Points, "infinite count", std::string("inf\n") + kPairs, 7},
+      {Points, "huge count", std::string("1e300\n") + kPairs, 7},
+      {Points, "decimal comma in a pair", "3\n0 0 1000 5000\n100 0 1200,5 5025\n0 100 950 4800\n",
+       7},
+      {Points, "trailing letters in a pair", "3\n0 0 1000 5000\n100 0 1200 5025x\n0 100 950 4800\n",
+       7},
+      {Points, "zero count", std::string("0\n") + kPairs, 7},
+      {Grid, "decimal comma in the header", std::string(kGrid).replace(6, 5, "167,0"), 7},
+      {Grid, "infinite translation", std::string(kGrid).replace(44, 3, "inf"), 10},
+  };
+  vtest::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.File("bad.txt");
+    std::remove(path.c_str());
+    if (c.code != 3) ASSERT_TRUE(vtest::WriteFile(path, c.content));
+    if (c.kind == World) {
+      // The one world-file reader serves both classes.
+      gtest_geod::CodeSink tfwSink, transfoSink;
+      XGeorefTfw georef(1, 2, 3);
+      if (c.code == 10) {
+        EXPECT_TRUE(georef.Read(path.c_str(), &tfwSink));  // only the rotation collapses
+      } else {
+        EXPECT_FALSE(georef.Read(path.c_str(), &tfwSink));
+        EXPECT_EQ(tfwSink.code, c.code);
+        EXPECT_EQ(georef.PixelSize, 3);
+      }
+      XTransfoTfw transfo;
+      EXPECT_FALSE(transfo.ReadTfw(path.c_str(), &transfoSink));
+      EXPECT_EQ(transfoSink.code, c.code);
+      EXPECT_EQ(transfoSink.where, "XTransfoTfw::ReadTfw");
+    } else if (c.kind == Points) {
+      gtest_geod::CodeSink sink;
+      XTransfoTfw transfo;
+      EXPECT_FALSE(transfo.ReadPoints(path.c_str(), &sink));
+      EXPECT_EQ(sink.code, c.code);
+      EXPECT_EQ(sink.where, "XTransfoTfw::ReadPoints");
+    } else {
+      gtest_geod::CodeSink sink;
+      XNCGeod nc;
+      EXPECT_FALSE(nc.LoadGrid(&nc.Grid1, path.c_str(), &sink));
+      EXPECT_EQ(sink.code, c.code);
+      EXPECT_FALSE(nc.Grid1.HasNodes());
+    }
+  }
+  // The same files written with points load.
+  ASSERT_TRUE(vtest::WriteFile(dir.File("good.txt"), kGrid));
+  XNCGeod nc;
+  EXPECT_TRUE(nc.LoadGrid(&nc.Grid1, dir.File("good.txt").c_str()));
+  ASSERT_TRUE(vtest::WriteFile(dir.File("good.tfw"), "+2.5e0 0 0 -2.5 600001.25 6899998.75"));
+  XGeorefTfw georef;
+  EXPECT_TRUE(georef.Read(dir.File("good.tfw").c_str()));
+  EXPECT_EQ(georef.PixelSize, 2.5);
 }
 
 namespace {
