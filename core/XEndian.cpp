@@ -2,29 +2,12 @@
 
 #include <cstring>
 
-namespace {
-bool MachineIsLittleEndian() {
-  const uint16_t probe = 1;
-  uint8_t first;
-  std::memcpy(&first, &probe, 1);
-  return first == 1;
-}
-}  // namespace
-
-XEndian::XEndian() : m_bLittleEndian(MachineIsLittleEndian()) {
+XEndian::XEndian() : m_bLittleEndian(MachineLittleEndian()) {
   std::memset(m_Buffer, 0, sizeof(m_Buffer));
   std::memset(m_Reversed, 0, sizeof(m_Reversed));
 }
 
 XEndian::~XEndian() = default;
-
-double XEndian::LittleDouble(const uint8_t* p) {
-  uint64_t u = 0;
-  for (int i = 7; i >= 0; i--) u = (u << 8) | p[i];
-  double v;
-  std::memcpy(&v, &u, 8);
-  return v;
-}
 
 bool XEndian::Read(std::istream* in, bool littleEndianData, void* dest, int len) {
   if (!in || !dest || !ValidLength(len)) return false;

@@ -5,7 +5,9 @@
 // at a time.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <istream>
 #include <ostream>
 
@@ -30,16 +32,29 @@ class XEndian {
 
   bool LittleEndian() const { return m_bLittleEndian; }
 
+  // The value of type T whose sizeof(T) bytes start at `bytes` in memory, stored in the
+  // stated order (a record read into a buffer). Needs no instance: any thread may call it.
+  template <class T>
+  static T Decode(const void* bytes, bool littleEndianData) {
+    uint8_t b[sizeof(T)];
+    std::memcpy(b, bytes, sizeof(T));
+    if (littleEndianData != MachineLittleEndian()) std::reverse(b, b + sizeof(T));
+    T value;
+    std::memcpy(&value, b, sizeof(T));
+    return value;
+  }
+  static bool MachineLittleEndian() {
+    const uint16_t one = 1;
+    uint8_t first;
+    std::memcpy(&first, &one, 1);
+    return first == 1;
+  }
   // Values decoded from bytes in memory, in the stated order whatever the machine's:
   // the readers of buffered records and database blobs.
-  static uint32_t LittleUInt32(const uint8_t* p) {
-    return (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
-  }
-  static int32_t LittleInt32(const uint8_t* p) { return int32_t(LittleUInt32(p)); }
-  static int32_t BigInt32(const uint8_t* p) {
-    return int32_t((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]);
-  }
-  static double LittleDouble(const uint8_t* p);
+  static uint32_t LittleUInt32(const uint8_t* p) { return Decode<uint32_t>(p, true); }
+  static int32_t LittleInt32(const uint8_t* p) { return Decode<int32_t>(p, true); }
+  static int32_t BigInt32(const uint8_t* p) { return Decode<int32_t>(p, false); }
+  static double LittleDouble(const uint8_t* p) { return Decode<double>(p, true); }
 
  private:
   static bool ValidLength(int len) { return len >= 1 && len <= MaxLength; }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -124,6 +125,121 @@ XGeoVector* NewLine(const Placement& at) {
   return o;
 }
 
+// What the reader takes from the first bytes of a record: its own shape type, its
+// placement and its values (the box, or X, Y and Z of a point).
+struct RecordStart {
+  int32_t type = XShapeNull;
+  Placement at{};
+  double values[4] = {};
+};
+
+// Why a record gives no object.
+enum class Refusal { None, NullShape, TooShort, NotFinite };
+
+// Reads and checks the beginning c (min(contentBytes, 48) bytes) of a record's content,
+// which starts at contentStart: what the reader takes must lie inside the record, and
+// the box or the point must be finite, since it becomes the object's frame.
+Refusal CheckRecord(Kind kind, int32_t fileType, const uint8_t* c, uint64_t contentBytes,
+                    uint64_t contentStart, RecordStart& r) {
+  r.type = XEndian::LittleInt32(c);
+  if (r.type == XShapeNull || kind == Kind::None) return Refusal::NullShape;
+  const bool point = kind == Kind::Point2D || kind == Kind::Point3D;
+  const bool multiPoint = kind == Kind::MPoint2D || kind == Kind::MPoint3D;
+  r.at.offset = contentStart + (multiPoint ? 40 : 44);
+  if (point) {
+    if (int64_t(contentBytes) < XShapeContentBytes(fileType, 0, 0, false)) return Refusal::TooShort;
+    const int n = kind == Kind::Point3D ? 3 : 2;
+    for (int k = 0; k < n; k++) r.values[k] = XEndian::LittleDouble(c + 4 + 8 * k);
+  } else {
+    if (contentBytes < (multiPoint ? 40u : 44u)) return Refusal::TooShort;
+    r.at.parts = multiPoint ? 0 : XEndian::LittleInt32(c + 36);
+    r.at.points = XEndian::LittleInt32(multiPoint ? c + 36 : c + 40);
+    if (r.at.parts < 0 || r.at.points < 0 ||
+        XShapeContentBytes(fileType, r.at.parts, r.at.points, false) > int64_t(contentBytes))
+      return Refusal::TooShort;
+    for (int k = 0; k < 4; k++) r.values[k] = XEndian::LittleDouble(c + 4 + 8 * k);
+  }
+  for (double v : r.values)
+    if (!std::isfinite(v)) return Refusal::NotFinite;
+  return Refusal::None;
+}
+
+// The object of a record that CheckRecord accepted.
+XGeoVector* BuildObject(Kind kind, const RecordStart& r) {
+  const double* v = r.values;
+  switch (kind) {
+    case Kind::Point2D: {
+      XShapefilePoint2D* p = NewPlaced<XShapefilePoint2D>(r.at);
+      p->Bounds = XFrame(v[0], v[1], v[0], v[1]);
+      return p;
+    }
+    case Kind::Point3D: {
+      XShapefilePoint3D* p = NewPlaced<XShapefilePoint3D>(r.at);
+      p->Bounds = XFrame(v[0], v[1], v[0], v[1]);
+      p->PointZ = v[2];
+      return p;
+    }
+    default:
+      break;
+  }
+  XGeoVector* object = nullptr;
+  switch (kind) {
+    case Kind::MPoint2D:
+      object = NewWithPoints<XShapefileMPoint2D>(r.at);
+      break;
+    case Kind::MPoint3D:
+      object = NewWithPoints<XShapefileMPoint3D>(r.at);
+      break;
+    case Kind::Line2D:
+      object = NewLine<XShapefileLine2D, XShapefileMLine2D>(r.at);
+      break;
+    case Kind::Line3D:
+      object = NewLine<XShapefileLine3D, XShapefileMLine3D>(r.at);
+      break;
+    case Kind::Poly2D:
+      object = NewLine<XShapefilePoly2D, XShapefileMPoly2D>(r.at);
+      break;
+    case Kind::Poly3D:
+      object = NewLine<XShapefilePoly3D, XShapefileMPoly3D>(r.at);
+      break;
+    default:
+      return nullptr;
+  }
+  object->Bounds = XFrame(v[0], v[1], v[2], v[3]);
+  return object;
+}
+
+// The number of records the triple declares besides the .shp: from the size of the
+// .shx (100 bytes and 8 per record), else from the record count of the .dbf header;
+// -1 when neither tells.
+int64_t DeclaredRecords(const std::string& shpPath) {
+  const std::string stem = XPath().RemoveExtension(shpPath.c_str());
+  struct stat st;
+  const std::string shx = XShapefileSideFile(stem + ".shx");
+  if (::stat(shx.c_str(), &st) == 0 && st.st_size >= 100 && (st.st_size - 100) % 8 == 0)
+    return (int64_t(st.st_size) - 100) / 8;
+  std::ifstream dbf(XShapefileSideFile(stem + ".dbf"), std::ios::binary);
+  char head[8];
+  if (dbf.read(head, sizeof head)) return XEndian::Decode<uint32_t>(head + 4, true);
+  return -1;
+}
+
+// Says in the sink that the walk stopped before the end the header declares: how many
+// records are lost (when the .shx or the .dbf tells how many there are) and why.
+void ReportLost(XError* error, const std::string& path, uint32_t whole, const char* why) {
+  if (!error) return;
+  error->Alert("XShapefile::Read", XErrFormat);
+  const int64_t declared = DeclaredRecords(path);
+  std::string text = "XShapefile::Read : " + path + " : ";
+  if (declared > int64_t(whole))
+    text += std::to_string(declared - int64_t(whole)) + " enregistrement(s) perdu(s) sur " +
+            std::to_string(declared);
+  else
+    text += "enregistrements perdus depuis l'enregistrement " + std::to_string(whole + 1);
+  text += " (" + std::string(why) + ")";
+  error->Info(text.c_str(), XErrFormat);
+}
+
 bool FileExists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -191,20 +307,8 @@ XShapefileRecord* XShapefile::NewRecord() { return new XShapefileRecord; }
 bool XShapefile::Read(const char* path, XError* error) {
   m_strPath = path ? path : "";
   MapName = XPath().Name(m_strPath.c_str());
-
   uint64_t fileSize = 0;
-  {
-    XFileLock lock(m_File);
-    std::istream* in =
-        m_File.Open(m_strPath.c_str(), std::ios::in | std::ios::binary) ? m_File.Stream() : nullptr;
-    if (!in || !in->good()) return XErrorError(error, "XShapefile::Read", XErrOpen);
-    in->seekg(0, std::ios::beg);
-    if (!m_Header.Read(in)) return XErrorError(error, "XShapefile::Read (m_Header)", XErrRead);
-    in->seekg(0, std::ios::end);
-    const std::streamoff end = in->tellg();
-    if (end < 0 || !in->good()) return XErrorError(error, "XShapefile::Read", XErrRead);
-    fileSize = uint64_t(end);
-  }
+  if (!ReadHeader(error, fileSize)) return false;
   Bounds = XFrame(m_Header.Xmin, m_Header.Ymin, m_Header.Xmax, m_Header.Ymax);
 
   const Kind kind = KindOf(m_Header.ShapeType);
@@ -212,86 +316,71 @@ bool XShapefile::Read(const char* path, XError* error) {
   XForwardReader reader(m_File, fileSize);
   uint64_t position = XShapefileHeader::Size;
   uint32_t row = 0;
+  uint32_t notFinite = 0;
   // The walk ends where the header's file length says; a file that holds no record
-  // ends at once.
+  // ends at once. A record that cannot be had whole (a cut file, a length that points
+  // nowhere) ends it early: the records before it are kept and the loss is reported.
   while (position / 2 < declaredWords) {
     const uint8_t* rh = reader.At(position, 8);
-    if (!rh) return XErrorError(error, "XShapefile::Read", XErrFormat);
-    const int32_t words = XEndian::BigInt32(rh + 4);
-    // A content too short for its shape type, or running past the end of the file,
-    // leaves the next record nowhere to be found.
-    const uint64_t contentStart = position + 8;
-    if (words < 2 || contentStart + 2 * uint64_t(words) > fileSize)
-      return XErrorError(error, "XShapefile::Read", XErrFormat);
-    const uint64_t contentBytes = 2 * uint64_t(words);
-
-    // The beginning of the content: shape type, then coordinates or box and counts.
-    const uint64_t head = std::min<uint64_t>(contentBytes, 48);
-    const uint8_t* c = reader.At(contentStart, head);
-    if (!c) return XErrorError(error, "XShapefile::Read", XErrFormat);
-    const int32_t recordType = XEndian::LittleInt32(c);
-    XGeoVector* object = nullptr;
-    if (recordType != XShapeNull && kind != Kind::None) {
-      const bool point = kind == Kind::Point2D || kind == Kind::Point3D;
-      const bool multiPoint = kind == Kind::MPoint2D || kind == Kind::MPoint3D;
-      // What the reader takes from the record must lie inside it.
-      Placement at{this, row, 0, 0, contentStart + (multiPoint ? 40 : 44)};
-      bool fits = false;
-      if (point) {
-        fits = int64_t(contentBytes) >= XShapeContentBytes(m_Header.ShapeType, 0, 0, false);
-      } else if (contentBytes >= (multiPoint ? 40u : 44u)) {
-        at.parts = multiPoint ? 0 : XEndian::LittleInt32(c + 36);
-        at.points = XEndian::LittleInt32(multiPoint ? c + 36 : c + 40);
-        fits = at.parts >= 0 && at.points >= 0 &&
-               XShapeContentBytes(m_Header.ShapeType, at.parts, at.points, false) <=
-                   int64_t(contentBytes);
-      }
-      if (!fits) {
-        if (error) error->Alert("XShapefile::Read", XErrFormat);
-      } else if (point) {
-        const double x = XEndian::LittleDouble(c + 4), y = XEndian::LittleDouble(c + 12);
-        XGeoPoint2D* p = nullptr;
-        if (kind == Kind::Point3D) {
-          XShapefilePoint3D* p3 = NewPlaced<XShapefilePoint3D>(at);
-          p3->PointZ = XEndian::LittleDouble(c + 20);
-          p = p3;
-        } else {
-          p = NewPlaced<XShapefilePoint2D>(at);
-        }
-        p->Bounds = XFrame(x, y, x, y);
-        object = p;
-      } else {
-        switch (kind) {
-          case Kind::MPoint2D:
-            object = NewWithPoints<XShapefileMPoint2D>(at);
-            break;
-          case Kind::MPoint3D:
-            object = NewWithPoints<XShapefileMPoint3D>(at);
-            break;
-          case Kind::Line2D:
-            object = NewLine<XShapefileLine2D, XShapefileMLine2D>(at);
-            break;
-          case Kind::Line3D:
-            object = NewLine<XShapefileLine3D, XShapefileMLine3D>(at);
-            break;
-          case Kind::Poly2D:
-            object = NewLine<XShapefilePoly2D, XShapefileMPoly2D>(at);
-            break;
-          case Kind::Poly3D:
-            object = NewLine<XShapefilePoly3D, XShapefileMPoly3D>(at);
-            break;
-          default:
-            break;
-        }
-        if (object)
-          object->Bounds = XFrame(XEndian::LittleDouble(c + 4), XEndian::LittleDouble(c + 12),
-                                  XEndian::LittleDouble(c + 20), XEndian::LittleDouble(c + 28));
-      }
+    if (!rh) {
+      ReportLost(error, m_strPath, row, "fichier tronqu\xE9");
+      break;
     }
-    if (object) Objects.push_back(object);
+    const int32_t words = XEndian::BigInt32(rh + 4);
+    const uint64_t contentStart = position + 8;
+    if (words < 2) {
+      ReportLost(error, m_strPath, row, "longueur d'enregistrement invalide");
+      break;
+    }
+    const uint64_t contentBytes = 2 * uint64_t(words);
+    if (contentStart + contentBytes > fileSize) {
+      ReportLost(error, m_strPath, row, "fichier tronqu\xE9");
+      break;
+    }
+    const uint8_t* c = reader.At(contentStart, std::min<uint64_t>(contentBytes, 48));
+    if (!c) {
+      ReportLost(error, m_strPath, row, "fichier illisible");
+      break;
+    }
+    RecordStart r;
+    r.at.owner = this;
+    r.at.row = row;
+    switch (CheckRecord(kind, m_Header.ShapeType, c, contentBytes, contentStart, r)) {
+      case Refusal::None:
+        Objects.push_back(BuildObject(kind, r));
+        break;
+      case Refusal::NullShape:
+        break;
+      case Refusal::NotFinite:
+        notFinite++;
+        if (error) error->Alert("XShapefile::Read", XErrFormat);
+        break;
+      case Refusal::TooShort:
+        if (error) error->Alert("XShapefile::Read", XErrFormat);
+        break;
+    }
     row++;
     position = contentStart + contentBytes;
   }
+  if (notFinite > 0 && error) {
+    const std::string text = "XShapefile::Read : " + m_strPath + " : " + std::to_string(notFinite) +
+                             " enregistrement(s) refus\xE9(s) : cadre ou point non fini";
+    error->Info(text.c_str(), XErrFormat);
+  }
+  return true;
+}
+
+bool XShapefile::ReadHeader(XError* error, uint64_t& fileSize) {
+  XFileLock lock(m_File);
+  std::istream* in =
+      m_File.Open(m_strPath.c_str(), std::ios::in | std::ios::binary) ? m_File.Stream() : nullptr;
+  if (!in || !in->good()) return XErrorError(error, "XShapefile::Read", XErrOpen);
+  in->seekg(0, std::ios::beg);
+  if (!m_Header.Read(in)) return XErrorError(error, "XShapefile::Read (m_Header)", XErrRead);
+  in->seekg(0, std::ios::end);
+  const std::streamoff end = in->tellg();
+  if (end < 0 || !in->good()) return XErrorError(error, "XShapefile::Read", XErrRead);
+  fileSize = uint64_t(end);
   return true;
 }
 
@@ -337,9 +426,10 @@ void XShapefile::SetClass(XGeoClass* cls) {
   cls->Schema.Attributes = schema.Attributes;
 }
 
-XGeoClass* ImportShapefile(XGeoBase* base, const std::string& path, XGeoMap* parent) {
+XGeoClass* ImportShapefile(XGeoBase* base, const std::string& path, XGeoMap* parent,
+                           XError* error) {
   if (!base) return nullptr;
   std::unique_ptr<XShapefile> source(new XShapefile);
-  if (!source->Read(path.c_str(), nullptr)) return nullptr;
+  if (!source->Read(path.c_str(), error)) return nullptr;
   return XFileImport(base, path, std::move(source), parent);
 }

@@ -33,10 +33,14 @@ class XShapefile : public XGeoMap {
   double ZMax() const override { return m_Header.Zmax; }
 
   // Reads the header and walks the records, one object per record that is not a null
-  // shape when the file's shape type has a class. Errors: "XShapefile::Read" code 3
-  // (open) and 7 (a record header that cannot be read, or a record that runs past the
-  // end of the file), "XShapefile::Read (m_Header)" code 5. A record too short for its
-  // counts gets no object and an Alert ("XShapefile::Read", 7); its row still counts.
+  // shape when the file's shape type has a class. Errors, with false: "XShapefile::Read"
+  // code 3 (open), "XShapefile::Read (m_Header)" code 5. A record too short for its
+  // counts, or whose box or point is not finite, gets no object and an Alert
+  // ("XShapefile::Read", 7); its row still counts, and an Info sums up the records
+  // refused as not finite. A record that cannot be had whole (a cut file, a content
+  // length that points nowhere) ends the walk: every record before it is kept, and an
+  // Alert (7) and an Info say how many records were lost (from the .shx or the .dbf)
+  // and why; the result is still true.
   bool Read(const char* path, XError* error = nullptr);
   // Puts every object into the class and gives the class the schema of the .dbf.
   void SetClass(XGeoClass* cls);
@@ -56,6 +60,9 @@ class XShapefile : public XGeoMap {
   XFile& ShpFile() { return m_File; }
 
  private:
+  // Opens the .shp and reads its header; the size of the file.
+  bool ReadHeader(XError* error, uint64_t& fileSize);
+
   std::string m_strPath;
   XShapefileHeader m_Header;
   XFile m_File;
@@ -65,8 +72,10 @@ class XShapefile : public XGeoMap {
 
 // Reads the .shp into a new source, puts its objects into the class named after the
 // file in the layer named after its folder, and adds the source to the parent map or,
-// without one, to the base. The class, or null when the file cannot be read.
-XGeoClass* ImportShapefile(XGeoBase* base, const std::string& path, XGeoMap* parent = nullptr);
+// without one, to the base. The class, or null when the file cannot be read. The reports
+// of the reading (lost or refused records) go to the sink, the program's error log.
+XGeoClass* ImportShapefile(XGeoBase* base, const std::string& path, XGeoMap* parent = nullptr,
+                           XError* error = nullptr);
 
 // The path itself when a file is there; else the file of that folder whose name
 // matches ignoring case (Windows triples often carry upper-case side files); else the

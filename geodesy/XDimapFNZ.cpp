@@ -1,5 +1,6 @@
 #include "XDimapFNZ.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iomanip>
 #include <locale>
@@ -13,6 +14,7 @@
 #include "XGeodConverter.h"
 #include "XParserXML.h"
 #include "XTransfo.h"
+#include "XWait.h"
 
 namespace {
 
@@ -240,22 +242,48 @@ bool XDimapFNZ::Triangulate() {
 }
 
 bool XDimapFNZ::ComputeDisplacements(XGeoMap* target, XGeoClass* cls, XGeoVector* polygon,
-                                     double step) {
+                                     double step, XWait* wait, XError* error) {
   if (polygon == nullptr) return false;
-  return Displacements(target, cls, polygon, polygon->Frame(), step);
+  return Displacements(target, cls, polygon, polygon->Frame(), step, wait, error);
 }
 
 bool XDimapFNZ::ComputeDisplacementsInFrame(XGeoMap* target, XGeoClass* cls, const XFrame& frame,
-                                            double step) {
-  return Displacements(target, cls, nullptr, frame, step);
+                                            double step, XWait* wait, XError* error) {
+  return Displacements(target, cls, nullptr, frame, step, wait, error);
 }
 
 bool XDimapFNZ::Displacements(XGeoMap* target, XGeoClass* cls, XGeoVector* polygon,
-                              const XFrame& frame, double step) {
+                              const XFrame& frame, double step, XWait* wait, XError* error) {
+  const char* origin = "XDimapFNZ::ComputeDisplacements";
   if (Triangulation->TriangleCount() <= 0) return false;
   // A step of 0 or less (or not a number) would never end the sampling.
   if (!(step > 0.0) || target == nullptr) return false;
+  if (!std::isfinite(frame.Xmin) || !std::isfinite(frame.Xmax) || !std::isfinite(frame.Ymin) ||
+      !std::isfinite(frame.Ymax))
+    return XErrorError(error, origin, XErrCoherence) != 0;
   if (!(frame.Ymax > frame.Ymin) || !(frame.Xmax > frame.Xmin)) return true;
+
+  // Samples outside every triangle give nothing: the rows and columns sampled are those
+  // of the frame's lattice (its origin and step) that fall inside the tie points' frame,
+  // so that a huge frame costs no more than the tie points' area.
+  XFrame covered;
+  bool first = true;
+  for (XGeoVector* point : Triangulation->Points()) {
+    const XFrame f = point->Frame();
+    if (first)
+      covered = f;
+    else
+      covered.Union(f);
+    first = false;
+  }
+  const double x0 = std::max(0.0, std::ceil((covered.Xmin - frame.Xmin) / step));
+  const double y0 = std::max(0.0, std::ceil((covered.Ymin - frame.Ymin) / step));
+  const double xEnd = std::min(frame.Xmax, covered.Xmax), yEnd = std::min(frame.Ymax, covered.Ymax);
+  const double columns = std::floor((xEnd - frame.Xmin) / step) - x0 + 1;
+  const double rows = std::floor((yEnd - frame.Ymin) / step) - y0 + 1;
+  if (!(columns > 0.0) || !(rows > 0.0)) return true;
+  constexpr double kMaxSide = 2147483647.0;
+  if (columns > kMaxSide || rows > kMaxSide) return XErrorError(error, origin, XErrRange) != 0;
 
   // One load of the polygon for every inside test.
   std::unique_ptr<XGeoLoad> load;
@@ -267,11 +295,17 @@ bool XDimapFNZ::Displacements(XGeoMap* target, XGeoClass* cls, XGeoVector* polyg
   std::vector<XAffinity2D> affinities(static_cast<size_t>(triangles));
   std::vector<signed char> known(static_cast<size_t>(triangles), 0);  // 0 not yet, 1 usable, -1 not
 
-  for (double iy = 0.0;; iy += 1.0) {
-    const double y = frame.Ymin + iy * step;
+  if (wait != nullptr) wait->SetRange(0, static_cast<int>(rows));
+  // Counted loops: far from the frame's origin, y0 + row may no longer move.
+  for (double row = 0.0; row < rows; row += 1.0) {
+    const double y = frame.Ymin + (y0 + row) * step;
     if (!(y < frame.Ymax)) break;
-    for (double ix = 0.0;; ix += 1.0) {
-      const double x = frame.Xmin + ix * step;
+    if (wait != nullptr) {
+      if (wait->CheckCancel()) return false;
+      wait->StepIt();
+    }
+    for (double column = 0.0; column < columns; column += 1.0) {
+      const double x = frame.Xmin + (x0 + column) * step;
       if (!(x < frame.Xmax)) break;
       const XPt2D sample(x, y);
       if (polygon != nullptr && !polygon->IsIn(sample)) continue;

@@ -24,6 +24,7 @@ class XFrame;
 class XGeoClass;
 class XGeodConverter;
 class XParserXML;
+class XWait;
 class XDimapFNZ;
 
 // A tie point. Its frame holds the position in the coordinate system.
@@ -91,12 +92,17 @@ class XDimapFNZ : public XGeoMap {
   bool Triangulate();
   // One displacement line, from each sample (x, y) of a grid of the given step over
   // the polygon's frame that lies inside the polygon and a triangle, to its data
-  // position through the triangle's affinity; each line goes to cls and target.
-  // False without a triangulation, for a step not above 0 or without a target.
-  bool ComputeDisplacements(XGeoMap* target, XGeoClass* cls, XGeoVector* polygon, double step);
+  // position through the triangle's affinity; each line goes to cls and target. Only
+  // the part of the frame that the tie points cover is sampled, one row at a time with
+  // a step of progress and a check for cancel. False without a triangulation, for a
+  // step not above 0, without a target, when cancelled, and, with an Error
+  // "XDimapFNZ::ComputeDisplacements" to the sink, for a frame that is not finite
+  // (code 10) or a step that would give more than 2^31 samples along a side (code 2).
+  bool ComputeDisplacements(XGeoMap* target, XGeoClass* cls, XGeoVector* polygon, double step,
+                            XWait* wait = nullptr, XError* error = nullptr);
   // The same over a frame, without the inside test.
   bool ComputeDisplacementsInFrame(XGeoMap* target, XGeoClass* cls, const XFrame& frame,
-                                   double step);
+                                   double step, XWait* wait = nullptr, XError* error = nullptr);
   // Leave-one-out check of the enabled points that are not "GCP": each one's data
   // position goes through the affinity, from data positions to positions, of the
   // triangle of the others that holds it; the difference to its position is its
@@ -124,5 +130,5 @@ class XDimapFNZ : public XGeoMap {
  private:
   // The sampling of both displacement functions; polygon may be null.
   bool Displacements(XGeoMap* target, XGeoClass* cls, XGeoVector* polygon, const XFrame& frame,
-                     double step);
+                     double step, XWait* wait, XError* error);
 };

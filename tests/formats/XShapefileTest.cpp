@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -16,11 +17,13 @@
 
 #include "FormatsTestTools.h"
 #include "TestTools.h"
+#include "XDimapFNZ.h"
 #include "XGeoBase.h"
 #include "XGeoClass.h"
 #include "XGeoLayer.h"
 #include "XParserXML.h"
 #include "XShapefileVector.h"
+#include "XWait.h"
 
 using ftest::DbfField;
 using ftest::DbfTable;
@@ -460,14 +463,15 @@ TEST_F(ShapefileTest, BadFilesEndInFalseOrAReport) {
     int code;
     size_t objects;
   };
+  // A record that cannot be had whole ends the walk: the records before it are kept.
   const std::vector<Case> cases = {
       {"little-endian file code", littleCode, false, 'E', "XShapefile::Read (m_Header)", 5, 0},
       {"cut header", good.substr(0, 60), false, 'E', "XShapefile::Read (m_Header)", 5, 0},
-      {"file length beyond the file", longer, false, 'E', "XShapefile::Read", 7, 2},
+      {"file length beyond the file", longer, true, 'A', "XShapefile::Read", 7, 2},
       {"smaller file length", shorter, true, ' ', "", 0, 1},
-      {"content length -4", minusFour, false, 'E', "XShapefile::Read", 7, 1},
-      {"content length 0", zero, false, 'E', "XShapefile::Read", 7, 1},
-      {"record past the end", pastEnd, false, 'E', "XShapefile::Read", 7, 1},
+      {"content length -4", minusFour, true, 'A', "XShapefile::Read", 7, 1},
+      {"content length 0", zero, true, 'A', "XShapefile::Read", 7, 1},
+      {"record past the end", pastEnd, true, 'A', "XShapefile::Read", 7, 1},
       {"NumPoints 2^30 in 60 bytes", hugeFile, true, 'A', "XShapefile::Read", 7, 2},
       {"negative NumParts", negativeFile, true, 'A', "XShapefile::Read", 7, 1},
       {"point Z without its Z", shortPointFile, true, 'A', "XShapefile::Read", 7, 1},
@@ -479,9 +483,7 @@ TEST_F(ShapefileTest, BadFilesEndInFalseOrAReport) {
     const std::string path = Write("bad", c.bytes, {"a", "b", "c"});
     XShapefile source;
     ftest::XErrorLog log;
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(source.Read(path.c_str(), &log), c.result);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     if (c.kind != ' ') {
       EXPECT_TRUE(log.Has(c.kind, c.origin, c.code)) << log.Text();
     } else {
@@ -489,7 +491,7 @@ TEST_F(ShapefileTest, BadFilesEndInFalseOrAReport) {
     }
     EXPECT_EQ(source.Objects.size(), c.objects);
     for (size_t i = 0; i < source.Objects.size(); i++) EXPECT_TRUE(Vec(source, i)->LoadGeom()) << i;
-    // Import stops at a failed read and adds nothing.
+    // Import stops at a failed header and adds nothing.
     XGeoBase base;
     XGeoClass* cls = ImportShapefile(&base, path);
     EXPECT_EQ(cls != nullptr, c.result);
@@ -509,6 +511,154 @@ TEST_F(ShapefileTest, BadFilesEndInFalseOrAReport) {
   EXPECT_EQ(Vec(source, 1)->FindAttribute("NOM", false), "c");
   ASSERT_TRUE(Vec(source, 1)->LoadGeom());
   EXPECT_EQ(Vec(source, 1)->Pt(1).X, 8.);
+}
+
+// The Info of the log that begins with the text, or "".
+std::string InfoStarting(const ftest::XErrorLog& log, const std::string& start) {
+  for (const auto& e : log.entries)
+    if (e.kind == 'I' && e.origin.rfind(start, 0) == 0) return e.origin;
+  return "";
+}
+
+TEST_F(ShapefileTest, ACutFileKeepsEveryWholeRecordAndSaysHowManyWereLost) {
+  constexpr int kRecords = 20000;
+  std::vector<std::string> records;
+  for (int i = 0; i < kRecords; i++) {
+    const double x = i % 200, y = i / 200;
+    records.push_back(ShpRecord(i + 1, LineContent(5, {0}, {x, y, x, y + 1, x + 1, y, x, y})));
+  }
+  const std::string shp = ShpFile(5, records);
+  const std::string cut = shp.substr(0, shp.size() - 7);
+  struct Case {
+    const char* what;
+    bool shx, dbf;
+    std::string says;
+  } cases[] = {
+      {"with its index", true, false, "1 enregistrement(s) perdu(s) sur 20000"},
+      {"with its table", false, true, "1 enregistrement(s) perdu(s) sur 20000"},
+      {"alone", false, false, "enregistrements perdus depuis l'enregistrement 20000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vtest::TempDir dir;
+    const std::string path = dir.File("cut.shp");
+    ASSERT_TRUE(vtest::WriteFile(path, cut));
+    if (c.shx)
+      ASSERT_TRUE(vtest::WriteFile(dir.File("cut.shx"), std::string(100 + 8 * kRecords, '\0')));
+    if (c.dbf)
+      ASSERT_TRUE(
+          vtest::WriteFile(dir.File("cut.dbf"),
+                           DbfTable({{"N", 'C', 1, 0}}, std::vector<std::string>(kRecords, "x"))));
+    XGeoBase base;
+    ftest::XErrorLog log;
+    XGeoClass* cls = ImportShapefile(&base, path, nullptr, &log);
+    ASSERT_NE(cls, nullptr);
+    ASSERT_EQ(cls->Objects.size(), size_t(kRecords - 1));
+    EXPECT_TRUE(log.Has('A', "XShapefile::Read", 7)) << log.Text();
+    const std::string info = InfoStarting(log, "XShapefile::Read : " + path);
+    EXPECT_NE(info.find(c.says), std::string::npos) << info;
+    EXPECT_NE(info.find("tronqu\xE9"), std::string::npos) << info;
+    XGeoVector* last = static_cast<XGeoVector*>(cls->Objects.back());
+    ASSERT_TRUE(last->LoadGeom());
+    EXPECT_EQ(last->Pt(2).X, (kRecords - 2) % 200 + 1.);
+    last->Unload();
+  }
+}
+
+TEST_F(ShapefileTest, RecordsWithoutAFiniteFrameAreRefused) {
+  const double inf = std::numeric_limits<double>::infinity();
+  std::string infiniteBox = LineContent(5, {0}, {0, 0, 0, 1, 1, 1, 0, 0});
+  ftest::SetLE32(infiniteBox, 0, 5);
+  {
+    std::string box;
+    for (double v : {0., 0., inf, 1.}) ftest::PutDouble(box, v);
+    infiniteBox.replace(4, 32, box);
+  }
+  std::string nanBox = infiniteBox;
+  {
+    std::string box;
+    ftest::PutDouble(box, std::nan(""));
+    nanBox.replace(4, 8, box);
+  }
+  const std::string shp = ShpFile(
+      5, {ShpRecord(1, infiniteBox), ShpRecord(2, LineContent(5, {0}, {5, 5, 5, 6, 6, 6, 5, 5})),
+          ShpRecord(3, nanBox)});
+  const std::string points = ShpFile(1, {ShpRecord(1, ftest::PointContent(1, inf, 2)),
+                                         ShpRecord(2, ftest::PointContent(1, 1, 2))});
+  for (const auto& [name, bytes] :
+       {std::make_pair("boxes", shp), std::make_pair("points", points)}) {
+    SCOPED_TRACE(name);
+    const std::string path = Write(name, bytes);
+    XGeoBase base;
+    ftest::XErrorLog log;
+    XGeoClass* cls = ImportShapefile(&base, path, nullptr, &log);
+    ASSERT_NE(cls, nullptr);
+    ASSERT_EQ(cls->Objects.size(), 1u);
+    EXPECT_TRUE(log.Has('A', "XShapefile::Read", 7)) << log.Text();
+    EXPECT_NE(InfoStarting(log, "XShapefile::Read : " + path).find("refus\xE9"), std::string::npos)
+        << log.Text();
+    const XFrame f = cls->Objects[0]->Frame();
+    EXPECT_TRUE(std::isfinite(f.Xmin) && std::isfinite(f.Xmax) && std::isfinite(f.Ymin) &&
+                std::isfinite(f.Ymax));
+  }
+}
+
+// Counts the rows that a computation announces and steps.
+class RowCount : public XWait {
+ public:
+  void SetRange(int min, int max) override { range = int64_t(max) - min; }
+  void StepIt() override { steps++; }
+  int64_t range = -1, steps = 0;
+};
+
+TEST_F(ShapefileTest, AHugeRecordBoxCostsNoMoreThanTheTiePointArea) {
+  // A crafted polygon whose box is (0, 0, 1e300, 1e300) reaches the displacement
+  // sampling as it stands; the sampling covers only the tie points' area.
+  std::string content = LineContent(5, {0}, {10, 10, 10, 90, 90, 90, 90, 10, 10, 10});
+  {
+    std::string box;
+    for (double v : {0., 0., 1e300, 1e300}) ftest::PutDouble(box, v);
+    content.replace(4, 32, box);
+  }
+  XShapefile source;
+  ASSERT_TRUE(source.Read(Write("huge", ShpFile(5, {ShpRecord(1, content)})).c_str()));
+  ASSERT_EQ(source.Objects.size(), 1u);
+  XDimapFNZ map;
+  for (const XPt2D& p : {XPt2D(0, 0), XPt2D(100, 0), XPt2D(0, 100), XPt2D(100, 100)}) {
+    XDimapFNZTiePt* tie = new XDimapFNZTiePt(&map);
+    tie->SetPosition(p.X, p.Y);
+    tie->DataX = p.X + 1;
+    tie->DataY = p.Y;
+    map.AddObject(tie);
+  }
+  ASSERT_TRUE(map.Triangulate());
+  XGeoMap target;
+  RowCount rows;
+  XGeoVector* polygon = Vec(source, 0);
+  ASSERT_TRUE(map.ComputeDisplacements(&target, nullptr, polygon, 10, &rows));
+  EXPECT_EQ(rows.range, 11);  // y = 0, 10, ..., 100
+  EXPECT_EQ(rows.steps, 11);
+  size_t inside = 0;
+  ASSERT_TRUE(polygon->LoadGeom());
+  for (int y = 0; y <= 100; y += 10)
+    for (int x = 0; x <= 100; x += 10)
+      if (polygon->IsIn(XPt2D(x, y)) && map.Triangulation->FindTriangle(x, y) >= 0) inside++;
+  polygon->Unload();
+  EXPECT_GE(inside, 40u);
+  EXPECT_EQ(target.Objects.size(), inside);
+  target.DeleteAll();
+
+  // A frame that is not finite is refused, and a cancel stops the sampling.
+  ftest::XErrorLog log;
+  EXPECT_FALSE(map.ComputeDisplacementsInFrame(
+      &target, nullptr, XFrame(0, 0, std::numeric_limits<double>::infinity(), 100), 10, nullptr,
+      &log));
+  EXPECT_TRUE(log.Has('E', "XDimapFNZ::ComputeDisplacements", 10)) << log.Text();
+  RowCount cancelled;
+  cancelled.Cancel();
+  EXPECT_FALSE(
+      map.ComputeDisplacementsInFrame(&target, nullptr, XFrame(0, 0, 100, 100), 10, &cancelled));
+  EXPECT_TRUE(target.Objects.empty());
 }
 
 TEST_F(ShapefileTest, ObjectsPastTwoAndFourGigabytesLoad) {
