@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <istream>
 #include <ostream>
@@ -9,6 +10,7 @@
 #include "XEndian.h"
 #include "XError.h"
 #include "XParserXML.h"
+#include "XStringTool.h"
 
 namespace {
 constexpr bool kLittle = true;
@@ -23,7 +25,7 @@ constexpr TypeEntry kTypes[] = {
     {'C', XDBaseChar, 0},    {'D', XDBaseDate, 8},  {'F', XDBaseFloat, 0}, {'N', XDBaseNumeric, 0},
     {'L', XDBaseLogical, 1}, {'M', XDBaseMemo, 10}, {'V', XDBaseV, 10},    {'P', XDBaseP, 10},
     {'B', XDBaseB, 10},      {'G', XDBaseG, 10},    {'2', XDBaseInt16, 2}, {'4', XDBaseInt32, 4},
-    {'8', XDBaseDouble, 8}};
+    {'8', XDBaseDouble, 8},  {'I', XDBaseInt32, 4}};
 
 const TypeEntry* FindCode(uint8_t code) {
   for (const TypeEntry& e : kTypes)
@@ -31,16 +33,10 @@ const TypeEntry* FindCode(uint8_t code) {
   return nullptr;
 }
 
-// Little-endian value of n bytes (n at most sizeof(T)), whatever the machine's order.
+// Little-endian value of sizeof(T) bytes, whatever the machine's order.
 template <class T>
 T LittleValue(const char* bytes) {
-  T value;
-  char buf[sizeof(T)];
-  std::memcpy(buf, bytes, sizeof(T));
-  XEndian endian;
-  if (!endian.LittleEndian()) endian.Swap(buf, int(sizeof(T)));
-  std::memcpy(&value, buf, sizeof(T));
-  return value;
+  return XEndian::Decode<T>(bytes, true);
 }
 
 std::string PrintInt(int32_t v) {
@@ -83,7 +79,9 @@ std::string FieldValue(const char* bytes, const XDBaseFieldDescriptor& field) {
   return std::string(bytes, end);
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+// Visual FoxPro tables: their descriptors end with the terminator and a 263-byte link
+// to the database container, and their letter B is a binary double.
+bool FoxPro(uint8_t version) { return version >= 0x30 && version <= 0x32; }
 }  // namespace
 
 //-----------------------------------------------------------------------------
@@ -107,6 +105,9 @@ bool XDBaseFileHeader::VersionAccepted(uint8_t version) {
     case 0x8E:
     case 0xB3:
     case 0xF5:
+    case 0x30:  // Visual FoxPro
+    case 0x31:  // Visual FoxPro with an autoincrement field
+    case 0x32:  // Visual FoxPro with a varchar or varbinary field
       return true;
     default:
       return false;
@@ -119,7 +120,13 @@ bool XDBaseFileHeader::Read(std::istream* in, XError* error) {
   in->read(bytes, 1);
   if (!in->good()) return false;
   if (!VersionAccepted(uint8_t(bytes[0]))) {
-    if (error) error->Error("XDBaseFileHeader::Read", XErrFormat);
+    if (error) {
+      error->Error("XDBaseFileHeader::Read", XErrFormat);
+      char text[80];
+      std::snprintf(text, sizeof text, "XDBaseFileHeader::Read : version 0x%02X inconnue",
+                    unsigned(uint8_t(bytes[0])));
+      error->Info(text, XErrFormat);
+    }
     return false;
   }
   in->read(bytes + 1, Size - 1);
@@ -173,7 +180,7 @@ uint8_t XDBaseFieldDescriptor::FixedLength(uint8_t code) {
   return e ? e->fixedLength : 0;
 }
 
-bool XDBaseFieldDescriptor::Read(std::istream* in) {
+bool XDBaseFieldDescriptor::Read(std::istream* in, bool foxPro) {
   if (!in) return false;
   char bytes[Size];
   in->read(bytes, Size);
@@ -181,7 +188,7 @@ bool XDBaseFieldDescriptor::Read(std::istream* in) {
   size_t n = 0;
   while (n < 11 && bytes[n] != '\0') n++;
   Name.assign(bytes, n);
-  Type = TypeCode(bytes[11]);
+  Type = foxPro && bytes[11] == 'B' ? uint8_t(XDBaseDouble) : TypeCode(bytes[11]);
   Length = uint8_t(bytes[16]);
   DecCount = uint8_t(bytes[17]);
   return true;
@@ -219,13 +226,17 @@ bool XDBaseFile::Read(const char* path, XError* error) {
     // A refused version byte leaves the stream good; a cut header does not.
     return XErrorError(error, "XDBaseFile::Read", in->good() ? XErrFormat : XErrRead);
   }
-  const uint32_t nbFields =
+  // The descriptors end at the terminator byte, within the header length: a Visual
+  // FoxPro header also holds the 263-byte link after it, a dBASE IV one may hold more.
+  const uint32_t most =
       m_Header.HeaderLength < 32 ? 0 : (uint32_t(m_Header.HeaderLength) - 32) / 32;
+  const bool foxPro = FoxPro(m_Header.Version);
   m_Fields.clear();
   m_RowBytes = 0;
-  for (uint32_t i = 0; i < nbFields; i++) {
+  for (uint32_t i = 0; i < most; i++) {
+    if (in->peek() == 0x0D) break;
     XDBaseFieldDescriptor field;
-    if (!field.Read(in)) return XErrorError(error, "XDBaseFile::Read", XErrRead);
+    if (!field.Read(in, foxPro)) return XErrorError(error, "XDBaseFile::Read", XErrRead);
     m_RowBytes += field.Length;
     m_Fields.push_back(field);
   }
@@ -258,9 +269,7 @@ int XDBaseFile::FindField(const std::string& name, bool noCase) const {
       if (m_Fields[i].Name == name) return int(i);
       continue;
     }
-    std::string lowered = m_Fields[i].Name;
-    for (char& c : lowered) c = LowerAscii(c);
-    if (lowered == name) return int(i);
+    if (XStringTool::AsciiLower(m_Fields[i].Name) == name) return int(i);
   }
   return -1;
 }

@@ -27,8 +27,8 @@ enum XDBaseFieldType : uint8_t {
   XDBaseB = 8,        // B
   XDBaseG = 9,        // G
   XDBaseInt16 = 10,   // 2: 16-bit signed binary integer
-  XDBaseInt32 = 11,   // 4: 32-bit signed binary integer
-  XDBaseDouble = 12   // 8: binary double
+  XDBaseInt32 = 11,   // 4 (I in Visual FoxPro): 32-bit signed binary integer
+  XDBaseDouble = 12   // 8: binary double (B in a Visual FoxPro table)
 };
 
 class XDBaseFileHeader {
@@ -41,7 +41,7 @@ class XDBaseFileHeader {
   virtual ~XDBaseFileHeader();
 
   // A version byte outside the accepted list is refused (Error "XDBaseFileHeader::Read",
-  // code 7). True when the stream is still good.
+  // code 7, and an Info naming the byte). True when the stream is still good.
   bool Read(std::istream* in, XError* error = nullptr);
   // The held values, with bytes 12 to 31 written as zeros.
   bool Write(std::ostream* out) const;
@@ -68,8 +68,9 @@ class XDBaseFieldDescriptor {
   XDBaseFieldDescriptor() = default;
   virtual ~XDBaseFieldDescriptor();
 
-  // Name up to its first NUL, type letter, length and decimal count.
-  bool Read(std::istream* in);
+  // Name up to its first NUL, type letter, length and decimal count. In a Visual
+  // FoxPro table the letter B is a binary double.
+  bool Read(std::istream* in, bool foxPro = false);
   // Name cut to 10 characters and NUL-padded to 11, letter, length, decimals.
   bool Write(std::ostream* out) const;
 

@@ -384,18 +384,22 @@ bool XShapefile::ReadHeader(XError* error, uint64_t& fileSize) {
   return true;
 }
 
-bool XShapefile::OpenDBase() {
+bool XShapefile::OpenDBase(XError* error) {
   // Two threads asking first open the table once; the table never changes afterwards.
   std::lock_guard<std::mutex> lock(m_DBaseMutex);
   if (m_DBase) return true;
   XPath path;
   const std::string stem = path.RemoveExtension(m_strPath.c_str());
   std::unique_ptr<XDBaseFile> table(new XDBaseFile);
-  if (!table->Read(XShapefileSideFile(stem + ".dbf").c_str(), nullptr)) return false;
+  if (!table->Read(XShapefileSideFile(stem + ".dbf").c_str(), error)) return false;
   m_DBase = table.release();
-  std::ifstream cpg(XShapefileSideFile(stem + ".cpg"));
+  std::ifstream cpg(XShapefileSideFile(stem + ".cpg"), std::ios::binary);
   std::string word;
-  if (cpg.is_open() && (cpg >> word) && (word == "UTF-8" || word == "utf-8")) Utf8 = true;
+  if (cpg.is_open() && (cpg >> word)) {
+    if (word.compare(0, 3, "\xEF\xBB\xBF") == 0) word.erase(0, 3);
+    if (word.empty() && !(cpg >> word)) word.clear();
+    if (word == "UTF-8" || word == "utf-8") Utf8 = true;
+  }
   return true;
 }
 
@@ -410,10 +414,10 @@ int XShapefile::FindField(const std::string& name, bool noCase) {
   return m_DBase->FindField(name, noCase);
 }
 
-void XShapefile::SetClass(XGeoClass* cls) {
+void XShapefile::SetClass(XGeoClass* cls, XError* error) {
   if (!cls) return;
   JoinClass(cls);
-  if (!OpenDBase()) return;
+  if (!OpenDBase(error)) return;
   XGeoSchema schema;
   for (uint32_t i = 0; i < m_DBase->NbFields(); i++) {
     std::string name;
@@ -431,5 +435,9 @@ XGeoClass* ImportShapefile(XGeoBase* base, const std::string& path, XGeoMap* par
   if (!base) return nullptr;
   std::unique_ptr<XShapefile> source(new XShapefile);
   if (!source->Read(path.c_str(), error)) return nullptr;
-  return XFileImport(base, path, std::move(source), parent);
+  XGeoClass* cls = XFileImportClass(base, path);
+  if (!cls) return nullptr;
+  source->SetClass(cls, error);  // a table that cannot be read is reported
+  XFileImportAdd(base, source.release(), parent);
+  return cls;
 }

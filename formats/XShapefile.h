@@ -42,10 +42,13 @@ class XShapefile : public XGeoMap {
   // Alert (7) and an Info say how many records were lost (from the .shx or the .dbf)
   // and why; the result is still true.
   bool Read(const char* path, XError* error = nullptr);
-  // Puts every object into the class and gives the class the schema of the .dbf.
-  void SetClass(XGeoClass* cls);
-  // Opens the .dbf and reads the .cpg on the first call; true at once afterwards.
-  bool OpenDBase();
+  // Puts every object into the class and gives the class the schema of the .dbf; a
+  // table that cannot be read is reported to the sink.
+  void SetClass(XGeoClass* cls, XError* error = nullptr);
+  // Opens the .dbf and reads the .cpg on the first call; true at once afterwards. The
+  // .cpg declares UTF-8 text by its first word, "UTF-8" or "utf-8", after a byte-order
+  // mark if it has one.
+  bool OpenDBase(XError* error = nullptr);
   // The name, value pairs of a row of the .dbf.
   bool ReadAttributes(uint32_t row, std::vector<std::string>& list);
   // The 0-based column of the field; 0 when the table cannot be opened, -1 when absent.

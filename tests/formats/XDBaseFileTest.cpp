@@ -108,15 +108,18 @@ TEST(XDBaseFile, VersionByteIsChecked) {
     EXPECT_TRUE(table.Read(dir.File("v.dbf").c_str(), &log)) << int(version);
     EXPECT_TRUE(log.entries.empty());
   }
-  ASSERT_TRUE(vtest::WriteFile(dir.File("v.dbf"), DbfTable(fields, {"A1  ab"}, 0x30)));
+  // A version byte that is not understood is a clear report, not an empty schema.
+  ASSERT_TRUE(vtest::WriteFile(dir.File("v.dbf"), DbfTable(fields, {"A1  ab"}, 0x02)));
   XDBaseFile refused;
   ftest::XErrorLog log;
   EXPECT_FALSE(refused.Read(dir.File("v.dbf").c_str(), &log));
-  ASSERT_EQ(log.entries.size(), 2u) << log.Text();
+  ASSERT_EQ(log.entries.size(), 3u) << log.Text();
   EXPECT_EQ(log.entries[0].origin, "XDBaseFileHeader::Read");
   EXPECT_EQ(log.entries[0].code, 7);
-  EXPECT_EQ(log.entries[1].origin, "XDBaseFile::Read");
-  EXPECT_EQ(log.entries[1].code, 7);
+  EXPECT_EQ(log.entries[1].kind, 'I');
+  EXPECT_EQ(log.entries[1].origin, "XDBaseFileHeader::Read : version 0x02 inconnue");
+  EXPECT_EQ(log.entries[2].origin, "XDBaseFile::Read");
+  EXPECT_EQ(log.entries[2].code, 7);
 
   XDBaseFile missing;
   ftest::XErrorLog openLog;
@@ -131,6 +134,105 @@ TEST(XDBaseFile, VersionByteIsChecked) {
     ftest::XErrorLog cutLog;
     EXPECT_FALSE(cut.Read(dir.File("cut.dbf").c_str(), &cutLog)) << cutAt;
     EXPECT_TRUE(cutLog.Has('E', "XDBaseFile::Read", 5)) << cutAt << " " << cutLog.Text();
+  }
+}
+
+// A Visual FoxPro table as that program writes it: version byte, descriptors that
+// carry their offset in the record and a flags byte, the terminator, the 263-byte link
+// to a database container, then the records. The last field is the hidden null flags.
+std::string FoxProTable(uint8_t version, const std::vector<std::string>& rows) {
+  struct Field {
+    const char* name;
+    char letter;
+    uint8_t length, decimals, flags;
+  } fields[] = {{"NOM", 'C', 10, 0, 0},
+                {"SURFACE", 'N', 8, 2, 0},
+                {"CODE", 'I', 4, 0, 0},
+                {"VALEUR", 'B', 8, 0, 0},
+                {"_NullFlags", '0', 1, 0, 0x05}};
+  const uint16_t headerLength = uint16_t(32 + 32 * 5 + 1 + 263);
+  uint16_t recordLength = 1;
+  for (const Field& f : fields) recordLength = uint16_t(recordLength + f.length);
+  std::string t(32, '\0');
+  t[0] = char(version);
+  t[1] = 124, t[2] = 5, t[3] = 17;
+  ftest::SetLE32(t, 4, int32_t(rows.size()));
+  t[8] = char(headerLength & 0xff), t[9] = char(headerLength >> 8);
+  t[10] = char(recordLength & 0xff), t[11] = char(recordLength >> 8);
+  t[29] = 0x03;
+  uint32_t offset = 1;
+  for (const Field& f : fields) {
+    std::string d(32, '\0');
+    std::memcpy(&d[0], f.name, std::strlen(f.name));
+    d[11] = f.letter;
+    ftest::SetLE32(d, 12, int32_t(offset));
+    d[16] = char(f.length);
+    d[17] = char(f.decimals);
+    d[18] = char(f.flags);
+    t += d;
+    offset += f.length;
+  }
+  t += '\x0D';
+  t += std::string(263, '\0');
+  for (const std::string& row : rows) t += " " + row;
+  t += '\x1A';
+  return t;
+}
+
+// One FoxPro record: NOM, SURFACE, CODE, VALEUR, null flags.
+std::string FoxProRow(const std::string& name, const std::string& surface, int32_t code,
+                      double value) {
+  std::string row = name + std::string(10 - name.size(), ' ');
+  row += std::string(8 - surface.size(), ' ') + surface;
+  std::string binary;
+  ftest::PutLE32(binary, code);
+  row += binary + Le(value);
+  row += '\0';
+  return row;
+}
+
+TEST(XDBaseFile, FoxProTablesReadTheirFieldsAndValues) {
+  vtest::TempDir dir;
+  for (uint8_t version : {uint8_t(0x30), uint8_t(0x31), uint8_t(0x32)}) {
+    SCOPED_TRACE(int(version));
+    const std::string path = dir.File("fox.dbf");
+    ASSERT_TRUE(
+        vtest::WriteFile(path, FoxProTable(version, {FoxProRow("Parcelle", "12.50", 42, 1.5),
+                                                     FoxProRow("Bois", "-3.25", -7, 2e6)})));
+    XDBaseFile table;
+    ftest::XErrorLog log;
+    ASSERT_TRUE(table.Read(path.c_str(), &log)) << log.Text();
+    EXPECT_TRUE(log.entries.empty()) << log.Text();
+    ASSERT_EQ(table.NbFields(), 5u);
+    std::string name;
+    uint8_t type = 0, decimals = 0;
+    uint16_t length = 0;
+    const struct {
+      const char* name;
+      uint8_t type;
+    } expected[] = {{"NOM", XDBaseChar},
+                    {"SURFACE", XDBaseNumeric},
+                    {"CODE", XDBaseInt32},
+                    {"VALEUR", XDBaseDouble},
+                    {"_NullFlags", XDBaseChar}};
+    for (uint32_t i = 0; i < 5; i++) {
+      ASSERT_TRUE(table.FieldInfo(i, name, type, length, decimals));
+      EXPECT_EQ(name, expected[i].name);
+      EXPECT_EQ(type, expected[i].type) << name;
+    }
+    std::vector<std::string> list;
+    ASSERT_TRUE(table.ReadRecord(0, list));
+    ASSERT_EQ(list.size(), 10u);
+    EXPECT_EQ(list[1], "Parcelle");
+    EXPECT_EQ(list[3], "12.50");
+    EXPECT_EQ(list[5], "42");
+    EXPECT_EQ(list[7], "1.500000");
+    ASSERT_TRUE(table.ReadRecord(1, list));
+    EXPECT_EQ(list[1], "Bois");
+    EXPECT_EQ(list[3], "-3.25");
+    EXPECT_EQ(list[5], "-7");
+    EXPECT_EQ(list[7], "2000000.000000");
+    EXPECT_FALSE(table.ReadRecord(2, list));
   }
 }
 

@@ -394,10 +394,17 @@ TEST_F(ShapefileTest, CodePageFileSetsTheUtf8FlagAndSideFilesAreFoundIgnoringCas
     const char* text;
     bool utf8;
   };
-  const Case cases[] = {{"t.cpg", "UTF-8\n", true},    {"t.cpg", "utf-8", true},
-                        {"t.cpg", "  UTF-8  x", true}, {"t.cpg", "UTF8", false},
-                        {"t.cpg", "1252", false},      {"T.CPG", "UTF-8", true},
-                        {"t.cpg", "Utf-8", false},     {nullptr, nullptr, false}};
+  const Case cases[] = {{"t.cpg", "UTF-8\n", true},
+                        {"t.cpg", "utf-8", true},
+                        {"t.cpg", "  UTF-8  x", true},
+                        {"t.cpg", "UTF8", false},
+                        {"t.cpg", "1252", false},
+                        {"T.CPG", "UTF-8", true},
+                        {"t.cpg", "Utf-8", false},
+                        {"t.cpg", "\xEF\xBB\xBFUTF-8\r\n", true},
+                        {"t.cpg", "\xEF\xBB\xBF utf-8", true},
+                        {"t.cpg", "\xEF\xBB\xBF", false},
+                        {nullptr, nullptr, false}};
   const std::string shp = ShpFile(1, {ShpRecord(1, ftest::PointContent(1, 1, 2))});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cpgName ? std::string(c.cpgName) + " " + c.text : "none");
