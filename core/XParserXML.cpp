@@ -658,13 +658,24 @@ double XScanDouble(const std::string& text) {
   return value;
 }
 
-uint32_t XScanUInt32(const std::string& text) {
+bool XScanUInt32(const std::string& text, uint32_t& value) {
+  value = 0;
   bool negative, overflow;
   uint64_t magnitude;
-  if (!ScanInteger(text, negative, magnitude, overflow)) return 0;
-  if (overflow) return 0xFFFFFFFFu;  // strtoul's ULONG_MAX, stored in 32 bits
-  uint64_t value = negative ? (0 - magnitude) : magnitude;
-  return static_cast<uint32_t>(value);
+  if (!ScanInteger(text, negative, magnitude, overflow)) return false;
+  if (overflow) {
+    value = 0xFFFFFFFFu;  // strtoul's ULONG_MAX, stored in 32 bits
+    return true;
+  }
+  const uint64_t wide = negative ? (0 - magnitude) : magnitude;
+  value = static_cast<uint32_t>(wide);
+  return true;
+}
+
+uint32_t XScanUInt32(const std::string& text) {
+  uint32_t value;
+  XScanUInt32(text, value);
+  return value;
 }
 
 bool XScanInt32(const std::string& text, size_t& pos, int32_t& value) {

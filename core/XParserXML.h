@@ -109,6 +109,7 @@ uint32_t XScanUInt32(const std::string& text);
 int32_t XScanInt32(const std::string& text);
 // Same, telling whether a number was read at all.
 bool XScanDouble(const std::string& text, double& value);
+bool XScanUInt32(const std::string& text, uint32_t& value);
 bool XScanInt32(const std::string& text, int32_t& value);
 // Same from position `pos` of the text, which then moves past the number read.
 bool XScanDouble(const std::string& text, size_t& pos, double& value);
