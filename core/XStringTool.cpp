@@ -26,6 +26,49 @@ bool XStringTool::EqualNoCaseAscii(const std::string& a, const std::string& b) {
   return true;
 }
 
+bool XStringTool::DecodeUtf8(const std::string& text, size_t at, unsigned long& code,
+                             size_t& length) {
+  const unsigned char c = static_cast<unsigned char>(text[at]);
+  size_t n;
+  unsigned long min;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2, min = 0x80, code = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3, min = 0x800, code = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4, min = 0x10000, code = c & 0x07;
+  } else {
+    return false;
+  }
+  if (at + n > text.size()) return false;
+  for (size_t k = 1; k < n; k++) {
+    const unsigned char b = static_cast<unsigned char>(text[at + k]);
+    if ((b & 0xC0) != 0x80) return false;
+    code = (code << 6) | (b & 0x3F);
+  }
+  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+  length = n;
+  return true;
+}
+
+std::string XStringTool::Utf8ToLatin1(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    unsigned long code;
+    size_t length;
+    if (c >= 0x80 && DecodeUtf8(text, i, code, length)) {
+      out += code <= 0xFF ? char(code) : '?';
+      i += length;
+    } else {
+      out += char(c);
+      i++;
+    }
+  }
+  return out;
+}
+
 XStringTool::XStringTool(uint16_t length) {
   // Reserve counts the terminating zero on top of n.
   const uint32_t characters = length == 0 ? 80u : length;

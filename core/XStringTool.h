@@ -4,6 +4,7 @@
 // thread at a time: every call overwrites the buffers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -23,6 +24,13 @@ class XStringTool {
   static char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
   static std::string AsciiLower(std::string text);
   static bool EqualNoCaseAscii(const std::string& a, const std::string& b);
+  // The code point of the UTF-8 sequence at text[at] and its length in bytes; false
+  // when no valid sequence (shortest form, no surrogate, at most 0x10FFFF) starts there.
+  static bool DecodeUtf8(const std::string& text, size_t at, unsigned long& code, size_t& length);
+  // A UTF-8 text as Latin-1, for the files stored in Latin-1 (dBASE, MapInfo): every
+  // character above 0xFF becomes '?', and a byte that starts no valid sequence is kept
+  // as the Latin-1 character of its value.
+  static std::string Utf8ToLatin1(const std::string& text);
 
   bool Reserve(uint32_t n);
   // The first run of decimal digits as an unsigned 32-bit integer, 4294967295 when the

@@ -159,6 +159,11 @@ bool XDBaseFileHeader::Write(std::ostream* out) const {
   return out->good();
 }
 
+uint8_t XDBaseFieldLength(uint32_t length, bool text) {
+  if (text && length == 0) return 254;
+  return uint8_t(std::min<uint32_t>(length, 254));
+}
+
 //-----------------------------------------------------------------------------
 // XDBaseFieldDescriptor
 //-----------------------------------------------------------------------------
@@ -358,6 +363,12 @@ bool XDBaseFile::WriteRecord(const std::vector<std::string>& list) {
   if (!m_Out.is_open()) return false;
   m_Out.put(' ');
   return WriteFields(m_Out, list);
+}
+
+bool XDBaseFile::CloseOutput() {
+  if (!m_Out.is_open()) return false;
+  m_Out.close();
+  return !m_Out.fail();
 }
 
 bool XDBaseFile::OpenInPlace(const char* origin, XError* error) {

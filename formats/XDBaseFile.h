@@ -31,6 +31,11 @@ enum XDBaseFieldType : uint8_t {
   XDBaseDouble = 12   // 8: binary double (B in a Visual FoxPro table)
 };
 
+// The length a field of the given attribute length gets, text or numeric: at most 254
+// (one byte, the longest text dBASE and MapInfo tables hold); a text of no recorded
+// length (0) gets 254.
+uint8_t XDBaseFieldLength(uint32_t length, bool text);
+
 class XDBaseFileHeader {
  public:
   static constexpr int Size = 32;
@@ -113,6 +118,8 @@ class XDBaseFile {
   bool Create(const char* path);
   // One record at the output stream's position; the value of field i is entry 2i + 1.
   bool WriteRecord(const std::vector<std::string>& list);
+  // Closes the table being written; true when every write reached the file.
+  bool CloseOutput();
 
   // Appends a record to the table opened by Read, changing only its record count.
   bool AddRecord(const std::vector<std::string>& list, XError* error = nullptr);

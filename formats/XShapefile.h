@@ -15,6 +15,7 @@
 
 class XDBaseFile;
 class XError;
+class XGeodConverter;
 class XGeoBase;
 class XGeoClass;
 
@@ -55,6 +56,21 @@ class XShapefile : public XGeoMap {
   int FindField(const std::string& name, bool noCase);
   // A new empty record, for the reprojection.
   virtual XShapefileRecord* NewRecord();
+
+  // Writes the held records (XShapefileRecord objects, in order) as path + ".shp" and
+  // ".shx"; m_Header becomes the header of the .shx. No record: true, no file. The
+  // shape type is that of the first record that is not a null shape; a record of
+  // another type stops the write before any file is opened (Error "XShapefile::Write",
+  // code 10). Errors: code 3 (open), "XShapefile::Write (m_Header)" code 6.
+  bool Write(const char* path, XError* error = nullptr);
+  // Copies the .shp at input into output's .shp and .shx with every X, Y converted,
+  // one record at a time. The reports of Read for the opening and the header, and code
+  // 7 for a record header that cannot be read (the records before it are written). A
+  // record that does not decode, or whose points the converter refuses (Alert
+  // "XShapefileRecord::Convert" 2), is written as a null shape. True when the output
+  // was written and every point converted.
+  bool Convert(const char* input, const char* output, XGeodConverter* converter,
+               XError* error = nullptr);
 
   const std::string& Path() const { return m_strPath; }
   const XShapefileHeader& Header() const { return m_Header; }

@@ -1,5 +1,6 @@
 #include "XShapefileRecord.h"
 
+#include <algorithm>
 #include <cstring>
 #include <istream>
 #include <new>
@@ -7,6 +8,7 @@
 
 #include "XEndian.h"
 #include "XError.h"
+#include "XGeodConverter.h"
 
 namespace {
 constexpr bool kBig = false;    // big-endian data
@@ -244,6 +246,7 @@ bool XShapefileRecord::Read(std::istream* in, int32_t number, int32_t contentLen
   m_GeomOffset = 0;
   m_ShapeType = XShapeNull;
   m_Number = number;
+  m_Decoded = false;
   if (!in || !in->good()) return false;
   std::streamoff start = in->tellg();
   if (start < 0) return false;
@@ -259,7 +262,8 @@ bool XShapefileRecord::Read(std::istream* in, int32_t number, int32_t contentLen
   in->seekg(start + std::streamoff(bytes), std::ios::beg);
   // A content that runs past the end of the stream fails the read too.
   const bool ok = !streamFailed && in->good();
-  if (!read || !ok) Alert(error, "XShapefileRecord::Read", XErrFormat);
+  m_Decoded = read && ok;
+  if (!m_Decoded) Alert(error, "XShapefileRecord::Read", XErrFormat);
   return ok;
 }
 
@@ -505,6 +509,31 @@ bool XShapefileRecord::CopyFrom(XGeoVector* object, bool withZ, bool withParts) 
   return true;
 }
 
+int32_t XShapefileRecord::ShapeTypeOf(int typeVector) {
+  switch (typeVector) {
+    case XGeoVectorPoint2D:
+      return XShapePoint;
+    case XGeoVectorPoint3D:
+      return XShapePointZ;
+    case XGeoVectorMPoint2D:
+      return XShapeMultiPoint;
+    case XGeoVectorMPoint3D:
+      return XShapeMultiPointZ;
+    case XGeoVectorLine2D:
+    case XGeoVectorMLine2D:
+      return XShapePolyLine;
+    case XGeoVectorLine3D:
+    case XGeoVectorMLine3D:
+      return XShapePolyLineZ;
+    case XGeoVectorPoly3D:
+    case XGeoVectorMPoly3D:
+      return XShapePolygonZ;
+    default:
+      // Polygons, and rasters, grids and unknown kinds as their frame.
+      return XShapePolygon;
+  }
+}
+
 bool XShapefileRecord::SetObject(XGeoVector* object) {
   Unload();
   m_NbPoints = m_NbParts = 0;
@@ -515,12 +544,12 @@ bool XShapefileRecord::SetObject(XGeoVector* object) {
   if (!object) return false;
   Bounds = object->Frame();
   bool ok = true;
-  switch (object->TypeVector()) {
+  const int kind = object->TypeVector();
+  m_ShapeType = ShapeTypeOf(kind);
+  switch (kind) {
     case XGeoVectorPoint2D:
-      m_ShapeType = XShapePoint;
       break;
     case XGeoVectorPoint3D:
-      m_ShapeType = XShapePointZ;
       m_ZRange = NewArray<double>(2);
       ok = m_ZRange != nullptr;
       if (ok) {
@@ -530,36 +559,23 @@ bool XShapefileRecord::SetObject(XGeoVector* object) {
       break;
     case XGeoVectorMPoint2D:
     case XGeoVectorMPoint3D: {
-      const bool z = object->TypeVector() == XGeoVectorMPoint3D;
-      m_ShapeType = z ? XShapeMultiPointZ : XShapeMultiPoint;
       const uint32_t parts = object->NbPart();
       m_NbParts = parts > uint32_t(INT32_MAX) ? 0 : int32_t(parts);
-      ok = CopyFrom(object, z, false);
+      ok = CopyFrom(object, m_ShapeType == XShapeMultiPointZ, false);
       break;
     }
     case XGeoVectorLine2D:
     case XGeoVectorMLine2D:
-      m_ShapeType = XShapePolyLine;
-      ok = CopyFrom(object, false, true);
-      break;
     case XGeoVectorLine3D:
     case XGeoVectorMLine3D:
-      m_ShapeType = XShapePolyLineZ;
-      ok = CopyFrom(object, true, true);
-      break;
     case XGeoVectorPoly2D:
     case XGeoVectorMPoly2D:
-      m_ShapeType = XShapePolygon;
-      ok = CopyFrom(object, false, true);
-      break;
     case XGeoVectorPoly3D:
     case XGeoVectorMPoly3D:
-      m_ShapeType = XShapePolygonZ;
-      ok = CopyFrom(object, true, true);
+      ok = CopyFrom(object, m_ShapeType == XShapePolyLineZ || m_ShapeType == XShapePolygonZ, true);
       break;
     default: {
       // Rasters, grids and unknown kinds: the frame as one closed ring.
-      m_ShapeType = XShapePolygon;
       m_NbPoints = 5;
       m_NbParts = 1;
       m_Pt = NewArray<double>(10);
@@ -580,4 +596,41 @@ bool XShapefileRecord::SetObject(XGeoVector* object) {
     m_NbPoints = m_NbParts = 0;
   }
   return ok;
+}
+
+void XShapefileRecord::SetNull() {
+  Unload();
+  m_ShapeType = XShapeNull;
+  m_NbPoints = m_NbParts = 0;
+  Bounds = XFrame();
+}
+
+bool XShapefileRecord::Convert(XGeodConverter* converter, XError* error) {
+  if (!converter || m_ShapeType == XShapeNull) return true;
+  bool ok = true;
+  if (m_Pt) {
+    XFrame frame(1e99, 1e99, -1e99, -1e99);
+    for (int32_t i = 0; i < m_NbPoints && ok; i++) {
+      double& x = m_Pt[2 * size_t(i)];
+      double& y = m_Pt[2 * size_t(i) + 1];
+      const double z = m_Z && m_Z[i] > XGEO_NO_DATA ? m_Z[i] : 0.;
+      ok = converter->ConvertDeg(x, y, &x, &y, z);
+      frame.Xmin = std::min(frame.Xmin, x);
+      frame.Ymin = std::min(frame.Ymin, y);
+      frame.Xmax = std::max(frame.Xmax, x);
+      frame.Ymax = std::max(frame.Ymax, y);
+    }
+    Bounds = frame;
+  } else {
+    const double z = m_ZRange && m_ZRange[0] > XGEO_NO_DATA ? m_ZRange[0] : 0.;
+    double x = Bounds.Xmin, y = Bounds.Ymin;
+    ok = converter->ConvertDeg(x, y, &x, &y, z);
+    Bounds = XFrame(x, y, x, y);
+  }
+  if (ok) return true;
+  // A refused point has no place in the target system: the record keeps its row as a
+  // null shape rather than a vertex at the no-data value.
+  SetNull();
+  Alert(error, "XShapefileRecord::Convert", XErrRange);
+  return false;
 }

@@ -13,6 +13,7 @@
 #include "XGeoVector.h"
 
 class XError;
+class XGeodConverter;
 class XShapefile;
 
 // Shape type codes of the main file.
@@ -98,6 +99,19 @@ class XShapefileRecord : public XGeoVector {
   // Fills the record from an object whose geometry is loaded (points, multipoints,
   // lines and polygons; any other kind becomes its frame as one ring).
   bool SetObject(XGeoVector* object);
+  // The shape type SetObject gives an object of that kind (XGeoVector::TypeVector),
+  // known without loading the object.
+  static int32_t ShapeTypeOf(int typeVector);
+  // Converts every X, Y in place (heights from the Z values when present); the frame
+  // becomes that of the new points. Z, measures and parts are kept. A point that the
+  // converter refuses makes the record a null shape, with an Alert
+  // ("XShapefileRecord::Convert", 2), and the result false.
+  bool Convert(XGeodConverter* converter, XError* error = nullptr);
+  // Frees the arrays and makes the record a null shape.
+  void SetNull();
+  // Every array that the type and counts call for is present, so that Write gives a
+  // record of exactly ContentLength bytes.
+  bool Coherent() const;
 
   uint32_t NbPt() const override;
   XPt2D Pt(uint32_t i) const override;
@@ -124,6 +138,7 @@ class XShapefileRecord : public XGeoVector {
   uint64_t m_GeomOffset = 0;       // file position of the geometry arrays
   int32_t m_Number = 0;            // record number; 0 when built from an object
   XShapefile* m_Owner = nullptr;   // the source that holds the record, not owned
+  bool m_Decoded = false;          // the last Read decoded the whole content
 
  private:
   bool ReadContent(std::istream* in, int64_t bytes, XError* error);
@@ -132,6 +147,5 @@ class XShapefileRecord : public XGeoVector {
   bool ReadParts(std::istream* in);
   bool ReadZ(std::istream* in);
   bool AllocRange(double*& range, const char* origin, bool unload, XError* error);
-  bool Coherent() const;
   bool CopyFrom(XGeoVector* object, bool withZ, bool withParts);
 };

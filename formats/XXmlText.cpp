@@ -58,32 +58,6 @@ bool ReadReference(const std::string& text, size_t at, unsigned long& code, size
   return true;
 }
 
-// The code point of the UTF-8 sequence at text[at]; false when no valid sequence
-// (shortest form, no surrogate, at most 0x10FFFF) starts there.
-bool DecodeUtf8(const std::string& text, size_t at, unsigned long& code, size_t& length) {
-  const unsigned char c = static_cast<unsigned char>(text[at]);
-  size_t n;
-  unsigned long min;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2, min = 0x80, code = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3, min = 0x800, code = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4, min = 0x10000, code = c & 0x07;
-  } else {
-    return false;
-  }
-  if (at + n > text.size()) return false;
-  for (size_t k = 1; k < n; k++) {
-    const unsigned char b = static_cast<unsigned char>(text[at + k]);
-    if ((b & 0xC0) != 0x80) return false;
-    code = (code << 6) | (b & 0x3F);
-  }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-  length = n;
-  return true;
-}
-
 }  // namespace
 
 void XXmlText::AppendUtf8(std::string& out, unsigned long code) {
@@ -165,7 +139,7 @@ std::string XXmlText::Write(const std::string& text, bool utf8) {
   for (size_t i = 0; i < text.size();) {
     unsigned long code = static_cast<unsigned char>(text[i]);
     size_t length = 1;
-    if (utf8 && code >= 0x80 && !DecodeUtf8(text, i, code, length)) {
+    if (utf8 && code >= 0x80 && !XStringTool::DecodeUtf8(text, i, code, length)) {
       code = static_cast<unsigned char>(text[i]);
       length = 1;
     }

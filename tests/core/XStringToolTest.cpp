@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <string>
+#include <utility>
 
 #include "XStringTool.h"
 
@@ -128,4 +129,19 @@ TEST(XStringTool, AsciiCaseFoldingLeavesBytesAbove127) {
   EXPECT_TRUE(XStringTool::EqualNoCaseAscii("NoM", "nom"));
   EXPECT_FALSE(XStringTool::EqualNoCaseAscii("\xC9t\xE9", "\xE9t\xE9"));
   EXPECT_FALSE(XStringTool::EqualNoCaseAscii("nom", "noms"));
+}
+
+TEST(XStringTool, Utf8ToLatin1KeepsLatin1AndMarksTheRest) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Caf\xC3\xA9", "Caf\xE9"},        // two-byte sequence inside Latin-1
+      {"\xC5\x92uvre", "?uvre"},         // OE ligature: outside Latin-1
+      {"\xE2\x82\xAC 5", "? 5"},         // three bytes (euro sign)
+      {"\xF0\x9F\x98\x80!", "?!"},       // four bytes
+      {"d\xE9j\xE0", "d\xE9j\xE0"},      // Latin-1 bytes already: kept
+      {"\xC3", "\xC3"},                  // cut sequence: the byte stays
+      {"\xC0\xAF", "\xC0\xAF"},          // overlong form: not decoded
+      {"\xED\xA0\x80", "\xED\xA0\x80"},  // surrogate: not decoded
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(XStringTool::Utf8ToLatin1(c.first), c.second) << c.first;
 }

@@ -234,6 +234,30 @@ const std::string& Fixtures() {
   return path;
 }
 
+OgrSummary OgrSummarize(const std::string& path) {
+  OgrSummary summary;
+  const auto all = vtest::RunProgram({"ogrinfo", "-al", "-q", path});
+  summary.clean = all.status == 0 && all.err.empty();
+  summary.err = all.err;
+  const auto so = vtest::RunProgram({"ogrinfo", "-al", "-so", path});
+  summary.err += so.err;
+  std::istringstream in(so.out);
+  bool fields = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("Extent: ", 0) == 0) summary.extent = line.substr(8);
+    if (line.rfind("Feature Count: ", 0) == 0) summary.count = std::atol(line.c_str() + 15);
+    // The field list follows the coordinate system, up to the end of the layer.
+    if (line.rfind("Layer SRS WKT:", 0) == 0 || line.rfind("Data axis to CRS axis", 0) == 0) {
+      fields = true;
+      continue;
+    }
+    if (fields && line.find(": ") != std::string::npos && line[0] != ' ' &&
+        line.rfind("Data axis", 0) != 0 && line.rfind("Geometry Column", 0) != 0)
+      summary.fields.push_back(line);
+  }
+  return summary;
+}
+
 std::vector<std::pair<double, double>> Cs2cs(const std::string& from, const std::string& to,
                                              const std::vector<std::pair<double, double>>& points) {
   std::string input;

@@ -5,12 +5,24 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "GdalOracles.h"
+#include "TestTools.h"
 #include "XError.h"
+
+// Skips the test when the oracle tool is missing, and fails it under CI, where the
+// test command installs every oracle.
+#define FTEST_REQUIRE_ORACLE(name)                                              \
+  do {                                                                          \
+    if (!vtest::HaveTool(name)) {                                               \
+      if (std::getenv("CI") != nullptr) FAIL() << "oracle absent : " << (name); \
+      GTEST_SKIP() << "outil absent : " << (name);                              \
+    }                                                                           \
+  } while (0)
 
 namespace ftest {
 
@@ -85,6 +97,18 @@ std::string SourceDir();
 using vtest::GdalGeometries;
 using vtest::HavePythonGdal;
 using vtest::OgrinfoValues;
+
+// What GDAL says of a file it reads: ogrinfo -al -so, its field list ("name: String
+// (20.0)" lines), the extent line ("(x, y) - (x, y)"), the feature count, and whether
+// reading every feature (ogrinfo -al -q) ended well with nothing on standard error.
+struct OgrSummary {
+  std::vector<std::string> fields;
+  std::string extent;
+  long count = -1;
+  bool clean = false;
+  std::string err;  // ogrinfo's standard error, for failure messages
+};
+OgrSummary OgrSummarize(const std::string& path);
 
 // cs2cs from one coordinate system to another ("EPSG:4171", "EPSG:2154"): each point is
 // given, and each result comes back, in the axis order of its system (latitude first
