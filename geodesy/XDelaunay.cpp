@@ -27,14 +27,20 @@ void XDelaunay::Clear() {
   m_nTriangleCount = 0;
 }
 
+size_t XDelaunay::KeyHash::operator()(const std::pair<double, double>& k) const {
+  uint64_t a, b;
+  std::memcpy(&a, &k.first, 8);
+  std::memcpy(&b, &k.second, 8);
+  return std::hash<uint64_t>()(a ^ (b * 0x9E3779B97F4A7C15ull));
+}
+
 bool XDelaunay::AddPoint(XGeoVector* point) {
   Clear();
   if (!point) return false;
   const XFrame f = point->Frame();
-  for (const XGeoVector* p : m_Points) {
-    const XFrame g = p->Frame();
-    if (g.Xmin == f.Xmin && g.Ymax == f.Ymax) return false;
-  }
+  if (!std::isfinite(f.Xmin) || !std::isfinite(f.Ymax)) return false;
+  // Adding 0 turns -0 into 0, so the two equal keys hash alike.
+  if (!m_Keys.insert({f.Xmin + 0.0, f.Ymax + 0.0}).second) return false;
   m_Points.push_back(point);
   return true;
 }
@@ -60,6 +66,10 @@ bool XDelaunay::Prepare() {
         return false;
       }
       p = object->Pt(0);
+      if (!std::isfinite(p.X) || !std::isfinite(p.Y)) {
+        Clear();
+        return false;
+      }
     }
     m_WorkPoints[2 * i] = p.X;
     m_WorkPoints[2 * i + 1] = p.Y;

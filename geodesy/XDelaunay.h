@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 class XGeoVector;
@@ -20,12 +22,15 @@ class XDelaunay {
   XDelaunay& operator=(const XDelaunay&) = delete;
 
   // Discards any triangulation held, then appends the object; false (not appended) for
-  // a null object or one whose frame Xmin and Ymax equal those of a stored object. The
-  // objects are not owned and must outlive the triangulation.
+  // a null object, one whose frame Xmin or Ymax is not finite (a not-a-number or
+  // infinite point would leave no triangle at all), or one whose frame Xmin and Ymax
+  // equal those of a stored object. The objects are not owned and must outlive the
+  // triangulation.
   bool AddPoint(XGeoVector* point);
   // Builds the triangulation of the objects added; false with no object, when memory
-  // runs out, or when the geometry of an object cannot be loaded. Reorders the objects
-  // by increasing frame Xmin: triangle indices refer to that order.
+  // runs out, or when the geometry of an object cannot be loaded or its first vertex is
+  // not finite. Reorders the objects by increasing frame Xmin: triangle indices refer
+  // to that order.
   bool Triangulate();
   // The three objects of triangle i; false when i is not a triangle's index.
   bool Triangle(int i, XGeoVector** a, XGeoVector** b, XGeoVector** c) const;
@@ -50,6 +55,12 @@ class XDelaunay {
   // Clear, allocation of the working arrays, sort and coordinates.
   bool Prepare();
 
+  // The frame Xmin and Ymax of every stored object, so that each AddPoint finds a
+  // duplicate at once (-0 is stored as 0, since they compare equal).
+  struct KeyHash {
+    size_t operator()(const std::pair<double, double>& k) const;
+  };
+  std::unordered_set<std::pair<double, double>, KeyHash> m_Keys;
   std::vector<XGeoVector*> m_Points;
   std::unique_ptr<double[]>
       m_WorkPoints;  // n + 3 (x, y) pairs: the points, then the super triangle

@@ -3,7 +3,8 @@
 #include <cmath>
 
 XInterpol::XInterpol(int32_t halfWidth)
-    : HalfWidth(halfWidth), m_Work(halfWidth > 0 ? 2 * static_cast<size_t>(halfWidth) : 0) {}
+    : HalfWidth(halfWidth),
+      m_Work(halfWidth > 0 && halfWidth <= MaxHalfWidth ? 2 * static_cast<size_t>(halfWidth) : 0) {}
 
 XInterpol::~XInterpol() = default;
 
@@ -50,7 +51,7 @@ XInterSin::XInterSin(int32_t n) : XInterpol(n) { BuildTable(); }
 
 void XInterSin::BuildTable() {
   const int n = HalfWidth;
-  if (n < 1) return;
+  if (n < 1 || n > MaxHalfWidth) return;
   m_Table.assign(100 * static_cast<size_t>(n) + 1, 0.);
   double* t = m_Table.data();
   const double c = 0.03141592654;  // pi / 100

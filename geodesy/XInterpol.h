@@ -26,6 +26,11 @@ class XInterpol {
   double Epsilon = 1e-6;  // a step whose magnitude is below it counts as zero
   int32_t HalfWidth = 1;  // n: the window holds 2n samples along each axis
 
+  // The widest window a kernel is built for. A wider one gets no work array, and the
+  // sinc kernel no table (its interpolation then gives 0, as with no table at all),
+  // instead of an allocation that cannot succeed.
+  static constexpr int32_t MaxHalfWidth = 1000;
+
  protected:
   explicit XInterpol(int32_t halfWidth);
 
@@ -73,5 +78,5 @@ class XInterSin : public XInterpol {
  private:
   void BuildTable();
 
-  std::vector<double> m_Table;  // 100 n + 1 weights
+  std::vector<double> m_Table;  // 100 n + 1 weights; empty for n below 1 or above MaxHalfWidth
 };

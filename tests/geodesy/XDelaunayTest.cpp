@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -59,6 +60,67 @@ std::array<int, 3> Sorted(int a, int b, int c) {
   std::array<int, 3> t = {a, b, c};
   std::sort(t.begin(), t.end());
   return t;
+}
+
+// The triangulation as first built, step by step as its description gives it: the
+// super triangle, the points in the given order, every triangle not yet complete tested
+// against each point, the cavity's doubled edges dropped and the fan added, then the
+// triangles of the super triangle removed. Quadratic, and kept here as the reference
+// that the faster point location must reproduce. The triangles as sorted index triples.
+std::set<std::array<int, 3>> ReferenceTriangles(const std::vector<XPt2D>& sorted) {
+  const int n = int(sorted.size());
+  std::vector<double> pts(2 * (n + 3));
+  double xmin = sorted[0].X, xmax = xmin, ymin = sorted[0].Y, ymax = ymin;
+  for (int i = 0; i < n; i++) {
+    pts[2 * i] = sorted[i].X;
+    pts[2 * i + 1] = sorted[i].Y;
+    xmin = std::min(xmin, sorted[i].X), xmax = std::max(xmax, sorted[i].X);
+    ymin = std::min(ymin, sorted[i].Y), ymax = std::max(ymax, sorted[i].Y);
+  }
+  const double dmax = std::max(xmax - xmin, ymax - ymin);
+  const double xmid = 0.5 * (xmax + xmin), ymid = 0.5 * (ymax + ymin);
+  const double super[6] = {xmid - 20 * dmax, ymid - dmax,      xmid,
+                           ymid + 20 * dmax, xmid + 20 * dmax, ymid - dmax};
+  std::copy(super, super + 6, pts.begin() + 2 * n);
+  std::vector<std::array<int, 3>> tri = {{n, n + 1, n + 2}};
+  std::vector<bool> complete = {false};
+  for (int i = 0; i < n; i++) {
+    const double* p = &pts[2 * i];
+    std::vector<std::array<int, 2>> edges;
+    for (size_t j = 0; j < tri.size(); j++) {
+      if (complete[j]) continue;
+      double centre[2], r2 = -1;
+      const std::array<int, 3> t = tri[j];
+      const bool inside =
+          XDelaunay::CircumCircle(p, &pts[2 * t[0]], &pts[2 * t[1]], &pts[2 * t[2]], centre, &r2);
+      if (r2 < 0) continue;
+      if (centre[0] < p[0] && (p[0] - centre[0]) * (p[0] - centre[0]) > r2) complete[j] = true;
+      if (!inside) continue;
+      edges.push_back({t[0], t[1]});
+      edges.push_back({t[1], t[2]});
+      edges.push_back({t[2], t[0]});
+      tri[j] = tri.back();
+      complete[j] = complete.back();
+      tri.pop_back();
+      complete.pop_back();
+      j--;
+    }
+    for (size_t j = 0; j + 1 < edges.size(); j++)
+      for (size_t k = j + 1; k < edges.size(); k++) {
+        const bool same = (edges[j][0] == edges[k][0] && edges[j][1] == edges[k][1]) ||
+                          (edges[j][0] == edges[k][1] && edges[j][1] == edges[k][0]);
+        if (same) edges[j] = edges[k] = {-1, -1};
+      }
+    for (const auto& e : edges)
+      if (e[0] >= 0 && e[1] >= 0) {
+        tri.push_back({e[0], e[1], i});
+        complete.push_back(false);
+      }
+  }
+  std::set<std::array<int, 3>> out;
+  for (const auto& t : tri)
+    if (t[0] < n && t[1] < n && t[2] < n) out.insert(Sorted(t[0], t[1], t[2]));
+  return out;
 }
 
 }  // namespace
@@ -125,6 +187,41 @@ TEST(XDelaunay, AgreesWithQdelaunay) {
     double a[2], b[2], c[2];
     ASSERT_TRUE(delaunay.TriangleCoords(t, a, b, c));
     EXPECT_EQ(delaunay.FindTriangle((a[0] + b[0] + c[0]) / 3, (a[1] + b[1] + c[1]) / 3), t);
+  }
+}
+
+TEST(XDelaunay, EqualsTheReferenceTriangleForTriangle) {
+  // 1,000 random points, and a lattice with jitter, whose many nearly cocircular
+  // quadruples test the circle decisions.
+  std::mt19937 random(77);
+  std::uniform_real_distribution<double> u(0, 1);
+  for (int layout = 0; layout < 2; layout++) {
+    SCOPED_TRACE(layout);
+    std::vector<std::unique_ptr<XGeoPoint2D>> points;
+    XDelaunay delaunay;
+    for (int i = 0; i < 1000; i++) {
+      const double x = layout == 0 ? 1000 * u(random) : (i % 40) * 10 + 0.01 * u(random);
+      const double y = layout == 0 ? 1000 * u(random) : (i / 40) * 10 + 0.01 * u(random);
+      points.push_back(MakePoint(650000 + x, 6860000 + y));
+      ASSERT_TRUE(delaunay.AddPoint(points.back().get()));
+    }
+    ASSERT_TRUE(delaunay.Triangulate());
+    std::map<const XGeoVector*, int> index;
+    std::vector<XPt2D> sorted;
+    for (XGeoVector* p : delaunay.Points()) {
+      index[p] = int(sorted.size());
+      sorted.emplace_back(p->Frame().Xmin, p->Frame().Ymax);
+    }
+    std::set<std::array<int, 3>> ours;
+    for (int t = 0; t < delaunay.TriangleCount(); t++) {
+      XGeoVector *a, *b, *c;
+      ASSERT_TRUE(delaunay.Triangle(t, &a, &b, &c));
+      ours.insert(Sorted(index[a], index[b], index[c]));
+    }
+    EXPECT_EQ(ours.size(), size_t(delaunay.TriangleCount()));
+    const std::set<std::array<int, 3>> reference = ReferenceTriangles(sorted);
+    EXPECT_GT(reference.size(), 1850u);
+    EXPECT_TRUE(ours == reference) << ours.size() << " triangles against " << reference.size();
   }
 }
 
@@ -195,6 +292,27 @@ TEST(XDelaunay, SmallSets) {
   }
   EXPECT_TRUE(line.Triangulate());
   EXPECT_EQ(line.TriangleCount(), 0);
+}
+
+TEST(XDelaunay, NonFinitePointsAreRefusedAndTheRestTriangulate) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<std::unique_ptr<XGeoPoint2D>> points;
+  XDelaunay delaunay;
+  for (const XPt2D& p : {XPt2D(0, 0), XPt2D(10, 0), XPt2D(0, 10), XPt2D(10, 10)}) {
+    points.push_back(MakePoint(p.X, p.Y));
+    ASSERT_TRUE(delaunay.AddPoint(points.back().get()));
+  }
+  for (const XPt2D& p : {XPt2D(nan, 5), XPt2D(5, nan), XPt2D(inf, 5), XPt2D(5, -inf)}) {
+    points.push_back(MakePoint(p.X, p.Y));
+    EXPECT_FALSE(delaunay.AddPoint(points.back().get())) << p.X << " " << p.Y;
+  }
+  ASSERT_TRUE(delaunay.Triangulate());
+  EXPECT_EQ(delaunay.Points().size(), 4u);
+  EXPECT_EQ(delaunay.TriangleCount(), 2);
+  // -0 and 0 are one position.
+  auto zero = MakePoint(-0.0, -0.0);
+  EXPECT_FALSE(delaunay.AddPoint(zero.get()));
 }
 
 TEST(XDelaunay, FirstVertexOfMultiVertexObjects) {

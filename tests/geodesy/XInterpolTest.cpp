@@ -128,6 +128,18 @@ TEST(XInterpol, SincWeightsSumToOne) {
   EXPECT_EQ(none.Interpol2D(s, 0.5, 0.5, 1.0, 1.0), 0.0);
   XInterSin byDefault;
   EXPECT_EQ(byDefault.HalfWidth, 3);
+  // A huge half-width gives the empty table of a kernel without one, not a failed
+  // allocation; the widest window still builds its table.
+  for (int32_t n : {XInterpol::MaxHalfWidth + 1, 1 << 30, std::numeric_limits<int32_t>::max()}) {
+    SCOPED_TRACE(n);
+    XInterSin huge(n);
+    EXPECT_EQ(huge.HalfWidth, n);
+    EXPECT_EQ(huge.Interpol(s, 0.5, 1.0), 0.0);
+    EXPECT_EQ(huge.Interpol2D(s, 0.5, 0.5, 1.0, 1.0), 0.0);
+  }
+  XInterSin widest(XInterpol::MaxHalfWidth);
+  const std::vector<double> ones(2 * XInterpol::MaxHalfWidth, 1.0);
+  EXPECT_NEAR(widest.Interpol(ones.data(), 0.25, 1.0), 1.0, 1e-9);
 }
 
 // A random Float64 16 x 16 grid warped by gdalwarp onto the same grid shifted by 0.3
