@@ -86,6 +86,17 @@ class XJ2kTileBlocks {
   uint64_t budget_ = 0, made_ = 0;
 };
 
+// The slope of the truncation points that end input layer l.
+inline uint16_t XJ2kLayerSlope(uint32_t l) { return uint16_t(65535 - l); }
+// The passes of a block that a layer with slope threshold `threshold` ends on: up to
+// the last truncation point whose slope is at least the threshold.
+uint32_t XJ2kPassesAt(const XJ2kCodeBlock& block, uint32_t threshold);
+// The thresholds of `layers` output layers formed from the first `kept` input
+// layers: with as many layers as kept, each ends where its input layer ends; with
+// fewer, they end on input layers spread evenly, the last on the last kept; with
+// more, the layers past the kept ones add nothing. A threshold of 65536 takes no pass.
+std::vector<uint32_t> XJ2kLayerThresholds(uint32_t kept, uint32_t layers);
+
 // Codeword segments: the pass after the last one of the segment that holds pass
 // `pass` under the coding modes (every pass with RESTART; ten, then two and one
 // alternately with BYPASS; else one segment for all).

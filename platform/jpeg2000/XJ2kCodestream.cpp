@@ -256,6 +256,7 @@ bool Walker::ParsePoc(const std::vector<uint8_t>& body, std::vector<XJ2kPocRecor
     r.resStart = rs;
     r.resEnd = re;
     r.layerEnd = le;
+    if (n < 257 && r.compEnd == 0) r.compEnd = 256;  // one byte: 0 stands for 256
     if (r.order > 4) return err_.Set("POC marker segment gives an unknown progression order.");
     records.push_back(r);
   }

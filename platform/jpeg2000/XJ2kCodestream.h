@@ -208,6 +208,8 @@ struct XJ2kCodestreamInfo {
   // The coding of a tile: its own COD, COC, QCD, QCC, RGN and POC segments over those
   // of the main header (tile COC over tile COD over main COC over main COD).
   XJ2kTileCoding TileCoding(uint32_t tile) const;
+  // The coding that the main header alone gives.
+  XJ2kTileCoding MainCoding() const { return TileCoding(0xFFFFFFFFu); }
 };
 
 // Reads the code-stream held in [begin, begin + length) of the source.

@@ -1,6 +1,10 @@
 #include "XJ2kParams.h"
 
 #include <algorithm>
+#include <functional>
+
+#include "XJ2kGeometry.h"
+#include "XJ2kProgression.h"
 
 namespace {
 
@@ -90,11 +94,22 @@ bool XJ2kParseAssignment(const std::string& arg, XJ2kAssignment& a) {
   size_t eq = at;
   if (arg[at] == ':') {
     eq = arg.find('=', at);
-    if (eq == std::string::npos || eq < at + 3 || arg[at + 1] != 'T') return false;
-    int64_t tile = 0;
-    if (!XJ2kParseInt(arg.substr(at + 2, eq - at - 2), tile) || tile < 0 || tile > 65534)
+    if (eq == std::string::npos || eq < at + 3) return false;
+    // Tn, Cm or TnCm.
+    std::string form = arg.substr(at + 1, eq - at - 1);
+    size_t c = form.find('C');
+    std::string t = form.substr(0, c), k = c == std::string::npos ? "" : form.substr(c + 1);
+    if ((t.empty() && c != 0) || (!t.empty() && t[0] != 'T') || (c != std::string::npos && k.empty()))
       return false;
-    a.tile = int(tile);
+    int64_t v = 0;
+    if (!t.empty()) {
+      if (!XJ2kParseInt(t.substr(1), v) || v < 0 || v > 65534) return false;
+      a.tile = int(v);
+    }
+    if (!k.empty()) {
+      if (!XJ2kParseInt(k, v) || v < 0 || v > 16383) return false;
+      a.comp = int(v);
+    }
   }
   a.value = arg.substr(eq + 1);
   return !a.value.empty();
@@ -200,6 +215,79 @@ std::string XJ2kModesText(uint8_t modes) {
   return s.empty() ? "0" : s;
 }
 
+
+namespace {
+
+const char* const kPartitionError =
+    "Transcoding operation cannot proceed: Code-block partitions for the input and output "
+    "code-streams do not agree.";
+
+// Names that a COC segment carries (component-specific forms allowed).
+bool ComponentLevel(const std::string& name) {
+  return name == "Cprecincts" || name == "Cuse_precincts" || name == "Cmodes";
+}
+
+// The quantization values of the subbands kept and turned: the `discard` highest
+// levels dropped, HL and LH of each level exchanged under a transpose.
+void AdaptQuant(XJ2kQuantization& q, uint32_t levels, uint32_t discard, bool transpose) {
+  if (q.style == 1) return;  // one value, the others derived from it
+  size_t keep = size_t(3) * (levels - discard) + 1;
+  if (q.values.size() > keep) q.values.resize(keep);
+  if (transpose)
+    for (size_t i = 1; i + 1 < q.values.size(); i += 3) std::swap(q.values[i], q.values[i + 1]);
+}
+
+XJ2kTileCoding Adapt(const XJ2kTileCoding& in, uint32_t skip, uint32_t kept, uint32_t discard,
+                     bool transpose) {
+  XJ2kTileCoding out = in;
+  out.comps.assign(in.comps.begin() + skip, in.comps.begin() + skip + kept);
+  out.mct = in.mct && skip == 0 && kept >= 3;
+  uint32_t maxRes = 0;
+  for (XJ2kCompCoding& c : out.comps) {
+    AdaptQuant(c.quant, c.levels, discard, transpose);
+    c.levels = uint8_t(c.levels - discard);
+    if (c.precinctsDefined) c.precincts.resize(size_t(c.levels) + 1);
+    if (transpose) {
+      std::swap(c.xcb, c.ycb);
+      for (uint8_t& p : c.precincts) p = uint8_t((p >> 4) | (p << 4));
+    }
+    maxRes = std::max<uint32_t>(maxRes, c.levels + 1u);
+  }
+  out.poc = AdaptPoc(in.poc, skip, kept, maxRes);
+  out.tileParts = 0;
+  return out;
+}
+
+uint32_t Lcm(uint64_t a, uint64_t b, bool& fits) {
+  uint64_t x = a, y = b;
+  while (y) {
+    uint64_t t = x % y;
+    x = y;
+    y = t;
+  }
+  uint64_t l = a / x * b;
+  fits = fits && l <= 0x7FFFFFFFull;
+  return fits ? uint32_t(l) : 1;
+}
+
+// The code-blocks of a subband along one axis: how many, and the sizes of the first
+// and the last.
+struct Run {
+  int64_t count = 0, first = 0, last = 0;
+};
+Run Blocks(int64_t a0, int64_t a1, uint32_t g) {
+  Run r;
+  if (a1 <= a0) return r;
+  int64_t step = int64_t(1) << g;
+  int64_t c0 = a0 >> g, c1 = (a1 + step - 1) >> g;
+  r.count = c1 - c0;
+  r.first = std::min(a1, (c0 + 1) << g) - a0;
+  r.last = a1 - std::max(a0, (c1 - 1) << g);
+  return r;
+}
+
+}  // namespace
+
 bool XJ2kCodingParams::CopyFrom(const XJ2kCodestreamInfo& in, uint32_t skip, uint32_t count,
                                 uint32_t discard, XJ2kError& err, XJ2kTurn turn) {
   const XJ2kSize& s = in.size;
@@ -207,6 +295,10 @@ bool XJ2kCodingParams::CopyFrom(const XJ2kCodestreamInfo& in, uint32_t skip, uin
   if (skip >= total)
     return err.Set("Cannot skip " + std::to_string(skip) + " of the " + std::to_string(total) +
                    " image components: none would be left.");
+  if (s.rsiz & 0xC000)
+    return err.Set(
+        "The code-stream uses coding extensions (its capabilities field is " +
+        std::to_string(s.rsiz) + ") that the transcoder does not handle.");
   uint32_t kept = total - skip;
   if (count > 0 && count < kept) kept = count;
   uint32_t minLevels = in.MinLevels();
@@ -244,8 +336,6 @@ bool XJ2kCodingParams::CopyFrom(const XJ2kCodestreamInfo& in, uint32_t skip, uin
         !axis(s.TilesDown(), s.tdy, s.ty0, size.y1, size.tdy, size.ty0, "height"))
       return false;
   }
-
-  const XJ2kCodingStyle& style = in.StyleOf(skip);
   switch (s.rsiz) {
     case 1:
       profile = 0;
@@ -257,40 +347,12 @@ bool XJ2kCodingParams::CopyFrom(const XJ2kCodestreamInfo& in, uint32_t skip, uin
       profile = 2;
       break;
   }
-  order = in.cod.order;
-  layers = in.cod.layers;
-  mct = in.cod.mct != 0 && skip == 0 && kept >= 3;
-  levels = style.levels - discard;
-  cblkWidth = 1u << (style.xcb + 2);
-  cblkHeight = 1u << (style.ycb + 2);
-  modes = style.modes;
-  reversible = style.transform == 1;
-  usePrecincts = style.precinctsDefined;
-  precincts.clear();
-  if (usePrecincts) {
-    for (int r = int(levels); r >= 0; r--) {
-      uint8_t p = style.precincts[size_t(r)];
-      precincts.emplace_back(1u << (p >> 4), 1u << (p & 0x0F));
-    }
-  }
-  sop = in.cod.sop;
-  eph = in.cod.eph;
-  auto q = in.qcc.find(skip);
-  guardBits = (q == in.qcc.end() ? in.qcd : q->second).guardBits;
-  poc = AdaptPoc(in.poc, skip, kept, levels + 1);
-  tilePoc.clear();
-  for (const auto& [t, info] : in.tiles) {
-    if (info.poc.empty()) continue;
-    std::vector<XJ2kPocRecord> records = AdaptPoc(info.poc, skip, kept, levels + 1);
-    if (!records.empty()) tilePoc[t] = records;
-  }
-  plt = in.hasPlt;
   tlm = in.hasTlm;
-  tileParts = 0;
   signedList_.clear();
   precisionList_.clear();
-  precinctsAssigned_ = usePrecinctsAssigned_ = false;
+  precinctRules_.clear();
   turn_ = turn;
+  skip_ = skip;
   discard_ = discard;
   inputAcross_ = s.TilesAcross();
   inputDown_ = s.TilesDown();
@@ -300,38 +362,55 @@ bool XJ2kCodingParams::CopyFrom(const XJ2kCodestreamInfo& in, uint32_t skip, uin
     std::swap(size.tx0, size.ty0);
     std::swap(size.tdx, size.tdy);
     for (auto& c : size.comps) std::swap(c.dx, c.dy);
-    std::swap(cblkWidth, cblkHeight);
-    for (auto& p : precincts) std::swap(p.first, p.second);
   }
-  // A flip mirrors the axis about A = tile origin + tiles x tile size, so that the
-  // input's tile edges fall on the output's multiples of the tile size. Sample n of
-  // a component with subsampling d becomes sample (A - 1) / d - n, which needs A - 1
-  // on the component's grid.
-  auto flip = [&](uint32_t& o0, uint32_t& o1, uint32_t& t0, uint32_t td, uint32_t tiles,
-                  bool xAxis) {
-    uint64_t a = uint64_t(t0) + uint64_t(tiles) * td;
-    if (a > 0xFFFFFFFFull)
-      return err.Set(
-          "Cannot turn the image: the turned image would not fit on the reference grid.");
-    for (const auto& c : size.comps) {
-      uint32_t d = xAxis ? c.dx : c.dy;
-      if ((a - 1) % d != 0)
-        return err.Set(
-            "Cannot turn the image: the turned tile edges would miss the sampling grid of a component "
-            "subsampled by " +
-            std::to_string(d) + ".");
-    }
-    uint32_t n0 = uint32_t(a - o1), n1 = uint32_t(a - o0);
-    o0 = n0;
-    o1 = n1;
-    t0 = 0;
-    return true;
-  };
-  if (turn.vflip && !flip(size.y0, size.y1, size.ty0, size.tdy, size.TilesDown(), false))
-    return false;
-  if (turn.hflip && !flip(size.x0, size.x1, size.tx0, size.tdx, size.TilesAcross(), true))
-    return false;
+  turnedSize_ = size;
+  // A first placement of a flipped image; Finalize moves it where the code-blocks
+  // agree.
+  if (turn.hflip || turn.vflip) {
+    auto mirror = [](uint32_t t0, uint32_t td, uint32_t tiles) {
+      return int64_t(t0) + int64_t(tiles) * td - 1;
+    };
+    flipBx_ = mirror(size.tx0, size.tdx, size.TilesAcross());
+    flipBy_ = mirror(size.ty0, size.tdy, size.TilesDown());
+    SetFlipGeometry(flipBx_, flipBy_);
+  }
+
+  main = Adapt(in.MainCoding(), skip, kept, discard, turn.transpose);
+  main.plt = in.hasPlt;
+  uint32_t tileCount = size.TilesAcross() * size.TilesDown();
+  tiles.clear();
+  for (uint32_t t = 0; t < tileCount; t++) {
+    tiles.push_back(Adapt(in.TileCoding(InputTile(t)), skip, kept, discard, turn.transpose));
+    tiles.back().plt = in.hasPlt;
+  }
+  pocAssigned_.assign(tileCount, false);
   return true;
+}
+
+void XJ2kCodingParams::SetFlipGeometry(int64_t bx, int64_t by) {
+  // Sample x goes to b - x: the image [x0, x1) to [b + 1 - x1, b + 1 - x0), the tile
+  // grid so that output tile p is input tile (tiles - 1 - p).
+  auto axis = [](int64_t b, uint32_t& o0, uint32_t& o1, uint32_t& t0, uint32_t td,
+                 uint32_t tiles) {
+    int64_t a = int64_t(t0) + int64_t(tiles) * td;
+    int64_t n0 = b + 1 - o1, n1 = b + 1 - o0;
+    o0 = uint32_t(n0);
+    o1 = uint32_t(n1);
+    t0 = uint32_t(b + 1 - a);
+  };
+  size.x0 = turnedSize_.x0;
+  size.x1 = turnedSize_.x1;
+  size.tx0 = turnedSize_.tx0;
+  size.y0 = turnedSize_.y0;
+  size.y1 = turnedSize_.y1;
+  size.ty0 = turnedSize_.ty0;
+  if (turn_.hflip) axis(bx, size.x0, size.x1, size.tx0, size.tdx, turnedSize_.TilesAcross());
+  if (turn_.vflip) axis(by, size.y0, size.y1, size.ty0, size.tdy, turnedSize_.TilesDown());
+}
+
+uint32_t XJ2kCodingParams::InputBand(uint32_t band) const {
+  if (turn_.transpose && (band == kJ2kHL || band == kJ2kLH)) return band == kJ2kHL ? kJ2kLH : kJ2kHL;
+  return band;
 }
 
 XJ2kOffer XJ2kCodingParams::Offer(const std::string& arg, XJ2kScope scope, uint32_t tile,
@@ -343,18 +422,26 @@ XJ2kOffer XJ2kCodingParams::Offer(const std::string& arg, XJ2kScope scope, uint3
   XJ2kAssignment a;
   if (!XJ2kParseAssignment(arg, a)) {
     err.Set("Malformed parameter assignment, \"" + arg +
-            "\".  Assignments take the form Name=value or Name:Tn=value.");
+            "\".  Assignments take the form Name=value, Name:Tn=value, Name:Cm=value or "
+            "Name:TnCm=value.");
     return XJ2kOffer::kRefused;
   }
-  if (a.tile >= 0 && a.name != "Porder") {
-    err.Set("Only \"Porder\" can be given for a single tile; the tile-specific assignment \"" +
-            arg + "\" cannot be carried by the OpenJPEG encoder.");
+  if (home == XJ2kScope::kSize && (a.tile >= 0 || a.comp >= 0)) {
+    err.Set("The size parameter in \"" + arg + "\" cannot be given for one tile or component.");
+    return XJ2kOffer::kRefused;
+  }
+  if (a.comp >= 0 && !ComponentLevel(a.name)) {
+    err.Set("The parameter in \"" + arg + "\" cannot be given for one component.");
     return XJ2kOffer::kRefused;
   }
   if (a.tile >= 0) {
     if (scope != XJ2kScope::kTile || uint32_t(a.tile) != tile) return XJ2kOffer::kNotMine;
   } else if (scope != home) {
     return XJ2kOffer::kNotMine;
+  }
+  if (a.comp >= 0 && uint32_t(a.comp) >= size.comps.size()) {
+    err.Set("The assignment \"" + arg + "\" names a component that the output does not have.");
+    return XJ2kOffer::kRefused;
   }
   return Apply(a, arg, err) ? XJ2kOffer::kAccepted : XJ2kOffer::kRefused;
 }
@@ -366,6 +453,21 @@ bool XJ2kCodingParams::Apply(const XJ2kAssignment& a, const std::string& arg, XJ
   };
   const std::string& v = a.value;
   const std::string& n = a.name;
+  // Values of the main header go to every tile.
+  auto each = [&](const std::function<void(XJ2kTileCoding&)>& set) {
+    if (a.tile >= 0) {
+      set(tiles[size_t(a.tile)]);
+      return;
+    }
+    set(main);
+    for (XJ2kTileCoding& t : tiles) set(t);
+  };
+  auto eachComp = [&](const std::function<void(XJ2kCompCoding&)>& set) {
+    each([&](XJ2kTileCoding& t) {
+      for (size_t c = 0; c < t.comps.size(); c++)
+        if (a.comp < 0 || size_t(a.comp) == c) set(t.comps[c]);
+    });
+  };
   if (n == "Sprofile") {
     int64_t p = 0;
     if (!XJ2kParseInt(v, p) || p < 0 || p > 2) return bad("0, 1 or 2");
@@ -377,48 +479,61 @@ bool XJ2kCodingParams::Apply(const XJ2kAssignment& a, const std::string& arg, XJ
     for (int64_t p : precisionList_)
       if (p < 1 || p > 38) return bad("bit depths between 1 and 38");
   } else if (n == "Corder") {
+    uint8_t order = 0;
     if (!XJ2kParseOrder(v, order)) return bad("one of LRCP, RLCP, RPCL, PCRL or CPRL");
+    each([&](XJ2kTileCoding& t) { t.order = order; });
   } else if (n == "Clayers") {
     int64_t l = 0;
     if (!XJ2kParseInt(v, l) || l < 1 || l > 65535) return bad("a number of quality layers from 1");
-    if (l > 100)
-      return err.Set("Too many quality layers in \"" + arg +
-                     "\": the OpenJPEG encoder can write at most 100.");
-    layers = uint32_t(l);
+    each([&](XJ2kTileCoding& t) { t.layers = uint16_t(l); });
   } else if (n == "Cprecincts") {
     std::vector<std::pair<int64_t, int64_t>> pairs;
     if (!XJ2kParsePairList(v, pairs)) return bad("a list of {height,width} pairs");
-    precincts.clear();
+    PrecinctRule rule;
+    rule.tile = a.tile;
+    rule.comp = a.comp;
+    rule.sizesGiven = true;
     for (const auto& [h, w] : pairs) {
       if (!IsPowerOfTwo(h) || !IsPowerOfTwo(w) || h > 32768 || w > 32768)
         return bad("precinct dimensions that are powers of 2 up to 32768");
-      precincts.emplace_back(uint32_t(h), uint32_t(w));
+      rule.sizes.emplace_back(uint32_t(h), uint32_t(w));
     }
-    precinctsAssigned_ = true;
+    precinctRules_.push_back(rule);
   } else if (n == "Cuse_precincts" || n == "Cuse_eph" || n == "Cuse_sop" || n == "ORGgen_plt") {
     bool b = false;
     if (!XJ2kParseYesNo(v, b)) return bad("yes or no");
     if (n == "Cuse_precincts") {
-      usePrecincts = b;
-      usePrecinctsAssigned_ = true;
+      PrecinctRule rule;
+      rule.tile = a.tile;
+      rule.comp = a.comp;
+      rule.useGiven = true;
+      rule.use = b;
+      precinctRules_.push_back(rule);
     } else if (n == "Cuse_eph") {
-      eph = b;
+      each([&](XJ2kTileCoding& t) { t.eph = b; });
     } else if (n == "Cuse_sop") {
-      sop = b;
+      each([&](XJ2kTileCoding& t) { t.sop = b; });
     } else {
-      plt = b;
+      each([&](XJ2kTileCoding& t) { t.plt = b; });
     }
   } else if (n == "Cmodes") {
+    uint8_t modes = 0;
     if (!XJ2kParseModes(v, modes))
       return bad("code-block modes among BYPASS, RESET, RESTART, CAUSAL, ERTERM and SEGMARK");
+    eachComp([&](XJ2kCompCoding& c) { c.modes = modes; });
   } else if (n == "ORGtparts") {
-    std::vector<std::string> flags = Split(v, '|');
-    for (const auto& f : flags)
-      if (f != "R" && f != "L" && f != "C") return bad("R, L or C");
-    if (flags.size() > 1)
-      return err.Set("Tile-part divisions cannot be combined in \"" + arg +
-                     "\": the OpenJPEG encoder divides tiles by one of R, L or C only.");
-    tileParts = v[0];
+    uint8_t flags = 0;
+    for (const auto& f : Split(v, '|')) {
+      if (f == "R")
+        flags |= kJ2kTpartR;
+      else if (f == "L")
+        flags |= kJ2kTpartL;
+      else if (f == "C")
+        flags |= kJ2kTpartC;
+      else
+        return bad("R, L or C, or several of them joined by |");
+    }
+    each([&](XJ2kTileCoding& t) { t.tileParts = flags; });
   } else if (n == "Porder") {
     std::vector<std::vector<std::string>> records;
     if (!XJ2kParseRecords(v, records)) return bad("records {RS,CS,LYE,RE,CE,order}");
@@ -440,98 +555,197 @@ bool XJ2kCodingParams::Apply(const XJ2kAssignment& a, const std::string& arg, XJ
         return bad("records whose start values lie below their end values");
       list.push_back(p);
     }
-    if (a.tile >= 0)
-      tilePoc[uint32_t(a.tile)] = list;
-    else
-      poc = list;
+    each([&](XJ2kTileCoding& t) { t.poc = list; });
+    for (size_t t = 0; t < tiles.size(); t++)
+      if (a.tile < 0 || size_t(a.tile) == t) pocAssigned_[t] = true;
   } else {
     return err.Set("Unknown parameter in \"" + arg + "\".");
   }
   return true;
 }
 
-bool XJ2kCodingParams::Finalize(const XJ2kCodestreamInfo& in, uint32_t skip, XJ2kError& err) {
+bool XJ2kCodingParams::Finalize(const XJ2kCodestreamInfo& in, XJ2kError& err) {
   // Signedness and precision lists: one value per component, the last repeating.
   for (size_t c = 0; c < size.comps.size(); c++) {
     XJ2kComponent wanted = size.comps[c];
     if (!signedList_.empty()) wanted.isSigned = signedList_[std::min(c, signedList_.size() - 1)];
     if (!precisionList_.empty())
       wanted.precision = uint32_t(precisionList_[std::min(c, precisionList_.size() - 1)]);
-    const XJ2kComponent& original = in.size.comps[skip + c];
+    const XJ2kComponent& original = in.size.comps[skip_ + c];
     if (wanted.precision != original.precision || wanted.isSigned != original.isSigned)
       return err.Set(
           "Cannot copy blocks belonging to subbands with different quantization parameters.");
   }
-  if (precinctsAssigned_ && !usePrecinctsAssigned_) usePrecincts = true;
-  if (usePrecincts && precincts.empty()) precincts.emplace_back(32768, 32768);
-  if (usePrecincts) {
-    for (uint32_t r = 1; r <= levels; r++) {
-      auto [ppx, ppy] = PrecinctExponents(r);
-      if (ppx == 0 || ppy == 0)
-        return err.Set(
-            "Precincts of 1 sample are allowed only at the lowest resolution level; give precinct "
-            "dimensions of at least 2 for the other levels.");
-    }
+  // Precinct sizes ({height, width} from the highest level down, the last repeating)
+  // and their use, in the order given: a size list alone turns precincts on.
+  for (const PrecinctRule& rule : precinctRules_) {
+    auto apply = [&](XJ2kTileCoding& t) {
+      for (size_t c = 0; c < t.comps.size(); c++) {
+        if (rule.comp >= 0 && size_t(rule.comp) != c) continue;
+        XJ2kCompCoding& cc = t.comps[c];
+        if (rule.sizesGiven) {
+          cc.precincts.clear();
+          for (uint32_t r = 0; r <= cc.levels; r++) {
+            const auto& p = rule.sizes[std::min<size_t>(cc.levels - r, rule.sizes.size() - 1)];
+            cc.precincts.push_back(uint8_t(Log2(p.second) | (Log2(p.first) << 4)));
+          }
+          cc.precinctsDefined = true;
+        }
+        if (rule.useGiven) {
+          cc.precinctsDefined = rule.use;
+          if (rule.use && cc.precincts.size() != size_t(cc.levels) + 1)
+            cc.precincts.assign(size_t(cc.levels) + 1, 0xFF);
+        }
+      }
+    };
+    if (rule.tile < 0) apply(main);
+    for (size_t t = 0; t < tiles.size(); t++)
+      if (rule.tile < 0 || size_t(rule.tile) == t) apply(tiles[t]);
   }
-  if (!CheckPartition(in, skip, err)) return false;
-  // Progression changes: resolutions and layers beyond the code-stream's are clipped.
-  auto clip = [&](std::vector<XJ2kPocRecord>& records) {
-    std::vector<XJ2kPocRecord> kept;
-    for (XJ2kPocRecord r : records) {
-      r.resEnd = std::min(r.resEnd, levels + 1);
-      r.compEnd = std::min<uint32_t>(r.compEnd, uint32_t(size.comps.size()));
-      r.layerEnd = std::min(r.layerEnd, layers);
-      if (r.resStart < r.resEnd && r.compStart < r.compEnd) kept.push_back(r);
-    }
-    records = kept;
+  auto precinctsValid = [](const XJ2kTileCoding& t) {
+    for (const XJ2kCompCoding& cc : t.comps)
+      for (uint32_t r = 1; cc.precinctsDefined && r <= cc.levels; r++)
+        if (cc.PrecinctX(r) == 0 || cc.PrecinctY(r) == 0) return false;
+    return true;
   };
-  clip(poc);
-  uint32_t tiles = size.TilesAcross() * size.TilesDown();
-  for (auto it = tilePoc.begin(); it != tilePoc.end();) {
-    clip(it->second);
-    if (it->first >= tiles || it->second.empty())
-      it = tilePoc.erase(it);
-    else
-      ++it;
+  bool valid = precinctsValid(main);
+  for (const XJ2kTileCoding& t : tiles) valid = valid && precinctsValid(t);
+  if (!valid)
+    return err.Set(
+        "Precincts of 1 sample are allowed only at the lowest resolution level; give precinct "
+        "dimensions of at least 2 for the other levels.");
+  // Progression changes: resolutions, components and layers beyond the tile's are
+  // clipped; changes copied from the input that leave packets out are completed in
+  // the tile's order, assigned ones must bring every packet.
+  auto clip = [&](XJ2kTileCoding& t) {
+    uint32_t maxRes = 0;
+    for (const XJ2kCompCoding& c : t.comps) maxRes = std::max<uint32_t>(maxRes, c.levels + 1u);
+    std::vector<XJ2kPocRecord> kept;
+    for (XJ2kPocRecord r : t.poc) {
+      r.resEnd = std::min(r.resEnd, maxRes);
+      r.compEnd = std::min<uint32_t>(r.compEnd, uint32_t(t.comps.size()));
+      r.layerEnd = std::min<uint32_t>(r.layerEnd, t.layers);
+      if (r.resStart < r.resEnd && r.compStart < r.compEnd && r.layerEnd > 0) kept.push_back(r);
+    }
+    t.poc = kept;
+    return maxRes;
+  };
+  clip(main);
+  for (uint32_t t = 0; t < tiles.size(); t++) {
+    XJ2kTileCoding& tc = tiles[t];
+    uint32_t maxRes = clip(tc);
+    if (tc.poc.empty()) continue;
+    XJ2kTileGeom geom;
+    if (!XJ2kMakeTileGeom(size, tc, t, geom, err)) return false;
+    XJ2kProgression progression(geom, tc);
+    if (progression.WalkCount() == progression.PacketCount()) continue;
+    if (pocAssigned_[t])
+      return err.Set("The progression order changes (\"Porder\") of tile " + std::to_string(t) +
+                     " leave out some of its packets; together they must cover every layer, "
+                     "resolution and component.");
+    XJ2kPocRecord rest;
+    rest.layerEnd = tc.layers;
+    rest.resEnd = maxRes;
+    rest.compEnd = uint32_t(tc.comps.size());
+    rest.order = tc.order;
+    tc.poc.push_back(rest);
+  }
+  if (turn_.hflip || turn_.vflip) return PlaceFlips(in, err);
+  return CheckPartition(in, err);
+}
+
+bool XJ2kCodingParams::Agrees(const std::vector<XJ2kTileGeom>& inGeoms, bool xAxis, bool yAxis,
+                              XJ2kError& err) const {
+  for (uint32_t t = 0; t < tiles.size(); t++) {
+    XJ2kTileGeom out;
+    if (!XJ2kMakeTileGeom(size, tiles[t], t, out, err)) return false;
+    const XJ2kTileGeom& in = inGeoms[t];
+    for (uint32_t c = 0; c < out.comps.size(); c++) {
+      const XJ2kCompGeom& oc = out.comps[c];
+      const XJ2kCompGeom& ic = in.comps[c + skip_];
+      for (uint32_t r = 0; r < oc.res.size(); r++)
+        for (uint32_t b = 0; b < oc.res[r].bands.size(); b++) {
+          const XJ2kBandGeom& ob = oc.res[r].bands[b];
+          const XJ2kBandGeom& ib = ic.res[r].bands[InputBand(ob.orient) - (r ? 1 : 0)];
+          if (ob.magnitudeBits != ib.magnitudeBits)
+            return err.Set(
+                "Cannot copy blocks belonging to subbands with different quantization "
+                "parameters.");
+          for (int axis = 0; axis < 2; axis++) {
+            if (!(axis == 0 ? xAxis : yAxis)) continue;
+            bool inX = (axis == 0) != turn_.transpose;
+            Run o = axis == 0 ? Blocks(ob.rect.x0, ob.rect.x1, ob.bx)
+                              : Blocks(ob.rect.y0, ob.rect.y1, ob.by);
+            Run i = inX ? Blocks(ib.rect.x0, ib.rect.x1, ib.bx) : Blocks(ib.rect.y0, ib.rect.y1, ib.by);
+            uint32_t og = axis == 0 ? ob.bx : ob.by, ig = inX ? ib.bx : ib.by;
+            bool flipped = axis == 0 ? turn_.hflip : turn_.vflip;
+            if (flipped) std::swap(i.first, i.last);
+            if (o.count != i.count || o.first != i.first || o.last != i.last ||
+                (o.count > 2 && og != ig))
+              return err.Set(kPartitionError);
+          }
+        }
+    }
   }
   return true;
 }
 
-bool XJ2kCodingParams::CheckPartition(const XJ2kCodestreamInfo& in, uint32_t skip,
-                                      XJ2kError& err) const {
-  // Code-block exponents of each resolution: the code-block size bounded by the
-  // precinct size (halved above the lowest resolution).
-  auto effective = [](uint32_t cblk, uint32_t precinct, uint32_t r) {
-    return std::min(cblk, r > 0 ? precinct - 1 : precinct);
-  };
-  std::vector<const XJ2kCodingStyle*> styles;
-  for (uint32_t c = skip; c < skip + size.comps.size(); c++) {
-    styles.push_back(&in.StyleOf(c));
-    for (const auto& [t, tile] : in.tiles) {
-      auto coc = tile.coc.find(c);
-      if (coc != tile.coc.end())
-        styles.push_back(&coc->second);
-      else if (tile.hasCod)
-        styles.push_back(&tile.cod);
-    }
-  }
-  for (const XJ2kCodingStyle* style : styles) {
-    bool same = style->levels == levels + discard_;
-    for (uint32_t r = 0; same && r <= levels; r++) {
-      uint8_t p = style->precinctsDefined ? style->precincts[r] : 0xFF;
-      uint32_t inX = effective(style->xcb + 2u, p & 0x0Fu, r),
-               inY = effective(style->ycb + 2u, p >> 4, r);
-      if (turn_.transpose) std::swap(inX, inY);
-      auto [ppx, ppy] = PrecinctExponents(r);
-      same =
-          inX == effective(Log2(cblkWidth), ppx, r) && inY == effective(Log2(cblkHeight), ppy, r);
-    }
-    if (!same)
-      return err.Set(
-          "Transcoding operation cannot proceed: Code-block partitions for the input and output "
-          "code-streams do not agree.");
+bool XJ2kCodingParams::InputGeoms(const XJ2kCodestreamInfo& in, std::vector<XJ2kTileGeom>& geoms,
+                                  XJ2kError& err) const {
+  geoms.resize(tiles.size());
+  for (uint32_t t = 0; t < tiles.size(); t++) {
+    uint32_t from = InputTile(t);
+    if (!XJ2kMakeTileGeom(in.size, in.TileCoding(from), from, geoms[t], err)) return false;
   }
   return true;
+}
+
+bool XJ2kCodingParams::CheckPartition(const XJ2kCodestreamInfo& in, XJ2kError& err) const {
+  std::vector<XJ2kTileGeom> geoms;
+  return InputGeoms(in, geoms, err) && Agrees(geoms, true, true, err);
+}
+
+bool XJ2kCodingParams::PlaceFlips(const XJ2kCodestreamInfo& in, XJ2kError& err) {
+  std::vector<XJ2kTileGeom> geoms;
+  if (!InputGeoms(in, geoms, err)) return false;
+  // The mirror point b of an axis keeps the wavelet lattice of every component when
+  // it falls on a multiple of the component's subsampling times 2^levels: then every
+  // sample keeps the parity of its position at every level. Of those points, the
+  // first from which the code-blocks fall on the input's is taken.
+  for (int axis = 0; axis < 2; axis++) {
+    if (!(axis == 0 ? turn_.hflip : turn_.vflip)) continue;
+    bool fits = true;
+    uint64_t m = 1;
+    for (size_t c = 0; c < size.comps.size(); c++) {
+      uint32_t levels = main.comps[c].levels;
+      for (const XJ2kTileCoding& t : tiles) levels = std::max<uint32_t>(levels, t.comps[c].levels);
+      uint64_t d = axis == 0 ? size.comps[c].dx : size.comps[c].dy;
+      if (levels > 31) fits = false;
+      if (fits) m = Lcm(m, d << levels, fits);
+    }
+    uint32_t t0 = axis == 0 ? turnedSize_.tx0 : turnedSize_.ty0;
+    uint32_t td = axis == 0 ? turnedSize_.tdx : turnedSize_.tdy;
+    uint32_t n = axis == 0 ? turnedSize_.TilesAcross() : turnedSize_.TilesDown();
+    int64_t o0 = axis == 0 ? turnedSize_.x0 : turnedSize_.y0;
+    int64_t a = int64_t(t0) + int64_t(n) * td;
+    bool found = false;
+    if (fits) {
+      int64_t first = (a - 1 + int64_t(m) - 1) / int64_t(m) * int64_t(m);
+      for (int k = 0; k < 4096 && !found; k++) {
+        int64_t b = first + int64_t(k) * int64_t(m);
+        if (b + 1 - o0 > 0xFFFFFFFFll) break;
+        (axis == 0 ? flipBx_ : flipBy_) = b;
+        SetFlipGeometry(flipBx_, flipBy_);
+        XJ2kError ignored;
+        found = Agrees(geoms, axis == 0, axis == 1, ignored);
+      }
+    }
+    if (!found)
+      return err.Set(fits ? std::string(kPartitionError)
+                          : "Cannot turn the image: no mirror position keeps the wavelet lattice of "
+                            "every component within the reference grid.");
+  }
+  return Agrees(geoms, true, true, err);
 }
 
 uint32_t XJ2kCodingParams::InputTile(uint32_t tile) const {
@@ -543,52 +757,80 @@ uint32_t XJ2kCodingParams::InputTile(uint32_t tile) const {
   return q * inputAcross_ + p;
 }
 
-std::pair<uint32_t, uint32_t> XJ2kCodingParams::PrecinctExponents(uint32_t r) const {
-  if (!usePrecincts || precincts.empty()) return {15, 15};
-  size_t fromTop = size_t(levels - std::min(r, levels));
-  const auto& p = precincts[std::min(fromTop, precincts.size() - 1)];
-  return {Log2(p.second), Log2(p.first)};
-}
-
 uint64_t XJ2kCodingParams::CodeBlockCount() const {
-  // Code-blocks partition each subband on a grid anchored at 0, of the code-block
-  // size bounded by the precinct size of the resolution.
-  auto ceilDiv = [](int64_t a, int64_t shift) { return (a + (int64_t(1) << shift) - 1) >> shift; };
   uint64_t count = 0;
-  uint32_t tiles = size.TilesAcross() * size.TilesDown();
-  uint32_t xcb = Log2(cblkWidth), ycb = Log2(cblkHeight);
-  for (uint32_t t = 0; t < tiles; t++) {
-    uint32_t ax0, ay0, ax1, ay1;
-    size.TileArea(t, ax0, ay0, ax1, ay1);
-    for (const auto& comp : size.comps) {
-      int64_t tcx0 = (int64_t(ax0) + comp.dx - 1) / comp.dx,
-              tcx1 = (int64_t(ax1) + comp.dx - 1) / comp.dx;
-      int64_t tcy0 = (int64_t(ay0) + comp.dy - 1) / comp.dy,
-              tcy1 = (int64_t(ay1) + comp.dy - 1) / comp.dy;
-      for (uint32_t r = 0; r <= levels; r++) {
-        auto [ppx, ppy] = PrecinctExponents(r);
-        uint32_t bx = std::min(xcb, r > 0 ? ppx - 1 : ppx),
-                 by = std::min(ycb, r > 0 ? ppy - 1 : ppy);
-        int64_t nb = r == 0 ? levels : levels - r + 1;
-        for (int band = r == 0 ? 0 : 1; band <= (r == 0 ? 0 : 3); band++) {
-          int64_t xo = band & 1, yo = band >> 1;
-          int64_t half = nb > 0 ? (int64_t(1) << (nb - 1)) : 0;
-          int64_t bx0 = ceilDiv(tcx0 - half * xo, nb), bx1 = ceilDiv(tcx1 - half * xo, nb);
-          int64_t by0 = ceilDiv(tcy0 - half * yo, nb), by1 = ceilDiv(tcy1 - half * yo, nb);
-          if (bx1 <= bx0 || by1 <= by0) continue;
-          int64_t across = ceilDiv(bx1, bx) - (bx0 >> bx), down = ceilDiv(by1, by) - (by0 >> by);
-          count += uint64_t(across * down);
-        }
-      }
-    }
+  for (uint32_t t = 0; t < tiles.size(); t++) {
+    XJ2kTileGeom geom;
+    XJ2kError err;
+    if (XJ2kMakeTileGeom(size, tiles[t], t, geom, err)) count += geom.Blocks();
   }
   return count;
 }
 
-const std::vector<XJ2kPocRecord>& XJ2kCodingParams::PocOf(uint32_t tile) const {
-  auto it = tilePoc.find(tile);
-  return it == tilePoc.end() ? poc : it->second;
+uint32_t XJ2kCodingParams::MaxLayers() const {
+  uint32_t layers = main.layers;
+  for (const XJ2kTileCoding& t : tiles) layers = std::max<uint32_t>(layers, t.layers);
+  return layers;
 }
+
+namespace {
+
+std::string TpartsText(uint8_t flags) {
+  std::string s;
+  if (flags & kJ2kTpartR) s += "R";
+  if (flags & kJ2kTpartL) s += std::string(s.empty() ? "" : "|") + "L";
+  if (flags & kJ2kTpartC) s += std::string(s.empty() ? "" : "|") + "C";
+  return s;
+}
+
+std::string PrecinctText(const XJ2kCompCoding& c) {
+  std::string p;
+  for (uint32_t r = c.levels + 1u; r-- > 0;)
+    p += (p.empty() ? "" : ",") + Pair(uint64_t(1) << c.PrecinctY(r), uint64_t(1) << c.PrecinctX(r));
+  return p;
+}
+
+// Lines of a component's coding that differ from `base` (all lines without one).
+void CompLines(const XJ2kCompCoding& c, const XJ2kCompCoding* base, const std::string& suffix,
+               std::vector<std::string>& lines) {
+  auto add = [&](const std::string& name, const std::string& value, bool differs) {
+    if (!base || differs) lines.push_back(name + suffix + "=" + value);
+  };
+  add("Clevels", std::to_string(c.levels), base && base->levels != c.levels);
+  add("Cblk", Pair(uint64_t(4) << c.ycb, uint64_t(4) << c.xcb),
+      base && (base->xcb != c.xcb || base->ycb != c.ycb));
+  add("Cmodes", XJ2kModesText(c.modes), base && base->modes != c.modes);
+  add("Creversible", YesNo(c.transform == 1), base && base->transform != c.transform);
+  add("Cuse_precincts", YesNo(c.precinctsDefined),
+      base && base->precinctsDefined != c.precinctsDefined);
+  if (c.precinctsDefined)
+    add("Cprecincts", PrecinctText(c), base && (!base->precinctsDefined || PrecinctText(*base) != PrecinctText(c)));
+  add("Qguard_bits", std::to_string(c.quant.guardBits),
+      base && base->quant.guardBits != c.quant.guardBits);
+}
+
+// Lines of a tile's coding that differ from the main header's (all without one).
+void TileLines(const XJ2kTileCoding& t, const XJ2kTileCoding* base, const std::string& tile,
+               std::vector<std::string>& lines) {
+  auto add = [&](const std::string& name, const std::string& value, bool differs) {
+    if (!base || differs) lines.push_back(name + tile + "=" + value);
+  };
+  add("Corder", XJ2kOrderName(t.order), base && base->order != t.order);
+  add("Clayers", std::to_string(t.layers), base && base->layers != t.layers);
+  add("Cmct", YesNo(t.mct), base && base->mct != t.mct);
+  add("Cuse_sop", YesNo(t.sop), base && base->sop != t.sop);
+  add("Cuse_eph", YesNo(t.eph), base && base->eph != t.eph);
+  if (!t.poc.empty() || (base && !base->poc.empty()))
+    add("Porder", t.poc.empty() ? "{0,0," + std::to_string(t.layers) + ",33,16384," +
+                                      XJ2kOrderName(t.order) + "}"
+                                : PocText(t.poc),
+        base && base->poc != t.poc);
+  add("ORGgen_plt", YesNo(t.plt), base && base->plt != t.plt);
+  if (t.tileParts || (base && base->tileParts))
+    add("ORGtparts", t.tileParts ? TpartsText(t.tileParts) : "0", base && base->tileParts != t.tileParts);
+}
+
+}  // namespace
 
 std::vector<std::string> XJ2kCodingParams::RecordLines() const {
   std::vector<std::string> lines;
@@ -610,30 +852,18 @@ std::vector<std::string> XJ2kCodingParams::RecordLines() const {
   lines.push_back("Sprecision=" + prec);
   lines.push_back("Ssampling=" + sampling);
   lines.push_back("Sdims=" + dims);
-  lines.push_back("Corder=" + XJ2kOrderName(order));
-  lines.push_back("Clayers=" + std::to_string(layers));
-  lines.push_back("Clevels=" + std::to_string(levels));
-  lines.push_back("Cblk=" + Pair(cblkHeight, cblkWidth));
-  lines.push_back("Cmodes=" + XJ2kModesText(modes));
-  lines.push_back("Creversible=" + YesNo(reversible));
-  lines.push_back("Cmct=" + YesNo(mct));
-  lines.push_back("Cuse_precincts=" + YesNo(usePrecincts));
-  if (usePrecincts) {
-    std::string p;
-    for (uint32_t r = levels + 1; r-- > 0;) {
-      auto [ppx, ppy] = PrecinctExponents(r);
-      p += (p.empty() ? "" : ",") + Pair(uint64_t(1) << ppy, uint64_t(1) << ppx);
-    }
-    lines.push_back("Cprecincts=" + p);
-  }
-  lines.push_back("Cuse_sop=" + YesNo(sop));
-  lines.push_back("Cuse_eph=" + YesNo(eph));
-  lines.push_back("Qguard_bits=" + std::to_string(guardBits));
-  if (!poc.empty()) lines.push_back("Porder=" + PocText(poc));
-  lines.push_back("ORGgen_plt=" + YesNo(plt));
+  TileLines(main, nullptr, "", lines);
   lines.push_back("ORGgen_tlm=" + YesNo(tlm));
-  if (tileParts) lines.push_back(std::string("ORGtparts=") + tileParts);
-  for (const auto& [t, records] : tilePoc)
-    if (records != poc) lines.push_back("Porder:T" + std::to_string(t) + "=" + PocText(records));
+  if (!main.comps.empty()) {
+    CompLines(main.comps[0], nullptr, "", lines);
+    for (size_t c = 1; c < main.comps.size(); c++)
+      CompLines(main.comps[c], &main.comps[0], ":C" + std::to_string(c), lines);
+  }
+  for (size_t t = 0; t < tiles.size(); t++) {
+    std::string tile = ":T" + std::to_string(t);
+    TileLines(tiles[t], &main, tile, lines);
+    for (size_t c = 0; c < tiles[t].comps.size(); c++)
+      CompLines(tiles[t].comps[c], &main.comps[c], tile + "C" + std::to_string(c), lines);
+  }
   return lines;
 }

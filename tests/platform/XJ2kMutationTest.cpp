@@ -27,7 +27,7 @@ void CheckCodestream(const std::string& bytes, uint64_t begin, uint64_t length) 
   EXPECT_LE(uint64_t(info.size.TilesAcross()) * info.size.TilesDown(), 65535u);
   // Deriving output parameters from what was read stays safe too.
   XJ2kCodingParams params;
-  if (params.CopyFrom(info, 0, 0, 1, err) && params.Finalize(info, 0, err)) {
+  if (params.CopyFrom(info, 0, 0, 1, err) && params.Finalize(info, err)) {
     params.RecordLines();
     params.CodeBlockCount();
   }
