@@ -1,17 +1,20 @@
 #include "XTranscoder.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "XJ2kArgList.h"
 #include "XJ2kByteSource.h"
+#include "XJ2kCodeBlocks.h"
 #include "XJ2kCodestream.h"
-#include "XJ2kDecoder.h"
-#include "XJ2kEncoder.h"
+#include "XJ2kCodestreamWriter.h"
+#include "XJ2kGeometry.h"
+#include "XJ2kMarkers.h"
 #include "XJ2kOutputFile.h"
-#include "XJ2kPackets.h"
+#include "XJ2kPacketReader.h"
+#include "XJ2kPacketWriter.h"
 #include "XJ2kParams.h"
 #include "XJp2Boxes.h"
 #include "XTranscodeSwitches.h"
@@ -46,58 +49,104 @@ double BitsPerPel(uint64_t bytes, uint64_t area) {
   return area ? 8.0 * double(bytes) / double(area) : 0.0;
 }
 
-// Targets of the rate allocation: a ladder of layers, each about sqrt(2) above the
-// one below. With a byte limit the ladder ends at the limit. OpenJPEG's allocation
-// counts whatever its packets hold but not the packet-length entries of the
-// tile-part headers, so the ladder leaves room for the entries kept (one to three
-// bytes a packet, as its length needs, estimated from the layer's share of bytes,
-// and their segment headers). Without a limit the top layer takes every coding
-// pass and the ladder below it starts from the size of the input code-stream.
-XJ2kLayerTargets LayerTargets(const XJ2kCodingParams& params, double limit, double inputBytes) {
-  uint32_t layers = params.layers;
-  std::vector<double> packets(layers, 0.0);  // packets of each layer
-  uint32_t tiles = params.size.TilesAcross() * params.size.TilesDown();
-  for (uint32_t t = 0; t < tiles; t++)
-    for (uint16_t l : XJ2kPacketLayers(params, t)) packets[l] += 1;
-  XJ2kLayerTargets targets;
-  targets.bytes.assign(layers, 0.0);
-  double top = limit > 0 ? limit : inputBytes * std::sqrt(2.0);
-  for (uint32_t l = 0; l < layers; l++)
-    targets.bytes[l] = top / std::pow(std::sqrt(2.0), double(layers - 1 - l));
-  if (limit <= 0) {
-    targets.bytes.back() = 0;  // every coding pass
-    return targets;
+// One tile carried from the input to the output: its code-blocks on both sides.
+struct TileWork {
+  XJ2kTileCoding inCoding;
+  XJ2kTileGeom inGeom, outGeom;
+  XJ2kTileBlocks in, out;
+};
+
+// The tile loop's shared pieces.
+class Carrier {
+ public:
+  Carrier(const XJ2kByteSource& src, const XJ2kCodestreamInfo& info, const XJ2kCodingParams& params,
+          XJ2kReadMode mode, XJ2kFormatter& warnings)
+      : info_(info), params_(params), reader_(src, info, mode) {
+    reader_.SetWarningSink(
+        [&warnings](const std::string& text) { warnings.Message(kJ2kWarningLeadIn, text); });
   }
-  // Tile-parts per tile: the division cuts the progression at each change of the
-  // values before and at its letter.
-  double tileParts = 1;
-  if (params.tileParts) {
-    for (char letter : XJ2kOrderName(params.order)) {
-      tileParts *= letter == 'L'   ? params.layers
-                   : letter == 'R' ? params.levels + 1
-                   : letter == 'C' ? double(params.size.comps.size())
-                                   : 1.0;
-      if (letter == params.tileParts) break;
+
+  // Reads the input tile of output tile `tile` and moves its blocks across.
+  bool Carry(uint32_t tile, TileWork& w, XBlockCounts& counts, XJ2kError& err) {
+    uint32_t from = params_.InputTile(tile);
+    w.inCoding = info_.TileCoding(from);
+    if (!XJ2kMakeTileGeom(info_.size, w.inCoding, from, w.inGeom, err) ||
+        !XJ2kMakeTileGeom(params_.size, params_.tiles[tile], tile, w.outGeom, err))
+      return false;
+    if (!reader_.ReadTile(from, w.inCoding, w.inGeom, w.in, err)) return false;
+    w.out.Reset(w.outGeom, (uint64_t(1) << 22) + 16 * w.in.BlocksMade() + 64 * reader_.BytesHeld());
+    if (!XTranscodeTileBlocks(params_, w.inCoding, w.inGeom, w.in, params_.tiles[tile], w.outGeom,
+                              w.out, counts, err))
+      return false;
+    held_ = std::max<uint64_t>(held_, reader_.BytesHeld());
+    state_ = std::max<uint64_t>(state_, (w.in.BlocksMade() + w.out.BlocksMade()) *
+                                            (sizeof(XJ2kCodeBlock) + 4 * sizeof(int32_t)));
+    return true;
+  }
+
+  // Lays out output tile `tile` with the first `kept` input layers, of the first
+  // `resolutions` resolutions.
+  bool Lay(uint32_t tile, TileWork& w, const XLayerChoice& choice, XJ2kError& err) {
+    uint32_t inLayers = w.inCoding.layers;
+    std::vector<uint32_t> thresholds =
+        XJ2kLayerThresholds(std::min(choice.kept, inLayers), params_.tiles[tile].layers);
+    return packets_.Prepare(tile, params_.tiles[tile], w.outGeom, w.out, thresholds,
+                            XJ2kTileHeader(params_, tile), err, choice.resolutions);
+  }
+
+  const XJ2kPacketWriter& Packets() const { return packets_; }
+  uint64_t PeakHeld() const { return held_; }
+  uint64_t PeakState() const { return state_; }
+
+ private:
+  const XJ2kCodestreamInfo& info_;
+  const XJ2kCodingParams& params_;
+  XJ2kPacketReader reader_;
+  XJ2kPacketWriter packets_;
+  uint64_t held_ = 0, state_ = 0;
+};
+
+// The largest number of input layers whose output, headers and markers included,
+// fits the byte limit: every tile is laid out for each number. When not even the
+// first layer fits, the first layer of as many resolutions as fit, rather than no
+// data at all.
+bool ChooseLayers(Carrier& carrier, const XJ2kCodingParams& params, uint64_t mainHeader,
+                  uint32_t inputLayers, uint64_t limit, XLayerChoice& choice, XJ2kError& err) {
+  uint32_t resolutions = 0;
+  for (const XJ2kTileCoding& t : params.tiles)
+    for (const XJ2kCompCoding& c : t.comps)
+      resolutions = std::max<uint32_t>(resolutions, c.levels + 1u);
+  std::vector<uint64_t> total(size_t(inputLayers) + 1, mainHeader + 2);
+  std::vector<uint64_t> partial(resolutions, mainHeader + 2);  // layer 0 of [0, q)
+  XBlockCounts ignored;
+  for (uint32_t t = 0; t < params.tiles.size(); t++) {
+    TileWork w;
+    if (!carrier.Carry(t, w, ignored, err)) return false;
+    for (uint32_t m = 0; m <= inputLayers; m++) {
+      if (!carrier.Lay(t, w, XLayerChoice{m, 0xFFFFFFFFu}, err)) return false;
+      total[m] += carrier.Packets().Size();
+    }
+    for (uint32_t q = 1; q < resolutions; q++) {
+      if (!carrier.Lay(t, w, XLayerChoice{1, q}, err)) return false;
+      partial[q] += carrier.Packets().Size();
     }
   }
-  double extra = params.plt ? tiles * tileParts * 5.0 : 0.0;
-  for (uint32_t l = 0; l < layers; l++) {
-    if (packets[l] == 0 || !params.plt) continue;
-    double share = (targets.bytes[l] - (l ? targets.bytes[l - 1] : 0.0)) / packets[l];
-    extra += packets[l] * (1.0 + std::floor(std::log2(std::max(share, 1.0)) / 7.0));
-  }
-  // The whole ladder shrinks so that its top leaves room for the entries.
-  double scale = std::max(0.05, (top - extra - 16.0) / top);
-  for (double& b : targets.bytes) b *= scale;
-  // A cap just above the top target, so that it never cuts a layer short itself.
-  targets.maxBytes = uint64_t(targets.bytes.back() * 1.01) + 16;
-  return targets;
+  for (uint32_t m = inputLayers + 1; m-- > 1;)
+    if (total[m] <= limit) return choice = XLayerChoice{m, 0xFFFFFFFFu}, true;
+  for (uint32_t q = resolutions; q-- > 1;)
+    if (partial[q] <= limit) return choice = XLayerChoice{1, q}, true;
+  if (total[0] <= limit) return choice = XLayerChoice{0, 0xFFFFFFFFu}, true;
+  return err.Set("Unable to keep the output code-stream within the " + XJ2kGroupDigits(limit) +
+                 " bytes that \"-rate\" allows; its headers alone need " +
+                 XJ2kGroupDigits(total[0]) + ".");
 }
 
 }  // namespace
 
 int XTranscoder::Run(const std::vector<std::string>& argv) {
   XJ2kError e;
+  counts_ = XBlockCounts();
+  flushed_.clear();
   auto fail = [&]() {
     out_.Flush();
     err_.Message(e.leadIn, e.text);
@@ -149,8 +198,10 @@ int XTranscoder::Run(const std::vector<std::string>& argv) {
   bool resilientSop = args.Take("-resilient_sop");
   bool resilient = args.Take("-resilient");
   bool fussy = args.Take("-fussy");
-  XJ2kDecodeSettings decode;
-  decode.strict = (resilient || resilientSop) ? 0 : fussy ? 1 : -1;
+  XJ2kReadMode mode;
+  mode.resilient = resilient || resilientSop;
+  mode.expectSop = resilientSop;
+  mode.fussy = fussy && !mode.resilient;
 
   // Input restrictions and the turn.
   XJ2kTurn turn;
@@ -161,11 +212,7 @@ int XTranscoder::Run(const std::vector<std::string>& argv) {
   if (!params.CopyFrom(in, uint32_t(sw.skipComponents), uint32_t(sw.maxComponents),
                        uint32_t(sw.discardLevels), e, turn))
     return fail();
-  uint32_t total = uint32_t(in.size.comps.size()), kept = uint32_t(params.size.comps.size());
-  uint32_t skip = uint32_t(sw.skipComponents);
-  decode.reduce = uint32_t(sw.discardLevels);
-  if (!(skip == 0 && kept == total) && !(in.cod.mct && skip == 0 && kept >= 3))
-    for (uint32_t c = skip; c < skip + kept; c++) decode.components.push_back(c);
+  uint32_t skip = uint32_t(sw.skipComponents), kept = uint32_t(params.size.comps.size());
 
   // Output target.
   bool outputJp2 = is_jp2_output_name(sw.output);
@@ -181,23 +228,13 @@ int XTranscoder::Run(const std::vector<std::string>& argv) {
            fail();
   }
 
-  // Output parameters: size parameters, main header, then the tile-specific
-  // assignments (OpenJPEG takes them all before the first tile is written).
+  // Output parameters: size parameters, main header, then each tile's own.
   if (!OfferAll(args, params, XJ2kScope::kSize, 0, e)) return fail();
   if (!OfferAll(args, params, XJ2kScope::kMain, 0, e)) return fail();
-  uint32_t tiles = params.size.TilesAcross() * params.size.TilesDown();
+  uint32_t tiles = uint32_t(params.tiles.size());
   for (uint32_t t = 0; t < tiles; t++)
     if (!OfferAll(args, params, XJ2kScope::kTile, t, e)) return fail();
-  if (!params.Finalize(in, skip, e)) return fail();
-  // Progression changes must still bring every packet of a tile, else its data is lost.
-  for (uint32_t t = 0; t < tiles; t++)
-    if (!params.PocOf(t).empty() &&
-        XJ2kPacketLayers(params, t).size() != XJ2kPacketCount(params, t))
-      return e.Set(
-                 "The progression order changes (\"Porder\") of tile " + std::to_string(t) +
-                 " leave out some of its packets; together they must cover every layer, resolution and "
-                 "component."),
-             fail();
+  if (!params.Finalize(in, e)) return fail();
 
   if (sw.record) {
     XJ2kFormatter record(sw.record.get());
@@ -217,112 +254,90 @@ int XTranscoder::Run(const std::vector<std::string>& argv) {
 
   // Every tile must have data in the input.
   for (uint32_t t = 0; t < tiles; t++)
-    if (!in.tiles.count(t))
-      return e.Set("The code-stream holds no data for tile " + std::to_string(t) +
+    if (!in.tiles.count(params.InputTile(t)))
+      return e.Set("The code-stream holds no data for tile " + std::to_string(params.InputTile(t)) +
                    "; it may be truncated."),
              fail();
 
-  // Byte limit and layer targets.
-  bool limited = sw.maxBitsPerPixel > 0;
+  // Byte limit, and the input layers that fit it.
+  uint32_t inputLayers = in.cod.layers;
+  for (uint32_t t = 0; t < tiles; t++)
+    inputLayers = std::max<uint32_t>(inputLayers, in.TileCoding(params.InputTile(t)).layers);
   uint64_t limit = uint64_t(INT64_MAX);
-  if (limited) {
+  if (sw.maxBitsPerPixel > 0) {
     double bytes =
         double(largest_component_area(params.size)) * (double(sw.maxBitsPerPixel) * 0.125);
     limit = bytes >= 9.2e18 ? uint64_t(INT64_MAX) : uint64_t(bytes);
   }
-  XJ2kLayerTargets targets =
-      LayerTargets(params, limited ? double(limit) : 0.0, double(in.totalBytes));
+  Carrier carrier(src, in, params, mode, out_);
+  XJ2kCodestreamWriter writer(out, base);
+  if (!writer.Start(params, e)) return fail();
+  choice_ = XLayerChoice{inputLayers, 0xFFFFFFFFu};
+  if (limit < uint64_t(INT64_MAX) &&
+      !ChooseLayers(carrier, params, writer.MainHeaderLength(), inputLayers, limit, choice_, e))
+    return fail();
 
-  // Transcoding: each output tile from the input tile the turn brings there, in
-  // tile order. OpenJPEG writes every tile as soon as it is encoded, so the output
-  // is written out after each tile whatever the flush period. When the written
-  // code-stream overshoots the limit, it is made again with smaller targets.
-  XJ2kMemoryMeter meter;
-  XJ2kLayerCounts counts;
-  uint64_t written = 0;
-  bool sequential = decode.components.empty() && in.tilesInOrder && !turn.Any();
-  bool trailing = kept < total && decode.components.empty();
-  for (int attempt = 0;; attempt++) {
-    if (!out.Truncate(base))
-      return e.Set("Unable to write the output file, \"" + sw.output + "\".", kJp2ErrorLeadIn),
-             fail();
-    XJ2kDecoder decoder(src, csBegin, csLength, decode, &out_);
-    XJ2kEncoder encoder(&out_);
-    decoder.SetMeter(&meter);
-    encoder.SetMeter(&meter);
-    if (!encoder.Start(params, targets, out, base, e)) return fail();
-    XJ2kTileData tile, turned;
-    for (uint32_t t = 0; t < tiles; t++) {
-      uint32_t from = params.InputTile(t);
-      if (!(sequential ? decoder.ReadNextTile(tile, e) : decoder.DecodeTile(from, tile, e)))
+  // The tiles, row by row, flushed at the period asked.
+  int countdown = sw.flushPeriod;
+  for (uint32_t t = 0; t < tiles; t++) {
+    {
+      TileWork w;
+      if (!carrier.Carry(t, w, counts_, e) || !carrier.Lay(t, w, choice_, e) ||
+          !writer.AddTile(t, carrier.Packets(), e))
         return fail();
-      if (tile.tile != from)
-        return e.Set("Tile " + std::to_string(tile.tile) + " came out of order."), fail();
-      const XJ2kTileData* data = &tile;
-      if (turn.Any()) {
-        XJ2kTurnTile(tile, turn.transpose, turn.vflip, turn.hflip, turned);
-        data = &turned;
-      }
-      if (!encoder.WriteTile(t, data->bytes.data(), data->bytes.size(), trailing, e)) return fail();
     }
-    // Arguments nobody used end the run before the code-stream is finished.
-    if (attempt == 0 && !args.Empty()) {
-      for (const std::string& arg : args.Args()) out_.Put("Unused argument: \"" + arg + "\"\n");
-      return e.Set("There were unrecognized command line arguments!"), fail();
+    if (--countdown <= 0 && writer.Ready()) {
+      countdown = sw.flushPeriod;
+      if (!writer.Flush(e)) return fail();
+      flushed_.push_back(out.Size());
     }
-    if (!encoder.Finish(e)) return fail();
-    if (!XJ2kFinishPackets(out, base, encoder.Length(), params, params.plt, written, counts, e))
-      return fail();
-    if (written <= limit) break;
-    if (attempt == 3)
-      return e.Set("Unable to keep the output code-stream within the " + XJ2kGroupDigits(limit) +
-                   " bytes that \"-rate\" allows; its headers alone may need more."),
-             fail();
-    // Aim lower by the share of the overshoot, and a little more.
-    double scale = double(limit) / double(written) * 0.98;
-    for (double& b : targets.bytes) b *= scale;
   }
 
-  XJ2kCodestreamInfo result;
-  if (!XJ2kReadCodestream(out, base, written, result, e)) return fail();
+  // Arguments nobody used end the run before the last flush.
+  if (!args.Empty()) {
+    for (const std::string& arg : args.Args()) out_.Put("Unused argument: \"" + arg + "\"\n");
+    return e.Set("There were unrecognized command line arguments!"), fail();
+  }
+  if (!writer.Finish(e)) return fail();
+  flushed_.push_back(out.Size());
+  uint64_t written = writer.Length();
   if (outputJp2) {
     uint64_t boxLength = written + 8;
     std::string length = XJp2BoxHeaderBytes(kJp2Codestream, written).substr(0, 4);
-    if (boxLength > 0xFFFFFFFFull)
-      length = std::string(4, '\0');  // the box runs to the end of the file
+    if (boxLength > 0xFFFFFFFFull) length = std::string(4, '\0');  // runs to the end of the file
     if (!out.WriteAt(base - 8, length.data(), 4))
       return e.Set("Unable to write the output file, \"" + sw.output + "\".", kJp2ErrorLeadIn),
              fail();
   }
 
   if (sw.mem) {
-    out_.Put("Total compressed data memory = " + XJ2kGroupDigits(meter.PeakCompressed()) +
-             " bytes.\n");
+    out_.Put("Total compressed data memory = " +
+             XJ2kGroupDigits(carrier.PeakHeld() + writer.PeakHeld()) + " bytes.\n");
     out_.Put("Total state memory associated with compressed data = " +
-             XJ2kGroupDigits(meter.PeakState()) + " bytes.\n");
+             XJ2kGroupDigits(carrier.PeakState()) + " bytes.\n");
   }
   if (!sw.quiet) {
-    uint32_t layers = params.layers;
-    uint32_t nonEmpty = std::min(counts.nonEmpty, layers);
+    uint32_t layers = params.main.layers;
+    uint32_t nonEmpty = std::min(writer.NonEmptyLayers(), layers);
     std::string s = "\nOutput contains " + std::to_string(layers) + " quality layers";
     if (nonEmpty < layers)
       s += " (" + std::to_string(layers - nonEmpty) + " of these were assigned empty packets)\n";
     else
       s += "\n";
-    s += "Transferred " + std::to_string(params.CodeBlockCount()) + " code-blocks.\n";
+    s += "Transferred " + std::to_string(counts_.transferred) + " code-blocks.\n";
     uint64_t inArea = largest_component_area(in.size),
              outArea = largest_component_area(params.size);
     s += "\nRead " + std::to_string(in.tileParts) + " tile-part(s) from a total of " +
          std::to_string(in.size.TilesAcross() * in.size.TilesDown()) + " tile(s).\n";
     s += "Total bytes read = " + XJ2kGroupDigits(in.totalBytes) + " = " +
          Fixed(BitsPerPel(in.totalBytes, inArea)) + " bits/pel.\n";
-    s += "\nWrote " + std::to_string(result.tileParts) + " tile-part(s) in a total of " +
+    s += "\nWrote " + std::to_string(writer.TileParts()) + " tile-part(s) in a total of " +
          std::to_string(tiles) + " tile(s).\n";
-    s += "Total bytes written = " + XJ2kGroupDigits(result.totalBytes) + " = " +
-         Fixed(BitsPerPel(result.totalBytes, outArea)) + " bits/pel.\n";
+    s += "Total bytes written = " + XJ2kGroupDigits(written) + " = " +
+         Fixed(BitsPerPel(written, outArea)) + " bits/pel.\n";
     s += "Layer bit-rates (possibly inexact if tiles are divided across tile-parts):\n\t\t";
     for (uint32_t l = 0; l < layers; l++)
-      s += (l ? ", " : "") + Fixed(BitsPerPel(counts.bytes[l], outArea));
+      s += (l ? ", " : "") + Fixed(BitsPerPel(writer.LayerBytes()[l], outArea));
     s += "\n";
     out_.Put(s);
   }

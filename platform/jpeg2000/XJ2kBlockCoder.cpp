@@ -36,8 +36,8 @@ struct Tables {
     for (uint32_t f = 0; f < 256; f++) {
       uint32_t h = ((f & kW) ? 1 : 0) + ((f & kE) ? 1 : 0);
       uint32_t v = ((f & kN) ? 1 : 0) + ((f & kS) ? 1 : 0);
-      uint32_t d = ((f & kNW) ? 1 : 0) + ((f & kNE) ? 1 : 0) + ((f & kSW) ? 1 : 0) +
-                   ((f & kSE) ? 1 : 0);
+      uint32_t d =
+          ((f & kNW) ? 1 : 0) + ((f & kNE) ? 1 : 0) + ((f & kSW) ? 1 : 0) + ((f & kSE) ? 1 : 0);
       auto lowHigh = [](uint32_t h, uint32_t v, uint32_t d) -> uint8_t {
         if (h == 2) return 8;
         if (h == 1) return v >= 1 ? 7 : d >= 1 ? 6 : 5;
@@ -50,8 +50,12 @@ struct Tables {
       uint32_t hv = h + v;
       zc[2][f] = d >= 3   ? 8
                  : d == 2 ? (hv >= 1 ? 7 : 6)
-                 : d == 1 ? (hv >= 2 ? 5 : hv == 1 ? 4 : 3)
-                          : (hv >= 2 ? 2 : hv == 1 ? 1 : 0);
+                 : d == 1 ? (hv >= 2   ? 5
+                             : hv == 1 ? 4
+                                       : 3)
+                          : (hv >= 2   ? 2
+                             : hv == 1 ? 1
+                                       : 0);
       // Sign: bits 0-3 N S W E significant, bits 4-7 N S W E negative.
       auto part = [&](uint32_t sig, uint32_t neg) { return (f & sig) ? ((f & neg) ? -1 : 1) : 0; };
       int hc = std::clamp(part(kW, kWneg >> 4) + part(kE, kEneg >> 4), -1, 1);
@@ -93,9 +97,16 @@ template <class Io>
 class Passes {
  public:
   Passes(Io& io, uint32_t* samples, uint32_t width, uint32_t height, uint8_t modes, uint8_t orient)
-      : io_(io), s_(samples), w_(width), h_(height), stride_(width + 2),
-        flags_(size_t(width + 2) * (height + 2), 0), causal_((modes & kJ2kCausal) != 0),
-        zc_(kTables.zc[orient == kJ2kHL ? 1 : orient == kJ2kHH ? 2 : 0]) {
+      : io_(io),
+        s_(samples),
+        w_(width),
+        h_(height),
+        stride_(width + 2),
+        flags_(size_t(width + 2) * (height + 2), 0),
+        causal_((modes & kJ2kCausal) != 0),
+        zc_(kTables.zc[orient == kJ2kHL   ? 1
+                       : orient == kJ2kHH ? 2
+                                          : 0]) {
     XJ2kResetContexts(cx_);
   }
   void ResetContexts() { XJ2kResetContexts(cx_); }
@@ -260,8 +271,8 @@ bool XJ2kDecodeBlock(const XJ2kCodeBlock& block, uint32_t width, uint32_t height
   return true;
 }
 
-bool XJ2kEncodeBlock(XJ2kCodeBlock& block, const uint32_t* samples, uint32_t width,
-                     uint32_t height, uint8_t modes, uint8_t orient, XJ2kError& err) {
+bool XJ2kEncodeBlock(XJ2kCodeBlock& block, const uint32_t* samples, uint32_t width, uint32_t height,
+                     uint8_t modes, uint8_t orient, XJ2kError& err) {
   uint32_t n = block.passes;
   block.lengths.assign(n, 0);
   if (block.slopes.size() != n) block.slopes.resize(n, 0);

@@ -25,5 +25,5 @@ bool XJ2kDecodeBlock(const XJ2kCodeBlock& block, uint32_t width, uint32_t height
 // after a pass that ends no codeword segment is taken long enough that the bytes up
 // to it, read on with 1 bits, decode every pass up to it. The slopes are left as
 // they are.
-bool XJ2kEncodeBlock(XJ2kCodeBlock& block, const uint32_t* samples, uint32_t width,
-                     uint32_t height, uint8_t modes, uint8_t orient, XJ2kError& err);
+bool XJ2kEncodeBlock(XJ2kCodeBlock& block, const uint32_t* samples, uint32_t width, uint32_t height,
+                     uint8_t modes, uint8_t orient, XJ2kError& err);

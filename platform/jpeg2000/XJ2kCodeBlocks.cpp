@@ -112,8 +112,8 @@ uint32_t XJ2kPassesAt(const XJ2kCodeBlock& block, uint32_t threshold) {
 std::vector<uint32_t> XJ2kLayerThresholds(uint32_t kept, uint32_t layers) {
   std::vector<uint32_t> t(layers, 65536);
   for (uint32_t k = 0; k < layers && kept > 0; k++) {
-    uint32_t ends = layers >= kept ? std::min(k, kept - 1)
-                                   : uint32_t((uint64_t(k) + 1) * kept / layers) - 1;
+    uint32_t ends =
+        layers >= kept ? std::min(k, kept - 1) : uint32_t((uint64_t(k) + 1) * kept / layers) - 1;
     t[k] = XJ2kLayerSlope(ends);
   }
   return t;

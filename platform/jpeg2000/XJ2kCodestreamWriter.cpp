@@ -16,8 +16,7 @@ bool XJ2kCodestreamWriter::Put(const uint8_t* data, size_t n, XJ2kError& err) {
   peakHeld_ = std::max<uint64_t>(peakHeld_, pending_.capacity());
   if (pending_.size() > kHeldLimit) {
     if (!file_.WriteAt(base_ + written_, pending_.data(), pending_.size()))
-      return err.Set("Unable to write the output file, \"" + file_.Name() + "\".",
-                     kJp2ErrorLeadIn);
+      return err.Set("Unable to write the output file, \"" + file_.Name() + "\".", kJp2ErrorLeadIn);
     written_ += pending_.size();
     pending_.clear();
   }
@@ -40,8 +39,8 @@ bool XJ2kCodestreamWriter::Start(const XJ2kCodingParams& params, XJ2kError& err)
     tlmEntries_ = header.size();
     for (uint32_t done = 0, z = 0; done < tlmCount_; z++) {
       uint32_t n = std::min(kTlmPerSegment, tlmCount_ - done);
-      header += XJ2kSegment(kJ2kTLM, std::string(1, char(z)) + char(0x60) +
-                                         std::string(size_t(n) * 6, '\0'));
+      header += XJ2kSegment(
+          kJ2kTLM, std::string(1, char(z)) + char(0x60) + std::string(size_t(n) * 6, '\0'));
       done += n;
     }
   }
@@ -49,10 +48,8 @@ bool XJ2kCodestreamWriter::Start(const XJ2kCodingParams& params, XJ2kError& err)
   return Put(reinterpret_cast<const uint8_t*>(header.data()), header.size(), err);
 }
 
-bool XJ2kCodestreamWriter::AddTile(uint32_t tile, const XJ2kPacketWriter& packets,
-                                   XJ2kError& err) {
-  if (!packets.Write([&](const uint8_t* p, size_t n) { return Put(p, n, err); }, err))
-    return false;
+bool XJ2kCodestreamWriter::AddTile(uint32_t tile, const XJ2kPacketWriter& packets, XJ2kError& err) {
+  if (!packets.Write([&](const uint8_t* p, size_t n) { return Put(p, n, err); }, err)) return false;
   for (uint32_t len : packets.TilePartLengths()) tlm_.emplace_back(uint16_t(tile), len);
   tileParts_ += uint32_t(packets.TilePartLengths().size());
   const std::vector<uint64_t>& bytes = packets.LayerBytes();
@@ -64,8 +61,7 @@ bool XJ2kCodestreamWriter::AddTile(uint32_t tile, const XJ2kPacketWriter& packet
 bool XJ2kCodestreamWriter::Flush(XJ2kError& err) {
   if (!pending_.empty()) {
     if (!file_.WriteAt(base_ + written_, pending_.data(), pending_.size()))
-      return err.Set("Unable to write the output file, \"" + file_.Name() + "\".",
-                     kJp2ErrorLeadIn);
+      return err.Set("Unable to write the output file, \"" + file_.Name() + "\".", kJp2ErrorLeadIn);
     written_ += pending_.size();
     pending_.clear();
   }
@@ -88,8 +84,7 @@ bool XJ2kCodestreamWriter::Finish(XJ2kError& err) {
     uint64_t at = tlmEntries_ + uint64_t(i / kTlmPerSegment + 1) * 6 + uint64_t(i) * 6;
     std::string entry = XJ2kBe16(tlm_[i].first) + XJ2kBe32(tlm_[i].second);
     if (!file_.WriteAt(base_ + at, entry.data(), entry.size()))
-      return err.Set("Unable to write the output file, \"" + file_.Name() + "\".",
-                     kJp2ErrorLeadIn);
+      return err.Set("Unable to write the output file, \"" + file_.Name() + "\".", kJp2ErrorLeadIn);
   }
   return true;
 }

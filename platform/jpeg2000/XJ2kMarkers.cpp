@@ -29,8 +29,8 @@ std::string Cod(const XJ2kTileCoding& t, const XJ2kCompCoding& style) {
 }
 
 std::string Coc(uint32_t c, size_t count, const XJ2kCompCoding& style) {
-  return XJ2kSegment(kJ2kCOC, Comp(c, count) + char(style.precinctsDefined ? 1 : 0) +
-                                  StyleBody(style));
+  return XJ2kSegment(kJ2kCOC,
+                     Comp(c, count) + char(style.precinctsDefined ? 1 : 0) + StyleBody(style));
 }
 
 std::string QuantBody(const XJ2kQuantization& q) {

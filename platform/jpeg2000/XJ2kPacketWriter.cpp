@@ -89,8 +89,8 @@ uint32_t XJ2kPacketWriter::TilePartCount(const XJ2kTileCoding& coding, const XJ2
 
 bool XJ2kPacketWriter::Prepare(uint32_t tile, const XJ2kTileCoding& coding,
                                const XJ2kTileGeom& geom, XJ2kTileBlocks& blocks,
-                               const std::vector<uint32_t>& thresholds,
-                               const std::string& header, XJ2kError& err) {
+                               const std::vector<uint32_t>& thresholds, const std::string& header,
+                               XJ2kError& err, uint32_t resolutions) {
   tile_ = tile;
   heads_.clear();
   pieces_.clear();
@@ -151,14 +151,12 @@ bool XJ2kPacketWriter::Prepare(uint32_t tile, const XJ2kTileCoding& coding,
     sequence = (sequence + 1) & 0xFFFF;
     bits.clear();
     XJ2kBitWriter out(bits);
-    XJ2kPrecinct* p = blocks.Find(id.comp, id.res, id.precinct);
+    XJ2kPrecinct* p = id.res < resolutions ? blocks.Find(id.comp, id.res, id.precinct) : nullptr;
     const XJ2kCompCoding& cc = coding.comps[id.comp];
     bool data = false;
     if (p) {
       PrecinctState& st = state(*p);
-      auto at = [&](size_t block, uint32_t l) -> uint32_t {
-        return st.passes[block * layers + l];
-      };
+      auto at = [&](size_t block, uint32_t l) -> uint32_t { return st.passes[block * layers + l]; };
       size_t index = 0;
       for (const XJ2kPrecinctBand& pb : p->bands)
         for (size_t leaf = 0; leaf < pb.blocks.size(); leaf++, index++)
@@ -237,8 +235,7 @@ bool XJ2kPacketWriter::Prepare(uint32_t tile, const XJ2kTileCoding& coding,
                    " does not bring every packet.");
   if (parts_.empty()) parts_.push_back(Part());
   if (parts_.size() > 255)
-    return err.Set("Tile " + std::to_string(tile) + " would need " +
-                   std::to_string(parts_.size()) +
+    return err.Set("Tile " + std::to_string(tile) + " would need " + std::to_string(parts_.size()) +
                    " tile-parts; a tile can have at most 255. Divide it by fewer of R, L and C "
                    "in \"ORGtparts\".");
 

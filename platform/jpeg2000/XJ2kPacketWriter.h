@@ -23,10 +23,11 @@ class XJ2kPacketWriter {
  public:
   // Lays out tile `tile`. `thresholds` gives, for each of the tile's layers, the
   // least slope of the passes it ends on (XJ2kPassesAt); `header` is the content of
-  // the first tile-part header after SOT. The blocks' packet coding state is reset.
+  // the first tile-part header after SOT; resolutions from `resolutions` on get
+  // empty packets. The blocks' packet coding state is reset.
   bool Prepare(uint32_t tile, const XJ2kTileCoding& coding, const XJ2kTileGeom& geom,
                XJ2kTileBlocks& blocks, const std::vector<uint32_t>& thresholds,
-               const std::string& header, XJ2kError& err);
+               const std::string& header, XJ2kError& err, uint32_t resolutions = 0xFFFFFFFFu);
 
   // Bytes of all the tile's tile-parts.
   uint64_t Size() const { return size_; }
@@ -50,7 +51,7 @@ class XJ2kPacketWriter {
     uint64_t offset, size;
   };
   struct Packet {
-    size_t head = 0, headSize = 0;   // SOP, header and EPH in heads_
+    size_t head = 0, headSize = 0;    // SOP, header and EPH in heads_
     size_t pieces = 0, pieceEnd = 0;  // its body in pieces_
     uint64_t bodySize = 0;
   };

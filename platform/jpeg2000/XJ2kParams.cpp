@@ -99,7 +99,8 @@ bool XJ2kParseAssignment(const std::string& arg, XJ2kAssignment& a) {
     std::string form = arg.substr(at + 1, eq - at - 1);
     size_t c = form.find('C');
     std::string t = form.substr(0, c), k = c == std::string::npos ? "" : form.substr(c + 1);
-    if ((t.empty() && c != 0) || (!t.empty() && t[0] != 'T') || (c != std::string::npos && k.empty()))
+    if ((t.empty() && c != 0) || (!t.empty() && t[0] != 'T') ||
+        (c != std::string::npos && k.empty()))
       return false;
     int64_t v = 0;
     if (!t.empty()) {
@@ -215,7 +216,6 @@ std::string XJ2kModesText(uint8_t modes) {
   return s.empty() ? "0" : s;
 }
 
-
 namespace {
 
 const char* const kPartitionError =
@@ -296,9 +296,8 @@ bool XJ2kCodingParams::CopyFrom(const XJ2kCodestreamInfo& in, uint32_t skip, uin
     return err.Set("Cannot skip " + std::to_string(skip) + " of the " + std::to_string(total) +
                    " image components: none would be left.");
   if (s.rsiz & 0xC000)
-    return err.Set(
-        "The code-stream uses coding extensions (its capabilities field is " +
-        std::to_string(s.rsiz) + ") that the transcoder does not handle.");
+    return err.Set("The code-stream uses coding extensions (its capabilities field is " +
+                   std::to_string(s.rsiz) + ") that the transcoder does not handle.");
   uint32_t kept = total - skip;
   if (count > 0 && count < kept) kept = count;
   uint32_t minLevels = in.MinLevels();
@@ -390,8 +389,7 @@ bool XJ2kCodingParams::CopyFrom(const XJ2kCodestreamInfo& in, uint32_t skip, uin
 void XJ2kCodingParams::SetFlipGeometry(int64_t bx, int64_t by) {
   // Sample x goes to b - x: the image [x0, x1) to [b + 1 - x1, b + 1 - x0), the tile
   // grid so that output tile p is input tile (tiles - 1 - p).
-  auto axis = [](int64_t b, uint32_t& o0, uint32_t& o1, uint32_t& t0, uint32_t td,
-                 uint32_t tiles) {
+  auto axis = [](int64_t b, uint32_t& o0, uint32_t& o1, uint32_t& t0, uint32_t td, uint32_t tiles) {
     int64_t a = int64_t(t0) + int64_t(tiles) * td;
     int64_t n0 = b + 1 - o1, n1 = b + 1 - o0;
     o0 = uint32_t(n0);
@@ -409,7 +407,8 @@ void XJ2kCodingParams::SetFlipGeometry(int64_t bx, int64_t by) {
 }
 
 uint32_t XJ2kCodingParams::InputBand(uint32_t band) const {
-  if (turn_.transpose && (band == kJ2kHL || band == kJ2kLH)) return band == kJ2kHL ? kJ2kLH : kJ2kHL;
+  if (turn_.transpose && (band == kJ2kHL || band == kJ2kLH))
+    return band == kJ2kHL ? kJ2kLH : kJ2kHL;
   return band;
 }
 
@@ -650,8 +649,10 @@ bool XJ2kCodingParams::Finalize(const XJ2kCodestreamInfo& in, XJ2kError& err) {
     rest.order = tc.order;
     tc.poc.push_back(rest);
   }
+  // A turned image has its blocks coded again from the samples they cover, whatever
+  // the partitions; otherwise the partitions must agree, so that only bytes move.
   if (turn_.hflip || turn_.vflip) return PlaceFlips(in, err);
-  return CheckPartition(in, err);
+  return turn_.transpose || CheckPartition(in, err);
 }
 
 bool XJ2kCodingParams::Agrees(const std::vector<XJ2kTileGeom>& inGeoms, bool xAxis, bool yAxis,
@@ -676,7 +677,8 @@ bool XJ2kCodingParams::Agrees(const std::vector<XJ2kTileGeom>& inGeoms, bool xAx
             bool inX = (axis == 0) != turn_.transpose;
             Run o = axis == 0 ? Blocks(ob.rect.x0, ob.rect.x1, ob.bx)
                               : Blocks(ob.rect.y0, ob.rect.y1, ob.by);
-            Run i = inX ? Blocks(ib.rect.x0, ib.rect.x1, ib.bx) : Blocks(ib.rect.y0, ib.rect.y1, ib.by);
+            Run i =
+                inX ? Blocks(ib.rect.x0, ib.rect.x1, ib.bx) : Blocks(ib.rect.y0, ib.rect.y1, ib.by);
             uint32_t og = axis == 0 ? ob.bx : ob.by, ig = inX ? ib.bx : ib.by;
             bool flipped = axis == 0 ? turn_.hflip : turn_.vflip;
             if (flipped) std::swap(i.first, i.last);
@@ -728,24 +730,33 @@ bool XJ2kCodingParams::PlaceFlips(const XJ2kCodestreamInfo& in, XJ2kError& err) 
     uint32_t n = axis == 0 ? turnedSize_.TilesAcross() : turnedSize_.TilesDown();
     int64_t o0 = axis == 0 ? turnedSize_.x0 : turnedSize_.y0;
     int64_t a = int64_t(t0) + int64_t(n) * td;
-    bool found = false;
-    if (fits) {
-      int64_t first = (a - 1 + int64_t(m) - 1) / int64_t(m) * int64_t(m);
-      for (int k = 0; k < 4096 && !found; k++) {
-        int64_t b = first + int64_t(k) * int64_t(m);
-        if (b + 1 - o0 > 0xFFFFFFFFll) break;
-        (axis == 0 ? flipBx_ : flipBy_) = b;
-        SetFlipGeometry(flipBx_, flipBy_);
-        XJ2kError ignored;
-        found = Agrees(geoms, axis == 0, axis == 1, ignored);
+    if (!fits)
+      return err.Set(
+          "Cannot turn the image: no mirror position keeps the wavelet lattice of every component "
+          "within the reference grid.");
+    // The first position from which the code-blocks fall on the input's, when one
+    // comes soon; else the first that keeps the lattice (the output's blocks are then
+    // coded from the parts of the input's blocks they cover).
+    int64_t first = (a - 1 + int64_t(m) - 1) / int64_t(m) * int64_t(m);
+    int64_t chosen = first;
+    for (int k = 0; k < 4096; k++) {
+      int64_t b = first + int64_t(k) * int64_t(m);
+      if (b + 1 - o0 > 0xFFFFFFFFll) break;
+      (axis == 0 ? flipBx_ : flipBy_) = b;
+      SetFlipGeometry(flipBx_, flipBy_);
+      XJ2kError ignored;
+      if (Agrees(geoms, axis == 0, axis == 1, ignored)) {
+        chosen = b;
+        break;
       }
     }
-    if (!found)
-      return err.Set(fits ? std::string(kPartitionError)
-                          : "Cannot turn the image: no mirror position keeps the wavelet lattice of "
-                            "every component within the reference grid.");
+    if (chosen + 1 - o0 > 0xFFFFFFFFll)
+      return err.Set(
+          "Cannot turn the image: the turned image would not fit on the reference grid.");
+    (axis == 0 ? flipBx_ : flipBy_) = chosen;
+    SetFlipGeometry(flipBx_, flipBy_);
   }
-  return Agrees(geoms, true, true, err);
+  return true;
 }
 
 uint32_t XJ2kCodingParams::InputTile(uint32_t tile) const {
@@ -786,7 +797,8 @@ std::string TpartsText(uint8_t flags) {
 std::string PrecinctText(const XJ2kCompCoding& c) {
   std::string p;
   for (uint32_t r = c.levels + 1u; r-- > 0;)
-    p += (p.empty() ? "" : ",") + Pair(uint64_t(1) << c.PrecinctY(r), uint64_t(1) << c.PrecinctX(r));
+    p +=
+        (p.empty() ? "" : ",") + Pair(uint64_t(1) << c.PrecinctY(r), uint64_t(1) << c.PrecinctX(r));
   return p;
 }
 
@@ -804,7 +816,8 @@ void CompLines(const XJ2kCompCoding& c, const XJ2kCompCoding* base, const std::s
   add("Cuse_precincts", YesNo(c.precinctsDefined),
       base && base->precinctsDefined != c.precinctsDefined);
   if (c.precinctsDefined)
-    add("Cprecincts", PrecinctText(c), base && (!base->precinctsDefined || PrecinctText(*base) != PrecinctText(c)));
+    add("Cprecincts", PrecinctText(c),
+        base && (!base->precinctsDefined || PrecinctText(*base) != PrecinctText(c)));
   add("Qguard_bits", std::to_string(c.quant.guardBits),
       base && base->quant.guardBits != c.quant.guardBits);
 }
@@ -821,13 +834,15 @@ void TileLines(const XJ2kTileCoding& t, const XJ2kTileCoding* base, const std::s
   add("Cuse_sop", YesNo(t.sop), base && base->sop != t.sop);
   add("Cuse_eph", YesNo(t.eph), base && base->eph != t.eph);
   if (!t.poc.empty() || (base && !base->poc.empty()))
-    add("Porder", t.poc.empty() ? "{0,0," + std::to_string(t.layers) + ",33,16384," +
-                                      XJ2kOrderName(t.order) + "}"
-                                : PocText(t.poc),
+    add("Porder",
+        t.poc.empty()
+            ? "{0,0," + std::to_string(t.layers) + ",33,16384," + XJ2kOrderName(t.order) + "}"
+            : PocText(t.poc),
         base && base->poc != t.poc);
   add("ORGgen_plt", YesNo(t.plt), base && base->plt != t.plt);
   if (t.tileParts || (base && base->tileParts))
-    add("ORGtparts", t.tileParts ? TpartsText(t.tileParts) : "0", base && base->tileParts != t.tileParts);
+    add("ORGtparts", t.tileParts ? TpartsText(t.tileParts) : "0",
+        base && base->tileParts != t.tileParts);
 }
 
 }  // namespace

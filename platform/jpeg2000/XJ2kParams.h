@@ -84,7 +84,10 @@ struct XJ2kCodingParams {
   // Completes the parameters and checks them against the input they were copied
   // from: the transcoder changes neither sample precision nor signedness, nor how
   // the subbands are partitioned into code-blocks; progression changes must bring
-  // every packet. Places a flipped image where its code-blocks fall on the input's.
+  // every packet (a turned image, whose blocks are coded again from their samples,
+  // need not keep the partitions). Places a flipped image about a mirror point that
+  // keeps the wavelet lattice, one where its code-blocks fall on the input's when
+  // such a point comes soon.
   bool Finalize(const XJ2kCodestreamInfo& in, XJ2kError& err);
 
   // The input tile that becomes output tile `tile`.
@@ -123,7 +126,7 @@ struct XJ2kCodingParams {
   XJ2kTurn turn_;
   uint32_t skip_ = 0, discard_ = 0;
   uint32_t inputAcross_ = 1, inputDown_ = 1;
-  XJ2kSize turnedSize_;  // the input's size parameters, reduced and transposed
+  XJ2kSize turnedSize_;              // the input's size parameters, reduced and transposed
   int64_t flipBx_ = 0, flipBy_ = 0;  // mirror points of the flips
   std::vector<bool> pocAssigned_;    // tiles whose progression changes were assigned
   std::vector<bool> signedList_;

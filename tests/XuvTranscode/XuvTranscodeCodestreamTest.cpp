@@ -3,10 +3,12 @@
 // statistics, checked with opj_dump, opj_decompress and a walk over the tile-parts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
 
+#include "../platform/J2kCodingTable.h"
 #include "../platform/J2kFixtures.h"
 #include "TestTools.h"
 
@@ -186,18 +188,39 @@ std::string Turned(const j2kfix::Image& a, int turns) {
   return b;
 }
 
+double Psnr(const std::string& a, const std::string& b) {
+  if (a.size() != b.size() || a.empty()) return 0;
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); i++) {
+    double d = double(uint8_t(a[i])) - double(uint8_t(b[i]));
+    sum += d * d;
+  }
+  double mse = sum / double(a.size());
+  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
 TEST_F(XuvTranscodeCodestreamTest, TurnsQuarterTurnsClockwise) {
+  // The turn moves coefficients, not samples. A flip keeps the wavelet lattice (the
+  // mirror point keeps every sample's parity at every level) and the symmetric
+  // lifting steps commute with it, so 180 degrees is exact on a reversible input. A
+  // transpose makes the rows the columns: the 5/3 transform rounds its column steps
+  // before its row steps, so the reversible turn differs by rounding (about 47 dB);
+  // the irreversible transform has no such rounding.
   struct Input {
     std::string name;
     int components;
     std::vector<std::string> options;
+    bool reversible;
   };
   const Input inputs[] = {
-      {"one-tile.jp2", 3, {"-n", "4"}},
-      {"tiles.j2k", 1, {"-n", "3", "-t", "128,96"}},  // narrow edge tiles
+      {"one-tile.jp2", 3, {"-n", "4"}, true},
+      {"tiles.j2k", 1, {"-n", "3", "-t", "128,96"}, true},                // narrow edge tiles
+      {"irreversible.j2k", 3, {"-I", "-r", "4", "-t", "128,96"}, false},  // smooth picture
   };
   for (const Input& i : inputs) {
-    std::string in = j2kfix::Make(dir_, i.name, 300, 200, i.components, i.options);
+    std::string in =
+        i.reversible ? j2kfix::Make(dir_, i.name, 300, 200, i.components, i.options)
+                     : j2kfix::MakeFrom(dir_, i.name, j2kfix::SmoothPnm(300, 200, 3), i.options);
     ASSERT_FALSE(in.empty());
     j2kfix::Image original;
     std::string ref = dir_.File("ref.pnm");
@@ -214,20 +237,39 @@ TEST_F(XuvTranscodeCodestreamTest, TurnsQuarterTurnsClockwise) {
       ASSERT_TRUE(j2kfix::ReadPnm(vtest::ReadFile(decoded), img));
       EXPECT_EQ(img.width, turns % 2 ? 200 : 300) << degrees;
       EXPECT_EQ(img.height, turns % 2 ? 300 : 200) << degrees;
-      EXPECT_EQ(img.samples, Turned(original, turns)) << i.name << " " << degrees;
+      std::string turned = Turned(original, turns);
+      if (i.reversible && turns == 2) {
+        EXPECT_EQ(img.samples, turned) << i.name << " " << degrees;
+      } else {
+        EXPECT_GE(Psnr(img.samples, turned), i.reversible ? 40.0 : 50.0)
+            << i.name << " " << degrees;
+      }
     }
   }
-  // A flip cannot keep a half-resolution component on its grid with even tiles.
+  // Half-resolution components keep their sampling grid: the mirror point falls on
+  // a multiple of every component's subsampling.
   std::string sub = dir_.File("sub.j2k");
-  ASSERT_TRUE(vtest::WriteFile(dir_.File("sub.raw"), std::string(64 * 64 + 2 * 32 * 64, '\x40')));
+  ASSERT_TRUE(vtest::WriteFile(dir_.File("sub.raw"), j2kfix::Pnm(64, 64, 1).substr(13) +
+                                                         j2kfix::Pnm(64, 64, 1, 9).substr(13)));
   ASSERT_EQ(vtest::RunProgram({"opj_compress", "-i", dir_.File("sub.raw"), "-o", sub, "-F",
                                "64,64,3,8,u@1x1:1x2:1x2", "-n", "3", "-mct", "0"})
                 .status,
             0);
   vtest::ProgramResult r = Transcode(sub, dir_.File("sub.j2c"), {"-rotate", "180"});
-  EXPECT_EQ(r.status, 255);
-  EXPECT_NE(r.err.find("sampling grid"), std::string::npos) << r.err;
-  EXPECT_FALSE(std::filesystem::exists(dir_.File("sub.j2c")));
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Each component, decoded to its own PGX file, turned half a turn.
+  ASSERT_TRUE(j2kfix::Decode(sub, dir_.File("a.pgx")));
+  ASSERT_TRUE(j2kfix::Decode(dir_.File("sub.j2c"), dir_.File("b.pgx")));
+  for (const char* c : {"_0.pgx", "_1.pgx", "_2.pgx"}) {
+    std::string a = vtest::ReadFile(dir_.File(std::string("a") + c)),
+                b = vtest::ReadFile(dir_.File(std::string("b") + c));
+    size_t header = a.find('\n') + 1;
+    ASSERT_GT(header, 1u);
+    ASSERT_EQ(a.size(), b.size()) << c;
+    std::string samples = a.substr(header);
+    std::reverse(samples.begin(), samples.end());
+    EXPECT_EQ(b.substr(header), samples) << c;
+  }
 }
 
 TEST_F(XuvTranscodeCodestreamTest, ParametersShowInTheOutput) {
@@ -281,9 +323,10 @@ TEST_F(XuvTranscodeCodestreamTest, ParametersShowInTheOutput) {
       std::string body = cs.substr(p.body, p.end - p.body);
       sop = sop || body.find("\xFF\x91") != std::string::npos;
       eph = eph || body.find("\xFF\x92") != std::string::npos;
-      poc = poc || p.poc;
+      EXPECT_FALSE(p.poc) << c.args[0];  // progression changes of every tile: main header
       EXPECT_EQ(p.plt, 0) << c.args[0];  // packet lengths only when asked for
     }
+    poc = !j2kfix::MainSegment(cs, 0xFF5F).empty();
     EXPECT_EQ(sop, c.sop) << c.args[0];
     EXPECT_EQ(eph, c.eph) << c.args[0];
     EXPECT_EQ(poc, c.poc) << c.args[0];
@@ -299,14 +342,20 @@ TEST_F(XuvTranscodeCodestreamTest, ParametersShowInTheOutput) {
     for (const auto& p : j2kfix::TilePartList(cs)) EXPECT_EQ(p.poc, p.tile == 1) << p.tile;
     EXPECT_EQ(Decoded(out), Decoded(in));
   }
-  // Refused with a clear error and no output: progression changes that share out
-  // the layers (OpenJPEG writes them wrongly, which the packet walk finds), tiles
-  // with lists that OpenJPEG cannot tell apart, and changes that leave packets out.
+  // Progression changes that share out the layers, and different ones for
+  // different tiles, bring every packet in their order.
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"Porder={0,0,1,4,3,RLCP},{0,0,2,4,3,RLCP}", "Clayers=2"},
-           {"Porder:T1={0,0,2,4,3,RLCP}", "Porder:T2={0,0,2,4,3,CPRL}", "Clayers=2"},
-           {"Porder={0,0,2,2,3,RLCP}", "Clayers=2"},
-           {"Porder:T3={0,0,1,4,3,RLCP}", "Clayers=2"}}) {
+           {"Porder:T1={0,0,2,4,3,RLCP}", "Porder:T2={0,0,2,4,3,CPRL}", "Clayers=2"}}) {
+    std::string out = dir_.File("poc.j2c");
+    vtest::ProgramResult r = Transcode(in, out, args);
+    ASSERT_EQ(r.status, 0) << args[0] << ": " << r.err;
+    EXPECT_EQ(Decoded(out), Decoded(in)) << args[0];
+    std::filesystem::remove(out);
+  }
+  // Refused with a clear error and no output: changes that leave packets out.
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"Porder={0,0,2,2,3,RLCP}", "Clayers=2"}, {"Porder:T3={0,0,1,4,3,RLCP}", "Clayers=2"}}) {
     vtest::ProgramResult refused = Transcode(in, dir_.File("poc.j2c"), args);
     EXPECT_EQ(refused.status, 255) << args[0];
     EXPECT_NE(refused.err.find("Porder"), std::string::npos) << refused.err;
@@ -349,8 +398,7 @@ TEST_F(XuvTranscodeCodestreamTest, RefusalsComeBeforeAnyOutput) {
     EXPECT_FALSE(std::filesystem::exists(out));
   }
 
-  // An input with more layers than OpenJPEG's encoder can write (its COD segment
-  // says 150) keeps them only when "Clayers" does not bring them down.
+  // A COD segment that claims more layers than the packets bring is damage.
   std::string bytes = vtest::ReadFile(in);
   size_t cod = bytes.find("\xFF\x52");
   ASSERT_NE(cod, std::string::npos);
@@ -360,8 +408,15 @@ TEST_F(XuvTranscodeCodestreamTest, RefusalsComeBeforeAnyOutput) {
   ASSERT_TRUE(vtest::WriteFile(many, bytes));
   vtest::ProgramResult r = Transcode(many, out, {});
   EXPECT_EQ(r.status, 255);
-  EXPECT_NE(r.err.find("at most 100 quality layers"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("ends before the last packets"), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists(out));
+  // Layers are not limited: 150 of them go out and come back in.
+  std::string layered = dir_.File("150.j2c");
+  ASSERT_EQ(Transcode(in, layered, {"Clayers=150"}).status, 0);
+  r = Transcode(layered, out, {"Corder=RLCP"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(j2kfix::DumpValue(j2kfix::Dump(out), "numlayers"), 150);
+  EXPECT_EQ(Decoded(out), Decoded(in));
 }
 
 TEST_F(XuvTranscodeCodestreamTest, RateLimitsTheWholeCodestream) {
@@ -461,65 +516,27 @@ TEST_F(XuvTranscodeCodestreamTest, LayerStatisticsAreMeasuredOnTheOutput) {
   EXPECT_EQ(vtest::ReadFile(again), cs);
 }
 
-double Psnr(const std::string& a, const std::string& b) {
-  if (a.size() != b.size() || a.empty()) return 0;
-  double sum = 0;
-  for (size_t i = 0; i < a.size(); i++) {
-    double d = double(uint8_t(a[i])) - double(uint8_t(b[i]));
-    sum += d * d;
-  }
-  double mse = sum / double(a.size());
-  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
 // Code-stream bytes of a file.
 size_t CodestreamSize(const std::string& file) {
   return j2kfix::Codestream(vtest::ReadFile(file)).size();
 }
 
-TEST_F(XuvTranscodeCodestreamTest, IrreversibleInputLosesNoMoreThanThePipeline) {
-  // Velmor's input coded at 6 bits a pixel rather than 2.4: an input already at the
-  // 2.4 bits a pixel of the command is re-encoded at its own rate, where a few hundred
-  // bytes more or less change the PSNR by tenths of a dB, finer than OpenJPEG's
-  // ratios can place either code-stream.
-  std::string in = VelmorInput(dir_, "4");
+TEST_F(XuvTranscodeCodestreamTest, ASingleLayerAboveTheLimitKeepsItsLowerResolutions) {
+  // One layer at 6 bits a pixel under Velmor's 2.4: no input layer fits, so the
+  // output keeps the first layer of the resolutions that fit, each exactly.
+  std::string in = j2kfix::Make(dir_, "in.jp2", 600, 400, 3, {"-I", "-r", "4", "-n", "6"});
   ASSERT_FALSE(in.empty());
-  std::string reference = Decoded(in);
-  ASSERT_FALSE(reference.empty());
-  const double limit = 2000.0 * 1500.0 * 2.4 / 8.0;
-
   std::string ours = dir_.File("ours.jp2");
   vtest::ProgramResult r = Transcode(in, ours, With({"-rate", "2.4"}, kVelmorParameters));
   ASSERT_EQ(r.status, 0) << r.err;
-  ASSERT_LE(double(CodestreamSize(ours)), limit);
-
-  // The pipeline: decode, then encode with the same tiles, levels, layer ratios
-  // (24 bits a pixel over 2.4 at the top, each layer a factor sqrt(2) below the
-  // next), precincts written out for every level, order, packet lengths and
-  // tile-parts. OpenJPEG's ratios leave the packet-length entries out of the count,
-  // so the pipeline overshoots the byte limit that "-rate 2.4" sets; it is then run
-  // again with its top ratio raised until it too stays within the limit.
-  std::string ppm = dir_.File("decoded.ppm"), theirs = dir_.File("theirs.jp2");
-  ASSERT_TRUE(j2kfix::Decode(in, ppm));
-  double top = 10.0;
-  for (int run = 0; run < 4; run++) {
-    std::string ratios;
-    for (int l = 0; l < 20; l++)
-      ratios += (l ? "," : "") + std::to_string(top * std::pow(std::sqrt(2.0), 19 - l));
-    ASSERT_EQ(vtest::RunProgram({"opj_compress", "-i", ppm, "-o", theirs, "-I", "-n", "6", "-t",
-                                 "512,512", "-r", ratios, "-c",
-                                 "[256,256],[256,256],[128,128],[128,128],[128,128],[128,128]",
-                                 "-p", "RPCL", "-PLT", "-TP", "R"})
-                  .status,
-              0);
-    double size = double(CodestreamSize(theirs));
-    if (size <= limit) break;
-    top *= size / limit * 1.002;
-  }
-  ASSERT_LE(double(CodestreamSize(theirs)), limit);
-  double mine = Psnr(reference, Decoded(ours)), pipeline = Psnr(reference, Decoded(theirs));
-  EXPECT_GT(mine, 10.0);
-  EXPECT_NEAR(mine, pipeline, 0.1) << "ours " << mine << " dB, pipeline " << pipeline << " dB";
+  EXPECT_LE(double(CodestreamSize(ours)), 600.0 * 400.0 * 2.4 / 8.0);
+  int same = 0;
+  for (int k = 1; k <= 5 && !same; k++)
+    if (Decoded(ours, {"-r", std::to_string(k)}) == Decoded(in, {"-r", std::to_string(k)}))
+      same = k;
+  EXPECT_GT(same, 0) << "no reduced resolution decodes as the input's";
+  EXPECT_LE(same, 2);
+  EXPECT_FALSE(Decoded(ours).empty());
 }
 
 }  // namespace

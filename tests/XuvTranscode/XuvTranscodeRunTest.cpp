@@ -111,7 +111,20 @@ TEST_F(XuvTranscodeRunTest, ParameterNamesAreCheckedBeforeAnyFileIsOpened) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(j2kfix::DumpValue(j2kfix::Dump(out), "numlayers"), 20);
 
-  for (const std::string& arg : {std::string("Clayers=101"), std::string("ORGtparts=R|L")}) {
+  // Our own packet writer has no limit on layers and combines tile-part divisions.
+  r = Transcode({"-i", jp2_, "-o", out, "Clayers=101", "-quiet"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(j2kfix::DumpValue(j2kfix::Dump(out), "numlayers"), 101);
+  EXPECT_TRUE(j2kfix::Decode(out, dir_.File("101.ppm")));
+  r = Transcode({"-i", jp2_, "-o", out, "Clayers=3", "ORGtparts=R|L", "-quiet"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(j2kfix::WalkTileParts(j2kfix::Codestream(vtest::ReadFile(out))).count, 3 * 4);
+  // More than 255 tile-parts for a tile cannot be written.
+  r = Transcode({"-i", jp2_, "-o", out, "Clayers=101", "ORGtparts=R|L", "-quiet"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_NE(r.err.find("at most 255"), std::string::npos) << r.err;
+
+  for (const std::string& arg : {std::string("Clayers=0"), std::string("ORGtparts=R|X")}) {
     std::string o = dir_.File("refused.jp2");
     r = Transcode({"-i", jp2_, "-o", o, arg});
     EXPECT_EQ(r.status, 255) << arg;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,20 @@ inline std::string Pnm(int width, int height, int components, int seed = 0) {
     for (int x = 0; x < width; x++)
       for (int c = 0; c < components; c++)
         s += char(((x * (3 + c) + y * (5 - c) + seed) ^ ((x * y) >> 4)) & 0xFF);
+  return s;
+}
+
+// A PPM (3 components) or PGM of a smooth picture, as photographs are: waves of a few
+// scales, no noise.
+inline std::string SmoothPnm(int width, int height, int components) {
+  std::string s = std::string(components == 1 ? "P5" : "P6") + "\n" + std::to_string(width) + " " +
+                  std::to_string(height) + "\n255\n";
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++)
+      for (int c = 0; c < components; c++)
+        s += char(int(128 + 60 * std::sin(x / 13.0 + c) * std::cos(y / 9.0) +
+                      20 * std::sin((x + y) / 5.0)) &
+                  0xFF);
   return s;
 }
 
@@ -82,6 +97,17 @@ inline std::string Make(const vtest::TempDir& dir, const std::string& name, int 
   argv.insert(argv.end(), extra.begin(), extra.end());
   vtest::ProgramResult r = vtest::RunProgram(argv);
   return r.status == 0 ? out : "";
+}
+
+// Encodes PNM bytes with opj_compress and the extra arguments; "" on failure.
+inline std::string MakeFrom(const vtest::TempDir& dir, const std::string& name,
+                            const std::string& pnm, const std::vector<std::string>& extra = {}) {
+  std::string source = dir.File(name + (pnm[1] == '5' ? ".src.pgm" : ".src.ppm"));
+  if (!vtest::WriteFile(source, pnm)) return "";
+  std::string out = dir.File(name);
+  std::vector<std::string> argv = {"opj_compress", "-i", source, "-o", out};
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  return vtest::RunProgram(argv).status == 0 ? out : "";
 }
 
 inline std::string Dump(const std::string& file) {

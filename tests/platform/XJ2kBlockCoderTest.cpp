@@ -19,7 +19,9 @@ std::vector<uint32_t> RandomBlock(std::mt19937& rng, uint32_t w, uint32_t h, uin
     for (uint32_t x = 0; x < w; x++) {
       uint32_t r = rng() % 100;
       if (r < 35) continue;
-      uint32_t bits = std::min<uint32_t>(planes, r < 60 ? 1 + rng() % 2 : r < 90 ? 1 + rng() % planes : planes);
+      uint32_t bits = std::min<uint32_t>(planes, r < 60   ? 1 + rng() % 2
+                                                 : r < 90 ? 1 + rng() % planes
+                                                          : planes);
       uint32_t mag = (rng() | (1u << 31)) >> (32 - bits);  // bits wide, top bit set
       s[size_t(y) * w + x] = ((mag << (low + planes - bits)) & 0x7FFFFFFFu) | ((rng() & 1u) << 31);
     }
@@ -39,17 +41,13 @@ std::vector<uint32_t> Truncated(const std::vector<uint32_t>& s, uint32_t lowest)
 
 TEST(XJ2kBlockCoderTest, RandomBlocksRoundTripWholeAndAtEveryTruncationPoint) {
   std::mt19937 rng(7);
-  const uint8_t modeSets[] = {0,
-                              kJ2kBypass,
-                              kJ2kReset,
-                              kJ2kRestart,
-                              kJ2kCausal,
-                              kJ2kErterm | kJ2kRestart,
-                              kJ2kSegmark,
-                              kJ2kBypass | kJ2kErterm,
+  const uint8_t modeSets[] = {0,           kJ2kBypass,
+                              kJ2kReset,   kJ2kRestart,
+                              kJ2kCausal,  kJ2kErterm | kJ2kRestart,
+                              kJ2kSegmark, kJ2kBypass | kJ2kErterm,
                               63};
-  const std::pair<uint32_t, uint32_t> sizes[] = {{64, 64}, {32, 8}, {5, 3}, {1, 1}, {4, 17},
-                                                  {128, 32}};
+  const std::pair<uint32_t, uint32_t> sizes[] = {{64, 64}, {32, 8}, {5, 3},
+                                                 {1, 1},   {4, 17}, {128, 32}};
   int blocks = 0;
   for (uint8_t modes : modeSets)
     for (const auto& [w, h] : sizes)
