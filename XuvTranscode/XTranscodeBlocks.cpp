@@ -1,6 +1,7 @@
 #include "XTranscodeBlocks.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <unordered_map>
 #include <vector>
 
@@ -26,8 +27,9 @@ bool XTranscodeBlock(const XJ2kCodeBlock& in, uint32_t width, uint32_t height, X
     return true;
   }
   std::vector<uint32_t> samples;
-  return XJ2kDecodeBlock(in, width, height, sides.inModes, sides.inOrient, samples, err) &&
-         XJ2kEncodeBlock(out, samples.data(), width, height, sides.outModes, sides.outOrient, err);
+  if (!XJ2kDecodeBlock(in, width, height, sides.inModes, sides.inOrient, samples, err))
+    return false;
+  return XJ2kEncodeBlock(out, samples.data(), width, height, sides.outModes, sides.outOrient, err);
 }
 
 namespace {
