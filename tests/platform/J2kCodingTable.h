@@ -196,4 +196,35 @@ inline std::string SplicedComponents(const vtest::TempDir& dir, const std::strin
   return vtest::WriteFile(out, cs) ? out : "";
 }
 
+// A single-tile code-stream made by opj_compress with "-EPH -PLT" rewritten with its
+// packet headers packed in a PPM segment of the main header (`ppm`) or in a PPT
+// segment of its tile-part header: each packet's header runs up to its EPH marker,
+// its body follows. "" when the input is not of that kind.
+inline std::string PackHeaders(const std::string& cs, bool ppm) {
+  std::vector<TilePartInfo> parts = TilePartList(cs);
+  if (parts.size() != 1 || parts[0].packets.empty()) return "";
+  std::string headers, bodies;
+  size_t at = parts[0].body;
+  for (uint64_t len : parts[0].packets) {
+    size_t eph = cs.find("\xFF\x92", at);
+    if (eph == std::string::npos || eph + 2 > at + len) return "";
+    headers += cs.substr(at, eph + 2 - at);
+    bodies += cs.substr(eph + 2, at + len - eph - 2);
+    at += len;
+  }
+  auto be16 = [](size_t v) { return std::string{char((v >> 8) & 0xFF), char(v & 0xFF)}; };
+  auto be32 = [&](size_t v) { return be16(v >> 16) + be16(v & 0xFFFF); };
+  size_t sot = FirstTilePart(cs);
+  std::string main = cs.substr(0, sot);
+  std::string packed = ppm ? "\xFF\x60" + be16(3 + 4 + headers.size()) + std::string(1, '\0') +
+                                 be32(headers.size()) + headers
+                           : "\xFF\x61" + be16(3 + headers.size()) + std::string(1, '\0') + headers;
+  std::string tilePart = ppm ? "" : packed;
+  std::string out = main + (ppm ? packed : "");
+  uint32_t psot = uint32_t(12 + tilePart.size() + 2 + bodies.size());
+  out += cs.substr(sot, 4) + be16(0) + be32(psot) + cs.substr(sot + 10, 2) + tilePart + "\xFF\x93" +
+         bodies + "\xFF\xD9";
+  return out;
+}
+
 }  // namespace j2kfix

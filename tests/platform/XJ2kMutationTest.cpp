@@ -1,18 +1,20 @@
-// The box and marker readers on thousands of damaged files (fixed seed): they never
-// read outside the data (AddressSanitizer watches), and either succeed with values
-// that lie within the data or fail with a message.
+// The box, marker and packet readers and the block decoder on thousands of damaged
+// files (fixed seed): they never read outside the data (AddressSanitizer watches),
+// and either succeed with values that lie within the data or fail with a message.
 #include <gtest/gtest.h>
 
 #include "J2kFixtures.h"
 #include "J2kMutator.h"
 #include "TestTools.h"
+#include "XJ2kBlockCoder.h"
 #include "XJ2kCodestream.h"
+#include "XJ2kPacketReader.h"
 #include "XJ2kParams.h"
 #include "XJp2Boxes.h"
 
 namespace {
 
-void CheckCodestream(const std::string& bytes, uint64_t begin, uint64_t length) {
+void CheckCodestream(const std::string& bytes, uint64_t begin, uint64_t length, bool blocks) {
   XJ2kMemorySource src(bytes);
   XJ2kCodestreamInfo info;
   XJ2kError err;
@@ -30,6 +32,34 @@ void CheckCodestream(const std::string& bytes, uint64_t begin, uint64_t length) 
   if (params.CopyFrom(info, 0, 0, 1, err) && params.Finalize(info, err)) {
     params.RecordLines();
     params.CodeBlockCount();
+  }
+  // And so do the packets and the code-blocks they bring.
+  if (!blocks) return;
+  XJ2kPacketReader reader(src, info, XJ2kReadMode());
+  for (const auto& [t, tile] : info.tiles) {
+    XJ2kTileCoding coding = info.TileCoding(t);
+    XJ2kTileGeom geom;
+    XJ2kTileBlocks made;
+    if (!XJ2kMakeTileGeom(info.size, coding, t, geom, err) ||
+        !reader.ReadTile(t, coding, geom, made, err)) {
+      EXPECT_FALSE(err.text.empty());
+      continue;
+    }
+    for (uint32_t c = 0; c < geom.comps.size(); c++)
+      for (uint32_t r = 0; r < geom.comps[c].res.size(); r++)
+        for (const auto& [k, precinct] : made.Precincts(c, r))
+          for (size_t b = 0; b < precinct.bands.size(); b++) {
+            const XJ2kPrecinctBand& pb = precinct.bands[b];
+            const XJ2kBandGeom& band = geom.comps[c].res[r].bands[b];
+            for (uint32_t j = 0; j < pb.nh; j++)
+              for (uint32_t i = 0; i < pb.nw; i++) {
+                XJ2kRect area = band.Block(pb.i0 + i, pb.j0 + j);
+                std::vector<uint32_t> samples;
+                XJ2kDecodeBlock(pb.blocks[size_t(j) * pb.nw + i], uint32_t(area.Width()),
+                                uint32_t(area.Height()), coding.comps[c].modes, band.orient,
+                                samples, err);
+              }
+          }
   }
 }
 
@@ -57,7 +87,7 @@ TEST(XJ2kMutationTest, ReadersSurviveDamagedFiles) {
     if (XJp2ReadFile(src, header, err)) {
       readable++;
       ASSERT_LE(header.codestreamOffset + header.codestreamLength, damaged.size());
-      CheckCodestream(damaged, header.codestreamOffset, header.codestreamLength);
+      CheckCodestream(damaged, header.codestreamOffset, header.codestreamLength, i % 4 == 0);
       XJ2kSize out;
       out.x1 = 10;
       out.y1 = 10;
@@ -68,7 +98,7 @@ TEST(XJ2kMutationTest, ReadersSurviveDamagedFiles) {
       EXPECT_FALSE(err.text.empty());
       EXPECT_EQ(err.leadIn, "Error in JP2 File Format Support:");
     }
-    CheckCodestream(mutator.Damage(j2kBytes, j2kHeader), 0, uint64_t(-1));
+    CheckCodestream(mutator.Damage(j2kBytes, j2kHeader), 0, uint64_t(-1), i % 4 == 1);
   }
   // Some damage leaves a file that can still be read.
   EXPECT_GT(readable, 50);

@@ -83,6 +83,86 @@ TEST(XJ2kPacketReaderTest, ReadsEveryPacketOfTheCodingTableExactly) {
   }
 }
 
+TEST(XJ2kPacketReaderTest, ReadsPacketHeadersPackedInPpmAndPpt) {
+  VTEST_REQUIRE_TOOL("opj_compress");
+  VTEST_REQUIRE_TOOL("opj_decompress");
+  vtest::TempDir dir;
+  j2kfix::CodingCase c{"packed", 100, 80, 3, 8, {"-EPH", "-PLT", "-r", "40,10,1", "-c", "[32,32]"},
+                       false};
+  std::string cs = vtest::ReadFile(j2kfix::MakeCase(dir, c, "packed.j2k"));
+  ASSERT_FALSE(cs.empty());
+  std::vector<TileResult> plain;
+  XJ2kError err;
+  XJ2kReadMode fussy;
+  fussy.fussy = true;
+  ASSERT_TRUE(ReadAll(cs, fussy, plain, err)) << err.text;
+  ASSERT_TRUE(j2kfix::Decode(dir.File("packed.j2k"), dir.File("plain.ppm")));
+  for (bool ppm : {true, false}) {
+    std::string packed = j2kfix::PackHeaders(cs, ppm);
+    ASSERT_FALSE(packed.empty());
+    // OpenJPEG reads the packed headers as the fixture means them.
+    ASSERT_TRUE(vtest::WriteFile(dir.File("p.j2k"), packed));
+    ASSERT_TRUE(j2kfix::Decode(dir.File("p.j2k"), dir.File("p.ppm")));
+    EXPECT_EQ(vtest::ReadFile(dir.File("p.ppm")), vtest::ReadFile(dir.File("plain.ppm")));
+    std::vector<TileResult> tiles;
+    ASSERT_TRUE(ReadAll(packed, fussy, tiles, err)) << (ppm ? "PPM: " : "PPT: ") << err.text;
+    ASSERT_EQ(tiles.size(), 1u);
+    EXPECT_EQ(tiles[0].packets, tiles[0].expected);
+    EXPECT_EQ(tiles[0].blocksWithData, plain[0].blocksWithData);
+    EXPECT_EQ(tiles[0].bytes, plain[0].bytes);
+    // Headers that claim more data than the tile-part holds.
+    std::string cut = packed;
+    size_t sot = j2kfix::FirstTilePart(cut);
+    uint32_t psot = j2kfix::Be32(cut, sot + 6) - 1;
+    for (int k = 0; k < 4; k++) cut[sot + 6 + k] = char(psot >> (24 - 8 * k));
+    cut.erase(cut.size() - 3, 1);
+    EXPECT_FALSE(ReadAll(cut, fussy, tiles, err));
+    EXPECT_NE(err.text.find("run past the end of the tile-part"), std::string::npos) << err.text;
+  }
+}
+
+TEST(XJ2kPacketReaderTest, CraftedPacketHeadersAreRefusedBeforeTheirValuesAreUsed) {
+  VTEST_REQUIRE_TOOL("opj_compress");
+  vtest::TempDir dir;
+  // One subband, one code-block: the first packet header starts with its inclusion.
+  j2kfix::CodingCase c{"one-block", 32, 32, 1, 8, {"-n", "1"}, true};
+  std::string cs = vtest::ReadFile(j2kfix::MakeCase(dir, c, "one.j2k"));
+  ASSERT_FALSE(cs.empty());
+  size_t body = j2kfix::TilePartList(cs)[0].body;
+  // Header bits: packet not empty, block included, no missing bit-plane, one pass,
+  // then what is being tried.
+  struct Case {
+    std::string what, header, message;
+  };
+  const Case cases[] = {
+      {"Lblock", std::string("\xEF\xFF\x7F\xFF\x7F\xFF\x7F\xFF\x7F", 9),
+       "length indicator that grows past 32 bits"},
+      {"tag tree", std::string("\xC0\0\0\0\0\0\0\0\0\0\0\0", 12), "tag tree whose value overflows"},
+      {"length", std::string("\xEF\xFF\x7E\xFF\x7F\xFF\x7F\xFF\x7F", 9),
+       "run past the end of the tile-part"},
+  };
+  for (const Case& k : cases) {
+    std::string bytes = cs;
+    bytes.replace(body, k.header.size(), k.header);
+    std::vector<TileResult> tiles;
+    XJ2kError err;
+    EXPECT_FALSE(ReadAll(bytes, XJ2kReadMode(), tiles, err)) << k.what;
+    EXPECT_NE(err.text.find(k.message), std::string::npos) << k.what << ": " << err.text;
+  }
+  // Packed headers whose record claims more bytes than the PPM segment holds.
+  j2kfix::CodingCase e{"eph", 32, 32, 1, 8, {"-n", "2", "-EPH", "-PLT"}, true};
+  std::string packed =
+      j2kfix::PackHeaders(vtest::ReadFile(j2kfix::MakeCase(dir, e, "e.j2k")), true);
+  ASSERT_FALSE(packed.empty());
+  size_t ppm = packed.find("\xFF\x60");
+  ASSERT_NE(ppm, std::string::npos);
+  packed[ppm + 6] = char(packed[ppm + 6] + 1);  // Nppm one 256 larger
+  std::vector<TileResult> tiles;
+  XJ2kError err;
+  EXPECT_FALSE(ReadAll(packed, XJ2kReadMode(), tiles, err));
+  EXPECT_NE(err.text.find("PPM"), std::string::npos) << err.text;
+}
+
 TEST(XJ2kPacketReaderTest, DamagedPacketsAreErrorsOrEndTheTileWhenResilient) {
   VTEST_REQUIRE_TOOL("opj_compress");
   vtest::TempDir dir;
