@@ -86,6 +86,16 @@ class XJ2kTileBlocks {
   uint64_t budget_ = 0, made_ = 0;
 };
 
+// floor(log2(v)), 0 for v below 2.
+inline uint32_t XJ2kFloorLog2(uint64_t v) {
+  uint32_t n = 0;
+  while (v > 1) {
+    v >>= 1;
+    n++;
+  }
+  return n;
+}
+
 // The slope of the truncation points that end input layer l.
 inline uint16_t XJ2kLayerSlope(uint32_t l) { return uint16_t(65535 - l); }
 // The passes of a block that a layer with slope threshold `threshold` ends on: up to

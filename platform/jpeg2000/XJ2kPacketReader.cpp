@@ -11,15 +11,6 @@ namespace {
 // header claims.
 uint64_t BlockBudget(uint64_t bytes) { return (uint64_t(1) << 21) + 64 * bytes; }
 
-uint32_t FloorLog2(uint32_t v) {
-  uint32_t n = 0;
-  while (v > 1) {
-    v >>= 1;
-    n++;
-  }
-  return n;
-}
-
 // The number of coding passes of a contribution (1 to 164).
 uint32_t PassCount(XJ2kBitReader& bits) {
   if (!bits.Bit()) return 1;
@@ -284,7 +275,7 @@ bool XJ2kPacketReader::ReadTile(uint32_t tile, const XJ2kTileCoding& coding,
           Contribution c{&blk, blk.passes, n, {}};
           for (uint32_t pass = blk.passes, left = n; left > 0;) {
             uint32_t take = std::min(XJ2kSegmentEnd(pass, cc.modes) - pass, left);
-            uint32_t width = blk.lblock + FloorLog2(take);
+            uint32_t width = blk.lblock + XJ2kFloorLog2(take);
             if (width > 32) {
               damage = "a code-block length of more than 32 bits";
               return damaged = true, false;

@@ -8,15 +8,6 @@
 
 namespace {
 
-uint32_t FloorLog2(uint64_t v) {
-  uint32_t n = 0;
-  while (v > 1) {
-    v >>= 1;
-    n++;
-  }
-  return n;
-}
-
 // Bits needed to write v.
 uint32_t BitLength(uint64_t v) {
   uint32_t n = 0;
@@ -195,13 +186,14 @@ bool XJ2kPacketWriter::Prepare(uint32_t tile, const XJ2kTileCoding& coding,
           }
           uint32_t need = blk.lblock;
           for (const Seg& s : segs) {
-            uint32_t width = BitLength(s.bytes), bonus = FloorLog2(s.passes);
+            uint32_t width = BitLength(s.bytes), bonus = XJ2kFloorLog2(s.passes);
             if (width > bonus) need = std::max(need, width - bonus);
           }
           for (uint32_t i = blk.lblock; i < need; i++) out.Bit(1);
           out.Bit(0);
           blk.lblock = uint8_t(need);
-          for (const Seg& s : segs) out.Bits(uint32_t(s.bytes), blk.lblock + FloorLog2(s.passes));
+          for (const Seg& s : segs)
+            out.Bits(uint32_t(s.bytes), blk.lblock + XJ2kFloorLog2(s.passes));
           if (total) pieces_.push_back({&blk, offset, total});
           pk.bodySize += total;
         }

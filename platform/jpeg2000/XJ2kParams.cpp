@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "XJ2kCodeBlocks.h"
 #include "XJ2kGeometry.h"
 #include "XJ2kProgression.h"
 
@@ -36,15 +37,6 @@ std::vector<std::string> Split(const std::string& v, char sep) {
 }
 
 bool IsPowerOfTwo(int64_t v) { return v > 0 && (v & (v - 1)) == 0; }
-
-uint32_t Log2(uint64_t v) {
-  uint32_t n = 0;
-  while (v > 1) {
-    v >>= 1;
-    n++;
-  }
-  return n;
-}
 
 std::string YesNo(bool v) { return v ? "yes" : "no"; }
 
@@ -586,7 +578,8 @@ bool XJ2kCodingParams::Finalize(const XJ2kCodestreamInfo& in, XJ2kError& err) {
           cc.precincts.clear();
           for (uint32_t r = 0; r <= cc.levels; r++) {
             const auto& p = rule.sizes[std::min<size_t>(cc.levels - r, rule.sizes.size() - 1)];
-            cc.precincts.push_back(uint8_t(Log2(p.second) | (Log2(p.first) << 4)));
+            cc.precincts.push_back(
+                uint8_t(XJ2kFloorLog2(p.second) | (XJ2kFloorLog2(p.first) << 4)));
           }
           cc.precinctsDefined = true;
         }
