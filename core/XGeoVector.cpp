@@ -12,36 +12,11 @@
 #include "XGeoRepres.h"
 #include "XParserXML.h"
 #include "XPolygone2D.h"
+#include "XStringTool.h"
 
 namespace {
 
 const char* const kHr = "<hr style=\"width: 100%; height: 2px;\">";
-
-// Texts that come from opened files go into a page shown as rich text: they must not
-// be able to add markup or load a resource.
-std::string HtmlEscape(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 // The escapes a JSON string requires; bytes from 0x80 up are kept as they are.
 std::string JsonEscape(const std::string& text) {
@@ -311,8 +286,8 @@ bool XGeoVector::WriteHtml(std::ostream& out) {
 
   XGeoClass* cls = ClassInLayer();
   if (cls != nullptr)
-    out << "<I>Theme</I> : " << HtmlEscape(cls->OwnerLayer->Name()) << "<BR>"
-        << "<I>Classe</I> : <B>" << HtmlEscape(cls->Name()) << "</B><BR><BR>";
+    out << "<I>Theme</I> : " << XStringTool::HtmlEscape(cls->OwnerLayer->Name()) << "<BR>"
+        << "<I>Classe</I> : <B>" << XStringTool::HtmlEscape(cls->Name()) << "</B><BR><BR>";
 
   std::vector<std::string> attributes;
   if (!ReadAttributes(attributes)) attributes.clear();
@@ -322,8 +297,8 @@ bool XGeoVector::WriteHtml(std::ostream& out) {
       std::string label = attributes[i];
       if (label == " " && cls != nullptr)
         label = cls->Schema.AttributName(static_cast<uint32_t>(i / 2));
-      out << "<TR><TD><I>" << HtmlEscape(label) << " : </I><BR></TD> <TD>"
-          << HtmlEscape(attributes[i + 1]) << "<BR></TD></TR>";
+      out << "<TR><TD><I>" << XStringTool::HtmlEscape(label) << " : </I><BR></TD> <TD>"
+          << XStringTool::HtmlEscape(attributes[i + 1]) << "<BR></TD></TR>";
     }
     out << "</TBODY></TABLE>";
   }
@@ -397,7 +372,7 @@ bool XGeoVector::WriteHtml(std::ostream& out) {
   out << kHr;
   std::ostringstream json;
   WriteGeoJson(json, &attributes);
-  out << HtmlEscape(json.str());
+  out << XStringTool::HtmlEscape(json.str());
   out << "</BODY> </HTML>";
   return true;
 }

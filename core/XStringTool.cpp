@@ -69,6 +69,30 @@ std::string XStringTool::Utf8ToLatin1(const std::string& text) {
   return out;
 }
 
+std::string XStringTool::HtmlEscape(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
 XStringTool::XStringTool(uint16_t length) {
   // Reserve counts the terminating zero on top of n.
   const uint32_t characters = length == 0 ? 80u : length;

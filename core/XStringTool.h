@@ -31,6 +31,10 @@ class XStringTool {
   // character above 0xFF becomes '?', and a byte that starts no valid sequence is kept
   // as the Latin-1 character of its value.
   static std::string Utf8ToLatin1(const std::string& text);
+  // Texts that come from opened files go into information pages shown as rich text:
+  // "&", "<", ">" and the double quote become entities, so that no text can add
+  // markup or load a resource. Other bytes (Latin-1 or UTF-8) are kept.
+  static std::string HtmlEscape(const std::string& text);
 
   bool Reserve(uint32_t n);
   // The first run of decimal digits as an unsigned 32-bit integer, 4294967295 when the

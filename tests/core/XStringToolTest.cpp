@@ -145,3 +145,9 @@ TEST(XStringTool, Utf8ToLatin1KeepsLatin1AndMarksTheRest) {
   };
   for (const auto& c : cases) EXPECT_EQ(XStringTool::Utf8ToLatin1(c.first), c.second) << c.first;
 }
+
+TEST(XStringTool, HtmlEscapeTurnsMarkupIntoTextAndKeepsHighBytes) {
+  EXPECT_EQ(XStringTool::HtmlEscape("a<b&c>\"d\" \xE9t\xE9"),
+            "a&lt;b&amp;c&gt;&quot;d&quot; \xE9t\xE9");
+  EXPECT_EQ(XStringTool::HtmlEscape(""), "");
+}

@@ -1,0 +1,104 @@
+// The painter through which every object, annotation and label of the data base is
+// drawn. A context lives for one drawing pass on one painter and is used by one
+// thread: it turns a representation into the painter's pen, brush, font and opacity,
+// keeps the pixel buffers of the object being drawn, and draws line decorations and
+// point symbols.
+#pragma once
+
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+#include <QPen>
+#include <QPoint>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+#include "XDeviceContext.h"
+
+class QPainter;
+class XGeoRepres;
+
+class TDeviceContext : public XDeviceContext {
+ public:
+  // Builds the fonts (the default family of the preferences), the default pen and
+  // brush and the pixel buffers (1000 points, 100 parts). The painter is not owned.
+  explicit TDeviceContext(QPainter* painter);
+  ~TDeviceContext() override;
+  TDeviceContext(const TDeviceContext&) = delete;
+  TDeviceContext& operator=(const TDeviceContext&) = delete;
+
+  // Loads a representation into the context and the painter. The pointer is the cache
+  // key: the representation last loaded is not loaded again (a change made in place
+  // shows once another one has been loaded in between). False for null.
+  bool SetRepres(XGeoRepres* repres);
+  XGeoRepres* CurrentRepres() const { return m_Repres; }
+
+  // Pen of a line type (0 solid, 1 to 4 the dash styles, 5 to 11 the custom patterns,
+  // 12 and above solid); the patterns are in units of the pen width times unit.
+  static QPen MakePen(int type, const QColor& color, int width, int unit);
+  // Brush of a fill type: 0 to 14 the toolkit's styles of that number, 15 to 34 the
+  // 8 x 8 patterns (opaque white and the colour), 35 and above the hatch texture.
+  static QBrush MakeBrush(int type, const QColor& color);
+  static QBrush MakeHatchBrush(const QColor& color);
+  // Whether the representation shows at the resolution (ground units a pixel), the
+  // screen taken as 96 pixels an inch; bounds inclusive, 0 for no bound.
+  static bool ScaleVisible(const XGeoRepres* repres, double resolution);
+  // Family of the point-symbol font, shared with the style editor's symbol box:
+  // "Webdings" when the system has it, else "DejaVu Sans" (which draws each
+  // character as itself).
+  static QString SymbolFamily();
+
+  // Grows the point buffer to at least nbPt points and the part buffer to at least
+  // nbPart sizes (never shrinks; a new point buffer is zeroed). False for a zero
+  // count or when memory is short (that capacity is then 0).
+  bool AllocPoints(uint32_t nbPt, uint32_t nbPart);
+  // Turns the painter's clipping off.
+  bool NoClip();
+
+  // Decoration of one drawn part (the pixel points of the part): 1 to 4 an arrow
+  // head at the last point, the first point, or the middle pointing to the end or to
+  // the start; 5 to 9 marks every 10 pixels along the line. 0 draws nothing.
+  bool DrawLineDecoration(const QPoint* pts, uint32_t count, int code);
+  bool DrawPatternLine(const QPoint* pts, uint32_t count, int code);
+  // The point symbol of the representation at pixel p: a circle of the symbol size,
+  // or the symbol character in the symbol font.
+  void DrawSymbol(const QPoint& p, const XGeoRepres* repres);
+
+  int Decoration() const { return m_nDecoration; }
+  bool BrushEmpty() const { return m_bBrushEmpty; }
+  const QPen& Pen() const { return m_Pen; }
+  const QBrush& Brush() const { return m_Brush; }
+  const QFont& Font() const { return m_Font; }
+  const QFont& SymbolFont() const { return m_SymbolFont; }
+  const QFont& LabelFont() const { return m_LabelFont; }
+  const QFont& SmallLabelFont() const { return m_SmallLabelFont; }
+  uint32_t PointCapacity() const { return m_nPointCapacity; }
+  int32_t PartCapacity() const { return m_nPartCapacity; }
+
+  // Pixel positions and part sizes of the object being drawn (AllocPoints).
+  QPoint* Points() { return m_Points.get(); }
+  int32_t* Parts() { return m_Parts.get(); }
+
+  QPainter* Painter;  // target of every drawing call, not owned
+  // Whether SetRepres applies the representation's transparency as the painter's
+  // opacity; whoever draws classes sets it false for the first one, so that the
+  // bottom class stays opaque.
+  bool UseTransparency = true;
+
+ private:
+  std::unique_ptr<QPoint[]> m_Points;
+  std::unique_ptr<int32_t[]> m_Parts;
+  uint32_t m_nPointCapacity = 0;
+  int32_t m_nPartCapacity = 0;
+  QFont m_SymbolFont;
+  QFont m_LabelFont;
+  QFont m_SmallLabelFont;
+  QPen m_Pen;
+  int m_nDecoration = 0;
+  QBrush m_Brush;
+  QFont m_Font;
+  bool m_bBrushEmpty = false;
+  XGeoRepres* m_Repres = nullptr;
+};
