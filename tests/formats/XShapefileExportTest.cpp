@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../core/XGeoFixtures.h"
+#include "ClassExportTestTools.h"
 #include "FormatsTestTools.h"
 #include "TestTools.h"
 #include "XClassExport.h"
@@ -366,38 +367,26 @@ TEST_F(ShapefileExportTest, FixturesRoundTripThroughGdal) {
 // Hidden layers never go out; hidden classes and objects only stay home with the
 // option. A cancel after the first class leaves one triple.
 TEST_F(ShapefileExportTest, VisibilityAndCancel) {
-  XAttrPoint<> p1(1, 1, {"n", "un"}), p2(2, 2, {"n", "deux"}), q(3, 3, {"n", "q"});
-  XAttrPoint<> h(4, 4, {"n", "h"});
-  XGeoClass* a = m_Base.AddClass("A", "a");
-  XGeoClass* b = m_Base.AddClass("A", "b");
-  XGeoClass* c = m_Base.AddClass("Cache", "c");
-  a->AddVector(&p1);
-  a->AddVector(&p2);
-  b->AddVector(&q);
-  c->AddVector(&h);
-  m_Base.FindLayer("Cache")->SetVisible(false);
-  b->SetVisible(false);
-  p2.SetVisible(false);
-  m_Base.SortClass();
+  ftest::VisibilityBase data;
   for (bool visibleOnly : {false, true}) {
     SCOPED_TRACE(visibleOnly);
     vtest::TempDir dir;
     std::filesystem::create_directories(dir.Path() + "/A");
     XShapefileConverter converter;
     converter.VisibleOnly = visibleOnly;
-    EXPECT_TRUE(converter.ConvertBase(&m_Base, dir.Path(), nullptr));
+    EXPECT_TRUE(converter.ConvertBase(&data.base, dir.Path(), nullptr));
     EXPECT_EQ(Exists(dir.Path() + "/A/b.shp"), !visibleOnly);
     EXPECT_FALSE(Exists(dir.Path() + "/Cache"));
     XDBaseFile table;
-    ASSERT_TRUE(table.Read((dir.Path() + "/A/a.dbf").c_str()));
+    ASSERT_TRUE(table.Read((dir.Path() + "/A/a_b.dbf").c_str()));
     EXPECT_EQ(table.NbRecords(), visibleOnly ? 1u : 2u);
   }
   vtest::TempDir dir;
   std::filesystem::create_directories(dir.Path() + "/A");
   CancelWait wait(1);
   XShapefileConverter converter;
-  EXPECT_FALSE(converter.ConvertBase(&m_Base, dir.Path(), &wait));
-  EXPECT_TRUE(Exists(dir.Path() + "/A/a.shp"));
+  EXPECT_FALSE(converter.ConvertBase(&data.base, dir.Path(), &wait));
+  EXPECT_TRUE(Exists(dir.Path() + "/A/a_b.shp"));
   EXPECT_FALSE(Exists(dir.Path() + "/A/b.shp"));
   EXPECT_FALSE(Exists(dir.Path() + "/A/b.dbf"));
 }
