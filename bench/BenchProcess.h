@@ -60,52 +60,47 @@ inline BenchMeasure BenchRun(const std::vector<std::string>& args,
 }
 
 // Runs a program found on PATH with an argument list and keeps its standard output in
-// `out`; true on a normal exit with status 0.
-inline bool BenchRunCapture(const std::vector<std::string>& args, std::string& out) {
+// `out` (thrown away when keepOut is false) and, when err is given, its standard error;
+// true on a normal exit with status 0.
+inline bool BenchRunCapture(const std::vector<std::string>& args, std::string& out,
+                            std::string* err = nullptr, bool keepOut = true) {
   out.clear();
+  if (err) err->clear();
   int pipeFd[2];
   if (pipe(pipeFd) != 0) return false;
+  // Standard error goes to a temporary file, read once the program has ended, so
+  // that neither pipe can fill while the other is read.
+  char errPath[] = "/tmp/velmor_bench_stderr_XXXXXX";
+  const int errFd = err ? mkstemp(errPath) : -1;
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFd[1], 1);
+  if (keepOut)
+    posix_spawn_file_actions_adddup2(&actions, pipeFd[1], 1);
+  else
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (errFd >= 0) posix_spawn_file_actions_adddup2(&actions, errFd, 2);
   posix_spawn_file_actions_addclose(&actions, pipeFd[0]);
   pid_t pid = 0;
   int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(pipeFd[1]);
-  if (rc != 0) {
-    close(pipeFd[0]);
-    return false;
-  }
   char buffer[4096];
   ssize_t n;
-  while ((n = read(pipeFd[0], buffer, sizeof buffer)) > 0) out.append(buffer, size_t(n));
+  if (rc == 0)
+    while ((n = read(pipeFd[0], buffer, sizeof buffer)) > 0) out.append(buffer, size_t(n));
   close(pipeFd[0]);
   int status = 0;
-  if (waitpid(pid, &status, 0) < 0) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// Runs fn in a forked child of this program, whose exit status is fn's result; times
-// it and takes its peak memory, so that our side of a comparison is measured alone.
-template <typename Fn>
-inline BenchMeasure BenchFork(Fn fn) {
-  BenchMeasure m;
-  std::fflush(stdout);
-  auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid < 0) return m;
-  if (pid == 0) _exit(fn());
-  int status = 0;
-  struct rusage usage;
-  if (wait4(pid, &status, 0, &usage) < 0) return m;
-  m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  m.peakKb = usage.ru_maxrss;
-  return m;
+  const bool waited = rc == 0 && waitpid(pid, &status, 0) >= 0;
+  if (errFd >= 0) {
+    lseek(errFd, 0, SEEK_SET);
+    while ((n = read(errFd, buffer, sizeof buffer)) > 0) err->append(buffer, size_t(n));
+    close(errFd);
+    unlink(errPath);
+  }
+  return waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // True when the file exists and is not empty.

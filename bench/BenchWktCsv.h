@@ -11,6 +11,8 @@
 #include <fstream>
 #include <string>
 
+#include "BenchProcess.h"
+
 inline bool BenchWriteWktPolygons(const std::string& csv, const std::string& csvt, int objects,
                                   int vertices) {
   std::ofstream out(csv, std::ios::binary);
@@ -40,4 +42,20 @@ inline bool BenchWriteWktPolygons(const std::string& csv, const std::string& csv
     out.write(line.data(), std::streamsize(line.size()));
   }
   return bool(out) && bool(types);
+}
+
+// The polygons above as a shapefile, through a WKT CSV in the folder and ogr2ogr; the
+// CSV is removed afterwards. True when the .shp was written.
+inline bool BenchWriteShapefilePolygons(const std::string& dir, const std::string& shp, int objects,
+                                        int vertices) {
+  const std::string csv = dir + "/polygons.csv", csvt = dir + "/polygons.csvt";
+  if (!BenchWriteWktPolygons(csv, csvt, objects, vertices)) return false;
+  std::printf("writing the %d polygons with ogr2ogr...\n", objects);
+  std::fflush(stdout);
+  BenchMeasure m =
+      BenchRun({"ogr2ogr", "-f", "ESRI Shapefile", shp, csv, "-nln", "polygons", "-oo",
+                "GEOM_POSSIBLE_NAMES=WKT", "-oo", "KEEP_GEOM_COLUMNS=NO", "-nlt", "POLYGON"});
+  std::remove(csv.c_str());
+  std::remove(csvt.c_str());
+  return m.status == 0 && BenchFileExists(shp);
 }

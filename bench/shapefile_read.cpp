@@ -43,19 +43,6 @@ namespace {
 constexpr int kObjects = 1000000;
 constexpr int kVertices = 10;
 
-bool MakeInput(const std::string& dir, const std::string& shp) {
-  const std::string csv = dir + "/polygons.csv";
-  if (!BenchWriteWktPolygons(csv, dir + "/polygons.csvt", kObjects, kVertices)) return false;
-  std::printf("writing the %d polygons with ogr2ogr...\n", kObjects);
-  std::fflush(stdout);
-  BenchMeasure m =
-      BenchRun({"ogr2ogr", "-f", "ESRI Shapefile", shp, csv, "-nln", "polygons", "-oo",
-                "GEOM_POSSIBLE_NAMES=WKT", "-oo", "KEEP_GEOM_COLUMNS=NO", "-nlt", "POLYGON"});
-  std::remove(csv.c_str());
-  std::remove((dir + "/polygons.csvt").c_str());
-  return m.status == 0 && BenchFileExists(shp);
-}
-
 // The measured work of our side, in the child process: 0 when every object loaded and
 // read its attributes.
 int Ours(const char* path) {
@@ -71,7 +58,7 @@ int main(int argc, char** argv) {
   const std::string dir = argc > 1 ? argv[1] : "/tmp/velmor_bench_shapefile";
   ::mkdir(dir.c_str(), 0700);
   const std::string shp = dir + "/polygons.shp";
-  if (!BenchFileExists(shp) && !MakeInput(dir, shp)) {
+  if (!BenchFileExists(shp) && !BenchWriteShapefilePolygons(dir, shp, kObjects, kVertices)) {
     std::fprintf(stderr, "cannot write the input with ogr2ogr\n");
     return 1;
   }
