@@ -23,6 +23,7 @@
 #include "BenchWktCsv.h"
 #include "XGeoBase.h"
 #include "XGeoClass.h"
+#include "XGeoVector.h"
 #include "XGpkgMap.h"
 
 namespace {
