@@ -36,6 +36,11 @@ class XStringTool {
   // markup or load a resource. Other bytes (Latin-1 or UTF-8) are kept.
   static std::string HtmlEscape(const std::string& text);
 
+  // Appends the UTF-8 sequence of a code point (at most 0x10FFFF).
+  static void AppendUtf8(std::string& out, uint32_t code);
+  // Latin-1 bytes as UTF-8 (the texts sent to a UTF-8 peer).
+  static std::string Latin1ToUtf8(const std::string& text);
+
   bool Reserve(uint32_t n);
   // The first run of decimal digits as an unsigned 32-bit integer, 4294967295 when the
   // run goes beyond 32 bits; 0 for an empty text, a text without digits, or when the

@@ -32,24 +32,6 @@ int HexDigit(int c) {
   return -1;
 }
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(char(cp));
-  } else if (cp < 0x800) {
-    out.push_back(char(0xC0 | (cp >> 6)));
-    out.push_back(char(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(char(0xE0 | (cp >> 12)));
-    out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(char(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(char(0xF0 | (cp >> 18)));
-    out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(char(0x80 | (cp & 0x3F)));
-  }
-}
-
 // Four hex digits after "\u"; -1, with the digits that are there taken, when they are
 // not all hex digits.
 int32_t ReadHex4(XReadWindow& in) {
@@ -94,7 +76,7 @@ bool ReadString(XReadWindow& in, std::string* out) {
     if (c < 0) return false;
     if (!out) continue;  // passing over: the escaped byte is never a closing quote
     if (c == 'u') {
-      AppendUtf8(*out, ReadUnicodeEscape(in));
+      XStringTool::AppendUtf8(*out, ReadUnicodeEscape(in));
       continue;
     }
     // '"', '\\', '/' and any other escaped byte stand for themselves.

@@ -151,3 +151,12 @@ TEST(XStringTool, HtmlEscapeTurnsMarkupIntoTextAndKeepsHighBytes) {
             "a&lt;b&amp;c&gt;&quot;d&quot; \xE9t\xE9");
   EXPECT_EQ(XStringTool::HtmlEscape(""), "");
 }
+
+// Every Latin-1 byte goes to UTF-8 and comes back.
+TEST(XStringTool, Latin1ToUtf8AndBack) {
+  std::string all;
+  for (int c = 1; c < 256; c++) all += char(c);
+  EXPECT_EQ(XStringTool::Utf8ToLatin1(XStringTool::Latin1ToUtf8(all)), all);
+  EXPECT_EQ(XStringTool::Latin1ToUtf8("\xE9t\xE9"), "\xC3\xA9t\xC3\xA9");
+  EXPECT_EQ(XStringTool::Latin1ToUtf8("abc"), "abc");
+}
