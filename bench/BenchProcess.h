@@ -116,6 +116,13 @@ inline BenchMeasure BenchMedian(std::vector<BenchMeasure> runs) {
   return runs[runs.size() / 2];
 }
 
+// Three timed runs of one side, one after the other; the median.
+inline BenchMeasure BenchMedianOfThree(const std::vector<std::string>& args) {
+  std::vector<BenchMeasure> runs;
+  for (int i = 0; i < 3; i++) runs.push_back(BenchRun(args));
+  return BenchMedian(runs);
+}
+
 // The path of the running program, for benchmarks that time their own side in a child
 // of themselves; "" when it cannot be had.
 inline std::string BenchSelf() {

@@ -74,12 +74,6 @@ int Ours(const char* mode, const char* path) {
   return failures == 0 ? 0 : 3;
 }
 
-BenchMeasure Measure(const std::vector<std::string>& args) {
-  std::vector<BenchMeasure> runs;
-  for (int i = 0; i < 3; i++) runs.push_back(BenchRun(args));
-  return BenchMedian(runs);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,8 +100,8 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  const BenchMeasure a = Measure(load), a2 = Measure(attributes), b = Measure(peer),
-                     i = Measure(import);
+  const BenchMeasure a = BenchMedianOfThree(load), a2 = BenchMedianOfThree(attributes),
+                     b = BenchMedianOfThree(peer), i = BenchMedianOfThree(import);
   struct stat st;
   stat(gpkg.c_str(), &st);
   std::printf("input: %d polygons of %d vertices, three attributes; GeoPackage of %.1f MB\n",

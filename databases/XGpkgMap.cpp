@@ -106,28 +106,13 @@ bool ReadHeader(const unsigned char* blob, size_t size, XFrame& frame, double& z
   return true;
 }
 
-// The objects of each kind.
-using Maker = XGeoVector* (*)(XGpkgMap* source, int64_t id, const XFrame& frame, double zmin,
-                              double zmax);
+// The objects of each kind, created with the row's frame (and Z range); a GeoPackage
+// object learns its point count when it loads.
+using Maker = XGeoVector* (*)(XGpkgMap* source, const int64_t& id, const XFrame& frame,
+                              uint32_t points, double zmin, double zmax);
 
 template <class T>
-XGeoVector* Make(XGpkgMap* source, int64_t id, const XFrame& frame, double zmin, double zmax) {
-  T* object = new (std::nothrow) T;
-  if (!object) return nullptr;
-  object->Source = source;
-  object->FeatureId = id;
-  object->Bounds = frame;
-  if constexpr (std::is_base_of<XGeoPoint3D, T>::value) {
-    object->PointZ = zmin;
-  } else if constexpr (std::is_base_of<XGeoZArrays, T>::value) {
-    object->ZRangeArray = new (std::nothrow) double[2];
-    if (object->ZRangeArray) {
-      object->ZRangeArray[0] = zmin;
-      object->ZRangeArray[1] = zmax;
-    }
-  }
-  return object;
-}
+constexpr Maker Make = XDbNewObject<T, XGpkgMap, int64_t>;
 
 // Kinds come from the table's declared type, or from each row's WKB type code in a
 // table declared "GEOMETRY". Polygons always take the multipolygon classes, so that
@@ -313,7 +298,7 @@ bool XGpkgMap::ReadTable(int index, XGeoClass* cls) {
     if (!FiniteFrame(frame)) continue;
     const Maker make = MakerOf(kind, table.Z);
     if (!make) continue;
-    XGeoVector* object = make(this, id, frame, zmin, zmax);
+    XGeoVector* object = make(this, id, frame, 0, zmin, zmax);
     if (!object) continue;
     Objects.push_back(object);
     object->OwnerClass = cls;

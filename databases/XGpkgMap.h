@@ -76,6 +76,8 @@ class XGpkgMap : public XGeoMap {
   // The geometry of the row of that feature id, handed to the object's SetGeom;
   // false when no row holds a decodable geometry.
   bool LoadGeom(int64_t id, XGpkgVector* object);
+  // The same: a blob's geometry comes whole, Z included.
+  bool LoadGeom2D(int64_t id, XGpkgVector* object) { return LoadGeom(id, object); }
   // Appends name, value pairs of the row's attribute columns to list. True with
   // nothing appended when the table has no attribute column or the row is absent.
   bool ReadAttributes(int64_t id, std::vector<std::string>& list, XGeoClass* cls);

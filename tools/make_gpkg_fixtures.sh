@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Writes the GeoPackage fixtures of the database tests into the folder given as the
-# only argument: one file per WKT CSV of tests/data/databases/gpkg, its table named
+# only argument: one file per WKT CSV of tests/data/databases/wkt, its table named
 # after the CSV, in EPSG:2154, with the field types that GDAL detects. A CSV written
 # without a declared geometry type gives a table of type GEOMETRY.
 set -euo pipefail
 out=${1:?usage: make_gpkg_fixtures.sh <folder>}
-data=$(cd "$(dirname "${BASH_SOURCE[0]}")/../tests/data/databases/gpkg" && pwd)
+data=$(cd "$(dirname "${BASH_SOURCE[0]}")/../tests/data/databases/wkt" && pwd)
 mkdir -p "$out"
 
 # make <csv name> [ogr2ogr options...]

@@ -5,10 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <thread>
+
+#include "XGeoClass.h"
+#include "XGeoVector.h"
 
 namespace dtest {
 
@@ -53,7 +58,7 @@ const std::string& GpkgFixtures() {
   std::string inputs = vtest::ReadFile(script);
   std::vector<std::string> csvs;
   for (const auto& entry :
-       std::filesystem::directory_iterator(std::string(VELMOR_TEST_DATA) + "/databases/gpkg"))
+       std::filesystem::directory_iterator(std::string(VELMOR_TEST_DATA) + "/databases/wkt"))
     csvs.push_back(entry.path().string());
   std::sort(csvs.begin(), csvs.end());
   for (const std::string& csv : csvs) inputs += csv + vtest::ReadFile(csv);
@@ -107,6 +112,74 @@ std::string PythonGdal(const std::string& script, const std::vector<std::string>
   vtest::ProgramResult r = vtest::RunProgram(argv);
   EXPECT_EQ(r.status, 0) << r.err;
   return r.out;
+}
+
+const PgServer* Postgis() {
+  static PgServer server;
+  static int state = -1;
+  if (state < 0) {
+    const char* names[] = {"VELMOR_PG_HOST", "VELMOR_PG_PORT", "VELMOR_PG_DATABASE",
+                           "VELMOR_PG_USER", "VELMOR_PG_PASSWORD"};
+    std::string* fields[] = {&server.host, &server.port, &server.database, &server.user,
+                             &server.password};
+    state = 1;
+    for (int i = 0; i < 5; i++) {
+      const char* value = std::getenv(names[i]);
+      if (!value || !*value) state = 0;
+      *fields[i] = value ? value : "";
+    }
+    if (state == 1) {
+      setenv("PGHOST", server.host.c_str(), 1);
+      setenv("PGPORT", server.port.c_str(), 1);
+      setenv("PGDATABASE", server.database.c_str(), 1);
+      setenv("PGUSER", server.user.c_str(), 1);
+      setenv("PGPASSWORD", server.password.c_str(), 1);
+    }
+  }
+  return state == 1 ? &server : nullptr;
+}
+
+std::string Psql(const std::string& sql) {
+  EXPECT_NE(Postgis(), nullptr);
+  vtest::ProgramResult r =
+      vtest::RunProgram({"psql", "-X", "-A", "-t", "-q", "-v", "ON_ERROR_STOP=1"}, sql);
+  EXPECT_EQ(r.status, 0) << sql << "\n" << r.err;
+  return r.out;
+}
+
+int RenderAndGuiMismatches(XGeoClass* drawn, XGeoClass* inspected, int rounds) {
+  std::vector<std::vector<double>> geometry;
+  for (XGeoVector* o : drawn->Objects) {
+    EXPECT_TRUE(o->LoadGeom2D());
+    geometry.emplace_back(o->Pts(), o->Pts() + 2 * o->NbPt());
+    o->Unload();
+  }
+  std::vector<std::vector<std::string>> attributes;
+  for (XGeoVector* o : inspected->Objects) {
+    attributes.emplace_back();
+    EXPECT_TRUE(o->ReadAttributes(attributes.back()));
+  }
+  std::atomic<int> wrong{0};
+  std::thread render([&] {
+    for (int round = 0; round < rounds; round++)
+      for (size_t k = 0; k < drawn->Objects.size(); k++) {
+        XGeoVector* o = drawn->Objects[k];
+        if (!o->LoadGeom2D() ||
+            std::vector<double>(o->Pts(), o->Pts() + 2 * o->NbPt()) != geometry[k])
+          wrong++;
+        o->Unload();
+      }
+  });
+  std::thread gui([&] {
+    for (int round = 0; round < rounds; round++)
+      for (size_t k = 0; k < inspected->Objects.size(); k++) {
+        std::vector<std::string> list;
+        if (!inspected->Objects[k]->ReadAttributes(list) || list != attributes[k]) wrong++;
+      }
+  });
+  render.join();
+  gui.join();
+  return wrong.load();
 }
 
 ErrorLog::ErrorLog() : path_(dir_.File("log.xml")) {

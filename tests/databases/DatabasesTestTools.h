@@ -15,6 +15,8 @@
 #include "TestTools.h"
 #include "XError.h"
 
+class XGeoClass;
+
 namespace dtest {
 
 // True when the tool is there. Under CI a missing tool is a failure, since the test
@@ -49,6 +51,26 @@ std::string EditedCopy(const std::string& from, const std::string& dest, const s
 // output; a failed run fails the current test.
 std::string PythonGdal(const std::string& script, const std::vector<std::string>& args = {});
 
+// The test command's PostgreSQL/PostGIS cluster, from the VELMOR_PG_* variables.
+struct PgServer {
+  std::string host, port, database, user, password;
+};
+// The server, or null when the variables are not set (the test is then skipped). The
+// first call also sets libpq's PG* variables of this process, so that psql reaches the
+// same database without the password on any command line.
+const PgServer* Postgis();
+// Runs psql -XAt with the statements on the test database and gives its output, fields
+// separated by "|"; a failed run fails the current test.
+std::string Psql(const std::string& sql);
+
+// The render thread and the GUI thread on one source, as the map view and the panels
+// use it: one thread loads (LoadGeom2D) and unloads every object of `drawn` while the
+// other reads the attributes of every object of `inspected`, `rounds` times each. The
+// results are checked against a first pass in this thread; the count of reads that
+// differed or failed, both threads together (0 expected). A failing first pass fails
+// the current test.
+int RenderAndGuiMismatches(XGeoClass* drawn, XGeoClass* inspected, int rounds);
+
 // An XML error log in a temporary folder, the way the main window starts one.
 class ErrorLog {
  public:
@@ -77,6 +99,12 @@ class ErrorLog {
       if (std::getenv("CI") != nullptr) FAIL() << "python3-gdal absent sous CI"; \
       GTEST_SKIP() << "python3-gdal absent";                                     \
     }                                                                            \
+  } while (0)
+
+// Skips the test without the test command's PostgreSQL/PostGIS cluster.
+#define DTEST_REQUIRE_POSTGIS()                                                    \
+  do {                                                                             \
+    if (!dtest::Postgis()) GTEST_SKIP() << "pas de serveur PostGIS (VELMOR_PG_*)"; \
   } while (0)
 
 // Skips the test when the tool is missing on a person's machine; fails it under CI.

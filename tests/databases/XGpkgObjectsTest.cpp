@@ -2,10 +2,8 @@
 // envelopes, rows whose blob gives no object, and two threads sharing one source.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 #include "GpkgTestTools.h"
 #include "XWKBGeom.h"
@@ -224,37 +222,7 @@ TEST_F(XGpkgObjectsTest, RenderAndGuiThreadsShareTheSource) {
   XGeoClass* roads = imp.Class("towns", "roads");
   XGeoClass* towns = imp.Class("towns", "towns");
   ASSERT_TRUE(roads && towns);
-  std::vector<std::vector<double>> geometry;
-  for (XGeoVector* o : roads->Objects) {
-    ASSERT_TRUE(o->LoadGeom2D());
-    geometry.emplace_back(o->Pts(), o->Pts() + 2 * o->NbPt());
-    o->Unload();
-  }
-  std::vector<std::vector<std::string>> attributes;
-  for (XGeoVector* o : towns->Objects) attributes.push_back(Attributes(o));
-
-  std::atomic<int> wrongGeometry{0}, wrongAttributes{0};
-  std::thread render([&] {
-    for (int round = 0; round < 300; round++)
-      for (size_t k = 0; k < roads->Objects.size(); k++) {
-        XGeoVector* o = roads->Objects[k];
-        if (!o->LoadGeom2D() ||
-            std::vector<double>(o->Pts(), o->Pts() + 2 * o->NbPt()) != geometry[k])
-          wrongGeometry++;
-        o->Unload();
-      }
-  });
-  std::thread gui([&] {
-    for (int round = 0; round < 300; round++)
-      for (size_t k = 0; k < towns->Objects.size(); k++) {
-        std::vector<std::string> list;
-        if (!towns->Objects[k]->ReadAttributes(list) || list != attributes[k]) wrongAttributes++;
-      }
-  });
-  render.join();
-  gui.join();
-  EXPECT_EQ(wrongGeometry.load(), 0);
-  EXPECT_EQ(wrongAttributes.load(), 0);
+  EXPECT_EQ(dtest::RenderAndGuiMismatches(roads, towns, 300), 0);
 }
 
 }  // namespace
