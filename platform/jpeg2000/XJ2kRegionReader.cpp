@@ -437,6 +437,11 @@ bool XJ2kRegionReader::DecodeLocked(uint32_t level, uint32_t x, uint32_t y, uint
   // A failed decoder is not reused.
   if (!ok && codec == cached_.get()) cached_.reset();
   if (ok && tile >= 0) {
+    // An idle decoder keeps no samples: the caller has them.
+    for (OPJ_UINT32 c = 0; c < image->numcomps; c++) {
+      opj_image_data_free(image->comps[c].data);
+      image->comps[c].data = nullptr;
+    }
     std::lock_guard<std::mutex> pool(poolMutex_);
     idleTiles_.push_back(std::move(own));
   }
