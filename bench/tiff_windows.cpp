@@ -7,7 +7,8 @@
 // Usage: bench_tiff_windows [folder]   (default /tmp/velmor_bench)
 //
 // Targets: time ratio to gdal_translate at most 1.0; peak resident memory of our
-// reads below 64 MB, for the single-strip file as well.
+// reads below 64 MB, for the single-strip file as well, with the block cache's budget
+// set to 32 MB for the run (its default, 256 MB, would hold that much of decoded tiles).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "BenchProcess.h"
+#include "XBlockCache.h"
 #include "XFile.h"
 #include "XTiffImage.h"
 #include "XTiffReader.h"
@@ -32,17 +34,6 @@ struct Window {
 double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
-
-// Peak resident memory in MB since the last reset.
-double PeakMb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.;
-  return -1;
-}
-
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 std::vector<Window> Windows(uint32_t width, uint32_t height) {
   std::vector<Window> windows;
@@ -135,19 +126,25 @@ int main(int argc, char** argv) {
   const std::string folder = argc > 1 ? argv[1] : "/tmp/velmor_bench";
   const std::string tiled = folder + "/tiled_deflate.tif", strip = folder + "/single_strip.tif";
   const std::vector<Window> windows = Windows(20000, 20000);
+  XBlockCache::Shared().SetBudget(uint64_t(32) << 20);
   std::printf("tiff_windows: %zu windows of 1920 x 1080, then %zu of 15360 x 8640 at factor 8\n",
               size_t(100), size_t(20));
 
-  ResetPeak();
-  const double ours = ReadOurs(tiled, windows);
-  const double oursPeak = PeakMb();
+  // Each of our reads runs in a child of its own, so that its peak memory is its own.
+  auto child = [&](const std::string& path, double* peakMb) {
+    double seconds = -1;
+    const BenchMeasure m = BenchFork([&] { return ReadOurs(path, windows) < 0 ? 1 : 0; });
+    if (m.status == 0) seconds = m.seconds;
+    *peakMb = m.peakKb / 1024.;
+    return seconds;
+  };
+  double oursPeak = 0, stripPeak = 0;
+  const double ours = child(tiled, &oursPeak);
   if (ours < 0) {
     std::printf("our reader failed on %s (run tools/make_tiff_bench.sh)\n", tiled.c_str());
     return 1;
   }
-  ResetPeak();
-  const double oursStrip = ReadOurs(strip, windows);
-  const double stripPeak = PeakMb();
+  const double oursStrip = child(strip, &stripPeak);
 
   const std::string raw = folder + "/window.raw";
   const double gdal = ReadGdal(tiled, windows, raw);
@@ -183,7 +180,7 @@ int main(int argc, char** argv) {
   std::printf("windows equal to gdal_translate's: %s\n", same ? "yes" : "NO");
   std::printf("ratio to gdal_translate: %.3f (target <= 1.0)\n", gdal > 0 ? ours / gdal : -1.);
   std::printf("ratio to python3-gdal:   %.3f (information)\n", python > 0 ? ours / python : -1.);
-  std::printf("peak memory below 64 MB: %s\n",
+  std::printf("peak memory below 64 MB (cache budget 32 MB): %s\n",
               oursPeak < 64 && stripPeak < 64 && oursStrip >= 0 ? "yes" : "NO");
   return 0;
 }

@@ -25,13 +25,18 @@
 // thread read through Shared(), the cache of the process.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 // Decoded bytes of one block.
 class XBlock {
@@ -68,8 +73,9 @@ struct XBlockCacheSettings {
   uint64_t blockLimit = uint64_t(0x7fffffff);
   // Compressed strips decoding to more than this are decoded as a stream, band by band.
   uint64_t streamStripBytes = uint64_t(4) << 20;
-  // Worker threads of one JPEG 2000 tile decode; 0 takes the default: half the cores,
-  // at least one and at most four, leaving the others to the program's other threads.
+  // Threads that decode the missing blocks of one read side by side (and the worker
+  // threads of one JPEG 2000 tile decode); 0 takes the default: half the cores, at
+  // least one and at most four, leaving the others to the program's other threads.
   uint32_t decodeThreads = 0;
 };
 
@@ -166,4 +172,31 @@ XBlockRef XBlockCache::Get(const XBlockKey& key, Load&& load) {
   }
   Release(key, claim.pending, block);
   return block;
+}
+
+// Decoded bytes below which the missing blocks of a read decode in the reading thread:
+// starting threads costs more than they save on small reads.
+constexpr uint64_t kXParallelBytes = uint64_t(1) << 20;
+
+// Runs fn(i) for every i below count on up to `workers` threads, this one among them;
+// with one worker or one item, in this thread only. When no thread can be started, the
+// threads there are do the rest.
+template <typename Fn>
+void XParallelFor(size_t count, uint32_t workers, Fn&& fn) {
+  const size_t threads = std::min<size_t>(count, workers);
+  if (threads <= 1) {
+    for (size_t i = 0; i < count; i++) fn(i);
+    return;
+  }
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i = next++; i < count; i = next++) fn(i);
+  };
+  std::vector<std::thread> started;
+  try {
+    for (size_t t = 1; t < threads; t++) started.emplace_back(work);
+  } catch (const std::system_error&) {
+  }
+  work();
+  for (std::thread& t : started) t.join();
 }

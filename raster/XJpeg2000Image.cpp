@@ -1,14 +1,11 @@
 #include "XJpeg2000Image.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <sstream>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "XJ2kRegionReader.h"
@@ -153,6 +150,12 @@ bool XJpeg2000Image::ReadTiles(uint32_t r, uint32_t x, uint32_t y, uint32_t w, u
   }
   auto load = [&](Part& part) {
     const XBlockKey key{m_nKey, r * 2 + (floats ? 1 : 0), part.tile};
+    const uint64_t id = (uint64_t(key.level) << 32) | part.tile;
+    {
+      // A tile that failed to decode fails again: it is not tried on every read.
+      std::lock_guard<std::mutex> lock(m_FailedMutex);
+      if (m_Failed.count(id)) return;
+    }
     part.block = m_Cache.Get(key, [&]() -> std::shared_ptr<XBlock> {
       std::shared_ptr<XBlock> block = XNewBlock(uint64_t(part.w) * part.h * pixelBytes);
       if (!block) return nullptr;
@@ -162,6 +165,8 @@ bool XJpeg2000Image::ReadTiles(uint32_t r, uint32_t x, uint32_t y, uint32_t w, u
                              : m_Reader->ReadTileDisplay(r, part.tile, block->Data(), err);
       if (ok) return block;
       m_Log->Message(XJ2kMessageKind::Error, err.text);
+      std::lock_guard<std::mutex> lock(m_FailedMutex);
+      m_Failed.insert(id);
       return nullptr;
     });
   };
@@ -170,23 +175,10 @@ bool XJpeg2000Image::ReadTiles(uint32_t r, uint32_t x, uint32_t y, uint32_t w, u
   for (Part& part : parts)
     if (!(part.block = m_Cache.Find(XBlockKey{m_nKey, r * 2 + (floats ? 1 : 0), part.tile})))
       missing.push_back(&part);
-  const size_t workers = std::min<size_t>(missing.size(), m_Cache.DecodeThreads());
-  if (workers > 1) {
-    std::atomic<size_t> next{0};
-    std::vector<std::thread> threads;
-    try {
-      for (size_t i = 0; i < workers; i++)
-        threads.emplace_back([&] {
-          for (size_t k = next++; k < missing.size(); k = next++) load(*missing[k]);
-        });
-    } catch (const std::system_error&) {
-      // Fewer threads than asked: the ones started and this one share the rest.
-    }
-    for (size_t k = next++; k < missing.size(); k = next++) load(*missing[k]);
-    for (std::thread& t : threads) t.join();
-  } else {
-    for (Part* part : missing) load(*part);
-  }
+  uint64_t bytes = 0;
+  for (const Part* part : missing) bytes += uint64_t(part->w) * part->h * pixelBytes;
+  XParallelFor(missing.size(), bytes >= kXParallelBytes ? m_Cache.DecodeThreads() : 1,
+               [&](size_t i) { load(*missing[i]); });
   for (const Part& part : parts) {
     if (!part.block) return false;
     // The rows and columns of the tile inside the window.

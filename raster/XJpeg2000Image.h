@@ -17,6 +17,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "XBaseImage.h"
@@ -83,6 +85,8 @@ class XJpeg2000Image : public XBaseImage {
   XBlockCache& m_Cache;
   uint64_t m_nKey = 0;
   std::unique_ptr<XJ2kMessageLog> m_Log;
+  std::mutex m_FailedMutex;
+  std::set<uint64_t> m_Failed;  // tiles (level kind << 32 | tile) whose decode failed
   std::unique_ptr<XJ2kRegionReader> m_Reader;
   std::string m_strMetadata;
   uint32_t m_nPrecision = 0;

@@ -213,6 +213,9 @@ class XTiffTileImage : public XTiffImage {
  private:
   // The decoded tile (column, row), from the cache or loaded into it.
   XBlockRef LoadTile(XFile* file, uint32_t col, uint32_t row);
+  // The tiles of a read (numbers across then down), held for its copy; the missing ones
+  // decode side by side. False when one of them does not load.
+  bool Fetch(XFile* file, const std::vector<uint64_t>& tiles, std::vector<XBlockRef>& blocks);
 
   uint32_t m_nTilesAcross = 0;
   uint32_t m_nTilesDown = 0;

@@ -368,7 +368,10 @@ XJ2kRegionReader::Codec* XJ2kRegionReader::CodecFor(uint32_t level, bool tile,
   // The tile decoder is opened at full resolution; each tile read sets its level.
   own->level = tile ? 0 : level;
   own->sink = settings_.sink;
-  if (!own->Open(settings_, err)) return nullptr;
+  // Worker threads pay for themselves on large tiles only.
+  XJ2kReaderSettings settings = settings_;
+  if (tile && uint64_t(s.tdx) * s.tdy < uint64_t(512) * 512) settings.threads = 1;
+  if (!own->Open(settings, err)) return nullptr;
   if (tile) return own.get();
   if (oneTile) {
     cached_ = std::move(own);

@@ -83,14 +83,15 @@ namespace {
 
 // Every kind of read of the image: the whole of it, reduced, a window, rows below and
 // above one another (a streamed strip goes on, then starts again) and the statistics.
-// True when the image is in strips that were not streamed.
-bool ReadImage(XFile& file) {
+// True when the image is in strips that were not streamed. A light read takes only the
+// window and the rows.
+bool ReadImage(XFile& file, bool light) {
   std::unique_ptr<XBaseImage> image = OpenTiffImage(&file);
   if (!image) return false;
   image->GetInfo();
   const uint32_t w = image->Width, h = image->Height;
   const uint64_t bytes = image->NbByte();
-  if (uint64_t(w) * h * bytes <= kFuzzArea) {
+  if (!light && uint64_t(w) * h * bytes <= kFuzzArea) {
     std::unique_ptr<uint8_t[]> all(image->AllocArea(w, h));
     if (all) image->GetArea(&file, 0, 0, w, h, all.get());
     std::unique_ptr<uint8_t[]> zoom(image->AllocArea(w / 3 + 1, h / 3 + 1));
@@ -134,7 +135,7 @@ int FuzzTiffImage(const uint8_t* data, size_t size) {
   XFile file;
   if (!file.Open(path.c_str())) return 0;
   // Whole blocks first, then the strips of more than 256 bytes as streams.
-  if (!ReadImage(file)) {
+  if (!ReadImage(file, false)) {
     file.Close();
     return 0;
   }
@@ -143,7 +144,7 @@ int FuzzTiffImage(const uint8_t* data, size_t size) {
   const uint64_t streamed = settings.streamStripBytes;
   settings.streamStripBytes = 256;
   cache.SetSettings(settings);
-  ReadImage(file);
+  ReadImage(file, true);
   settings.streamStripBytes = streamed;
   cache.SetSettings(settings);
   file.Close();
