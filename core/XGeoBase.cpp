@@ -8,6 +8,7 @@
 #include "XGeoLayer.h"
 #include "XGeoMap.h"
 #include "XGeoVector.h"
+#include "XStringTool.h"
 
 namespace {
 
@@ -367,10 +368,7 @@ XGeoVector* XGeoBase::FindObjectByAttribute(const std::string& className,
                                             const std::string& value) const {
   for (XGeoClass* cls : SortedClasses) {
     if (cls->Objects.empty()) continue;
-    std::string name = cls->Name();
-    for (char& c : name)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (name != className) continue;
+    if (XStringTool::AsciiLower(cls->Name()) != className) continue;
     if (cls->Objects.front()->FindAttribute(attName, true).empty()) continue;
     for (XGeoVector* obj : cls->Objects)
       if (obj->FindAttribute(attName, true) == value) return obj;

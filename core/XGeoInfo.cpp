@@ -2,14 +2,12 @@
 
 #include <climits>
 #include <cmath>
-#include <iomanip>
-#include <locale>
-#include <sstream>
 
 #include "XBase.h"
 #include "XGeoClass.h"
 #include "XGeoObject.h"
 #include "XGeoVector.h"
+#include "XNumberText.h"
 #include "XParserXML.h"
 
 std::string XGeoInfoString::StringTitle1;
@@ -135,11 +133,7 @@ std::string XGeoInfoDouble::Data(uint16_t column) const {
     case 2:
       return Text;
     case 3: {
-      // "%.2lf" in the C locale, whatever the process locale.
-      std::ostringstream out;
-      out.imbue(std::locale::classic());
-      out << std::fixed << std::setprecision(2) << Value;
-      return out.str();
+      return XFixedText(Value, 2);  // "%.2lf", in the C locale
     }
     default:
       return std::string();

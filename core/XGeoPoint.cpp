@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "XParserXML.h"
+#include "XStringTool.h"
 
 XGeoPoint2D::XGeoPoint2D() = default;
 XGeoPoint2D::~XGeoPoint2D() = default;
@@ -19,9 +20,7 @@ std::string XGeoPoint2D::Name() const {
   std::vector<std::string> list;
   if (!ReadAttributes(list)) return std::string();
   for (size_t i = 0; i + 1 < list.size(); i += 2) {
-    std::string name = list[i];
-    for (char& c : name)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string name = XStringTool::AsciiLower(list[i]);
     if (name == "toponyme" || name == "nom" || name == "name") return list[i + 1];
   }
   return std::string();

@@ -6,21 +6,13 @@
 
 #include "XError.h"
 #include "XParserXML.h"
+#include "XStringTool.h"
 
 namespace {
 
 const char* const kTypeNames[] = {"bool",   "int16", "int32",    "double",
                                   "string", "list",  "numericN", "numericF"};
 constexpr uint32_t kTypeCount = sizeof(kTypeNames) / sizeof(kTypeNames[0]);
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualNoCase(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size(); ++i)
-    if (b[i] == '\0' || LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return b[i] == '\0';
-}
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -37,7 +29,7 @@ std::string XGeoAttribut::TypeName(uint32_t code) {
 
 uint32_t XGeoAttribut::TypeFromName(const std::string& text) {
   for (uint32_t code = 0; code < kTypeCount; ++code)
-    if (EqualNoCase(text, kTypeNames[code])) return code;
+    if (XStringTool::EqualNoCaseAscii(text, kTypeNames[code])) return code;
   return XGeoAttributString;
 }
 

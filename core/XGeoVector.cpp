@@ -59,12 +59,6 @@ std::string JsonEscape(const std::string& text) {
   return out;
 }
 
-std::string AsciiLower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
 const char* GeoJsonType(int type) {
   switch (type) {
     case XGeoVectorPoint2D:
@@ -210,7 +204,7 @@ std::string XGeoVector::FindAttribute(const std::string& name, bool lower) const
   std::vector<std::string> list;
   if (!ReadAttributes(list)) return std::string();
   for (size_t i = 0; i + 1 < list.size(); i += 2) {
-    if ((lower ? AsciiLower(list[i]) : list[i]) == name) return list[i + 1];
+    if ((lower ? XStringTool::AsciiLower(list[i]) : list[i]) == name) return list[i + 1];
   }
   return std::string();
 }
@@ -219,7 +213,7 @@ bool XGeoVector::UpdateAttribute(const std::string& name, const std::string& val
   std::vector<std::string> list;
   if (!ReadAttributes(list)) return false;
   for (size_t i = 0; i + 1 < list.size(); i += 2) {
-    if ((lower ? AsciiLower(list[i]) : list[i]) == name) {
+    if ((lower ? XStringTool::AsciiLower(list[i]) : list[i]) == name) {
       list[i + 1] = value;
       return WriteAttributes(list);
     }

@@ -9,12 +9,11 @@
 #include <new>
 #include <queue>
 
+#include "XBase.h"
 #include "XGeoVector.h"
 #include "XPolygone2D.h"
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 XPt2D NoPoint() { return XPt2D(XGEO_NO_DATA, XGEO_NO_DATA); }
 
@@ -64,7 +63,7 @@ int SegmentAngle(const XPt2D& A, const XPt2D& B) {
   int a = 0;
   if (dist > 0.0) {
     double ratio = std::min(1.0, std::fabs(B.Y - A.Y) / dist);
-    a = XRound(std::asin(ratio) * 180.0 / kPi);
+    a = XRound(std::asin(ratio) * 180.0 / XGEO_PI);
   }
   if ((B.X > A.X && A.Y > B.Y) || (B.X < A.X && B.Y > A.Y)) a = 360 - a;
   return a;
@@ -640,8 +639,8 @@ bool XGeoVector::FilterByAngle(std::vector<XPt2D>& out, double tol) {
       if (cosine > 1.0) cosine = 1.0;
       if (cosine < -1.0) cosine = -1.0;
       double angle = std::acos(cosine);
-      if (CrossProduct(prev, cur, next) < 0.0) angle = 2.0 * kPi - angle;
-      if (std::fabs(angle - kPi) >= tol) out.push_back(cur);
+      if (CrossProduct(prev, cur, next) < 0.0) angle = 2.0 * XGEO_PI - angle;
+      if (std::fabs(angle - XGEO_PI) >= tol) out.push_back(cur);
     }
   }
   return true;

@@ -1,4 +1,5 @@
 #include "XParserXML.h"
+#include "XStringTool.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -556,9 +557,7 @@ const char* SkipBlanks(const char* p, const char* end) {
 bool NoCaseStartsWith(const char* p, const char* end, const char* word) {
   for (; *word; word++, p++) {
     if (p >= end) return false;
-    char c = *p;
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != *word) return false;
+    if (XStringTool::AsciiLower(*p) != *word) return false;
   }
   return true;
 }

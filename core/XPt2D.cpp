@@ -3,6 +3,7 @@
 #include <cmath>
 #include <ostream>
 
+#include "XBase.h"
 #include "XError.h"
 #include "XParserXML.h"
 
@@ -77,5 +78,5 @@ double BisectorAngle(const XPt2D& A, const XPt2D& B, const XPt2D& C) {
   XPt2D v = (A - B) / Dist(A, B);
   XPt2D s = v + u;
   double a = std::acos(s.X / Norm(s));
-  return (s.Y >= 0.0) ? a : 6.283185307179586 - a;
+  return (s.Y >= 0.0) ? a : 2 * XGEO_PI - a;
 }

@@ -9,6 +9,7 @@
 
 #include "XEndian.h"
 #include "XError.h"
+#include "XNumberText.h"
 #include "XParserXML.h"
 #include "XStringTool.h"
 
@@ -45,14 +46,6 @@ std::string PrintInt(int32_t v) {
   return std::string(buf, r.ptr);
 }
 
-// "%lf": fixed notation with six decimals, in the C locale.
-std::string PrintDouble(double v) {
-  char buf[400];
-  auto r = std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::fixed, 6);
-  if (r.ec != std::errc()) return std::string();
-  return std::string(buf, r.ptr);
-}
-
 // The value of one field of a row, converted by its type code.
 std::string FieldValue(const char* bytes, const XDBaseFieldDescriptor& field) {
   const size_t len = field.Length;
@@ -62,7 +55,7 @@ std::string FieldValue(const char* bytes, const XDBaseFieldDescriptor& field) {
     case XDBaseInt32:
       return len < 4 ? std::string() : PrintInt(LittleValue<int32_t>(bytes));
     case XDBaseDouble:
-      return len < 8 ? std::string() : PrintDouble(LittleValue<double>(bytes));
+      return len < 8 ? std::string() : XFixedText(LittleValue<double>(bytes), 6);
     default:
       break;
   }

@@ -19,6 +19,7 @@
 #include "XGeoSchema.h"
 #include "XPath.h"
 #include "XShapefileVector.h"
+#include "XStringTool.h"
 
 namespace {
 
@@ -245,17 +246,6 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool SameNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); i++) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // The attribute type of a field type code.
 uint32_t AttributeType(uint8_t code) {
   switch (code) {
@@ -285,7 +275,7 @@ std::string XShapefileSideFile(const std::string& path) {
   std::filesystem::directory_iterator it(folder, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     const std::string entry = it->path().filename().string();
-    if (SameNoCase(entry, name) && FileExists(it->path().string()))
+    if (XStringTool::EqualNoCaseAscii(entry, name) && FileExists(it->path().string()))
       return slash == std::string::npos ? entry : folder + (folder == "/" ? "" : "/") + entry;
   }
   return path;

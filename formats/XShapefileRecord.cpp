@@ -6,6 +6,7 @@
 #include <new>
 #include <ostream>
 
+#include "XBase.h"
 #include "XEndian.h"
 #include "XError.h"
 #include "XGeodConverter.h"
@@ -31,11 +32,6 @@ int64_t StreamRemaining(std::istream* in) {
   in->seekg(here, std::ios::beg);
   if (end < 0 || !in->good()) return -1;
   return int64_t(end - here);
-}
-
-template <class T>
-T* NewArray(int64_t n) {
-  return new (std::nothrow) T[size_t(n > 0 ? n : 1)];
 }
 
 bool IsPolyType(int32_t t) {
@@ -201,7 +197,7 @@ int XShapefileRecord::Part(int i) const {
 
 bool XShapefileRecord::AllocRange(double*& range, const char* origin, bool unload, XError* error) {
   delete[] range;
-  range = NewArray<double>(2);
+  range = XNewArray<double>(2);
   if (range) return true;
   if (error) error->Error(origin, XErrAlloc);
   if (unload) Unload();
@@ -210,7 +206,7 @@ bool XShapefileRecord::AllocRange(double*& range, const char* origin, bool unloa
 
 bool XShapefileRecord::ReadPoints(std::istream* in) {
   delete[] m_Pt;
-  m_Pt = NewArray<double>(2 * int64_t(m_NbPoints));
+  m_Pt = XNewArray<double>(2 * int64_t(m_NbPoints));
   if (!m_Pt) return false;
   if (m_NbPoints == 0) return true;
   XEndian endian;
@@ -219,7 +215,7 @@ bool XShapefileRecord::ReadPoints(std::istream* in) {
 
 bool XShapefileRecord::ReadParts(std::istream* in) {
   delete[] m_Parts;
-  m_Parts = NewArray<int32_t>(m_NbParts);
+  m_Parts = XNewArray<int32_t>(m_NbParts);
   if (!m_Parts) return false;
   if (m_NbParts == 0) return true;
   XEndian endian;
@@ -232,7 +228,7 @@ bool XShapefileRecord::ReadZ(std::istream* in) {
   if (!AllocRange(m_ZRange, "XShapefileRecord::ReadZGeom (m_ZRange)", true, nullptr)) return false;
   endian.ReadArray(in, kLittle, m_ZRange, 8, 2);
   if (m_NbPoints >= 1) {
-    m_Z = NewArray<double>(m_NbPoints);
+    m_Z = XNewArray<double>(m_NbPoints);
     if (!m_Z) return false;
     endian.ReadArray(in, kLittle, m_Z, 8, uint32_t(m_NbPoints));
   }
@@ -313,7 +309,7 @@ bool XShapefileRecord::ReadContent(std::istream* in, int64_t bytes, XError* erro
 
   if (IsPolyType(type) || multiPatch) {
     if (multiPatch) {
-      m_PartTypes = NewArray<int32_t>(m_NbParts);
+      m_PartTypes = XNewArray<int32_t>(m_NbParts);
       if (!m_PartTypes) {
         if (error) error->Error("ReadMultiPatch::ReadPolyLine3D (m_PartTypes)", XErrAlloc);
         return false;
@@ -379,7 +375,7 @@ bool XShapefileRecord::ReadMeasures(std::istream* in, int64_t remaining, XError*
       keepOnFailure ? "XShapefileRecord::ReadPolyLine2DM" : "XShapefileRecord::ReadMGeom (m_M)";
   if (!AllocRange(m_MRange, rangeOrigin, !keepOnFailure, error)) return false;
   if (!endian.ReadArray(in, kLittle, m_MRange, 8, 2)) return false;
-  m_M = NewArray<double>(m_NbPoints);
+  m_M = XNewArray<double>(m_NbPoints);
   if (!m_M) {
     if (error) error->Error(valuesOrigin, XErrAlloc);
     if (!keepOnFailure) Unload();
@@ -481,12 +477,12 @@ bool XShapefileRecord::CopyFrom(XGeoVector* object, bool withZ, bool withParts) 
   m_NbPoints = int32_t(n);
   const double* pts = object->Pts();
   if (n > 0 && !pts) return false;  // the caller did not load the geometry
-  m_Pt = NewArray<double>(2 * int64_t(n));
+  m_Pt = XNewArray<double>(2 * int64_t(n));
   if (!m_Pt) return false;
   if (n > 0) std::memcpy(m_Pt, pts, sizeof(double) * 2 * size_t(n));
   if (withZ) {
-    m_Z = NewArray<double>(n);
-    m_ZRange = NewArray<double>(2);
+    m_Z = XNewArray<double>(n);
+    m_ZRange = XNewArray<double>(2);
     if (!m_Z || !m_ZRange) return false;
     const double* zs = object->Zs();
     for (uint32_t i = 0; i < n; i++) m_Z[i] = zs ? zs[i] : object->Z(i);
@@ -497,7 +493,7 @@ bool XShapefileRecord::CopyFrom(XGeoVector* object, bool withZ, bool withParts) 
     const uint32_t parts = object->NbPart();
     if (parts > uint32_t(INT32_MAX)) return false;
     m_NbParts = int32_t(parts);
-    m_Parts = NewArray<int32_t>(parts > 0 ? parts : 1);
+    m_Parts = XNewArray<int32_t>(parts > 0 ? parts : 1);
     if (!m_Parts) return false;
     m_Parts[0] = 0;
     if (parts >= 2) {
@@ -550,7 +546,7 @@ bool XShapefileRecord::SetObject(XGeoVector* object) {
     case XGeoVectorPoint2D:
       break;
     case XGeoVectorPoint3D:
-      m_ZRange = NewArray<double>(2);
+      m_ZRange = XNewArray<double>(2);
       ok = m_ZRange != nullptr;
       if (ok) {
         m_ZRange[0] = object->ZMin();
@@ -578,8 +574,8 @@ bool XShapefileRecord::SetObject(XGeoVector* object) {
       // Rasters, grids and unknown kinds: the frame as one closed ring.
       m_NbPoints = 5;
       m_NbParts = 1;
-      m_Pt = NewArray<double>(10);
-      m_Parts = NewArray<int32_t>(1);
+      m_Pt = XNewArray<double>(10);
+      m_Parts = XNewArray<int32_t>(1);
       ok = m_Pt && m_Parts;
       if (ok) {
         const XFrame& f = Bounds;

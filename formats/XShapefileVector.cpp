@@ -4,6 +4,7 @@
 #include <new>
 #include <type_traits>
 
+#include "XBase.h"
 #include "XEndian.h"
 #include "XFile.h"
 #include "XShapefile.h"
@@ -32,11 +33,6 @@ std::string XShapefileVector::OwnerAttribute(const std::string& name, bool noCas
 // XShapefileArrays
 //-----------------------------------------------------------------------------
 namespace {
-template <class T>
-T* NewArray(uint64_t n) {
-  return new (std::nothrow) T[size_t(n > 0 ? n : 1)];
-}
-
 bool ReadLittle(std::istream* in, void* dest, int size, uint64_t count) {
   if (count == 0) return true;
   XEndian endian;
@@ -73,7 +69,7 @@ bool XShapefileArrays<Base, Layout>::Load(bool withZ) {
     }
     if constexpr (Layout == XShapeLayout::MultiPart) {
       const int32_t parts = this->PartCount > 0 ? this->PartCount : 0;
-      this->PartArray = NewArray<int32_t>(uint64_t(parts));
+      this->PartArray = XNewArray<int32_t>(parts);
       if (!this->PartArray || !ReadLittle(in, this->PartArray, 4, uint64_t(parts))) {
         this->Unload();
         return false;
@@ -90,7 +86,7 @@ bool XShapefileArrays<Base, Layout>::Load(bool withZ) {
         }
       }
     }
-    this->XYArray = NewArray<double>(2 * n);
+    this->XYArray = XNewArray<double>(2 * n);
     if (!this->XYArray || !ReadLittle(in, this->XYArray, 8, 2 * n)) {
       this->Unload();
       return false;
@@ -102,8 +98,8 @@ bool XShapefileArrays<Base, Layout>::Load(bool withZ) {
     // Only the Z part is missing after a load of X and Y: read it where it lies.
     if (!xyHere && !file.Seek(m_GeomOffset + partBytes + 16 * n)) return false;
     std::istream* in = file.Stream();
-    this->ZRangeArray = NewArray<double>(2);
-    this->ZArray = NewArray<double>(n);
+    this->ZRangeArray = XNewArray<double>(2);
+    this->ZArray = XNewArray<double>(n);
     const bool ok = in && this->ZRangeArray && this->ZArray &&
                     ReadLittle(in, this->ZRangeArray, 8, 2) && ReadLittle(in, this->ZArray, 8, n);
     if (!ok) {

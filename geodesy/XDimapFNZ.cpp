@@ -2,17 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iomanip>
-#include <locale>
 #include <memory>
-#include <sstream>
 
 #include "XError.h"
 #include "XFrame.h"
 #include "XGeoClass.h"
 #include "XGeoMem.h"
 #include "XGeodConverter.h"
+#include "XNumberText.h"
 #include "XParserXML.h"
+#include "XStringTool.h"
 #include "XTransfo.h"
 #include "XWait.h"
 
@@ -20,22 +19,8 @@ namespace {
 
 const char* const kReadOrigin = "XDimapFNZ::Read";
 
-// Fixed notation with two decimals, in the C locale.
-std::string Fixed2(double value) {
-  std::ostringstream out;
-  out.imbue(std::locale::classic());
-  out << std::fixed << std::setprecision(2) << value;
-  return out.str();
-}
-
 std::string ReadText(XParserXML& parser, const std::string& path) {
   return XmlUnescape(parser.ReadNode(path));
-}
-
-std::string AsciiLower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
 }
 
 // The affinity of a triangle of tie points: from data positions to positions when
@@ -84,10 +69,10 @@ bool XDimapFNZTiePt::ReadAttributes(std::vector<std::string>& list) const {
       {"Id", Id},
       {"Type", PointType},
       {"Enabled", Enabled},
-      {"DATA_X", Fixed2(DataX)},
-      {"DATA_Y", Fixed2(DataY)},
-      {"DeltaX", Fixed2(DataX - position.X)},
-      {"DeltaY", Fixed2(DataY - position.Y)},
+      {"DATA_X", XFixedText(DataX, 2)},
+      {"DATA_Y", XFixedText(DataY, 2)},
+      {"DeltaX", XFixedText(DataX - position.X, 2)},
+      {"DeltaY", XFixedText(DataY - position.Y, 2)},
   };
   for (const auto& pair : pairs) {
     list.push_back(pair[0]);
@@ -198,7 +183,7 @@ bool XDimapFNZ::ApplyHelmert() {
 }
 
 bool XDimapFNZ::ConvertTiePoints() {
-  const std::string code = AsciiLower(HorizontalCsCode);
+  const std::string code = XStringTool::AsciiLower(HorizontalCsCode);
   // Lambert II extended already: nothing to convert.
   if (code == "epsg:27572") return true;
   const struct {

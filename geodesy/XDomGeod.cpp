@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kTol = 1e-9;
 // Tolerance of the Gauss-Laborde set-up of Reunion.
 constexpr double kGaussLabordeTol = 1e-11;
@@ -160,7 +159,7 @@ bool IsNew(int code) {
 }
 
 XGeodSimilarity ToRadians(const Published& p) {
-  const double second = kPi / 648000.0;
+  const double second = XGEO_PI / 648000.0;
   XGeodSimilarity s;
   s.Tx = p.Tx;
   s.Ty = p.Ty;

@@ -31,9 +31,6 @@ std::recursive_mutex& ConverterLock() {
   return lock;
 }
 
-constexpr double kDegToRad = 0.017453292519943295;
-constexpr double kRadToDeg = 57.29577951308232;
-
 //----------------------------------------------------------------------------------
 // Catalogue
 //----------------------------------------------------------------------------------
@@ -298,8 +295,8 @@ bool XGeoPref::ConvertRad(int from, int to, double x, double y, double* xOut, do
 bool XGeoPref::Convert(int from, int to, double x, double y, double* xOut, double* yOut, double z) {
   std::lock_guard<std::recursive_mutex> guard(ConverterLock());
   if (from == 0) {
-    x *= kDegToRad;
-    y *= kDegToRad;
+    x *= XGEO_DEG_TO_RAD;
+    y *= XGEO_DEG_TO_RAD;
   }
   if (!ConvertPair(from, to, x, y, xOut, yOut, z)) {
     *xOut = XGEO_NO_DATA;
@@ -307,8 +304,8 @@ bool XGeoPref::Convert(int from, int to, double x, double y, double* xOut, doubl
     return false;
   }
   if (to == 0) {
-    *xOut *= kRadToDeg;
-    *yOut *= kRadToDeg;
+    *xOut *= XGEO_RAD_TO_DEG;
+    *yOut *= XGEO_RAD_TO_DEG;
   }
   return true;
 }

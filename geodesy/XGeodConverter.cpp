@@ -1,4 +1,5 @@
 #include "XGeodConverter.h"
+#include "XBase.h"
 
 bool XGeodConverter::SetProjection(int in, int out) {
   ProjIn = in;
@@ -22,13 +23,13 @@ double XGeodConverter::ScaleError(int, double, double) { return 0.0; }
 
 bool XGeodConverter::ConvertRadInDegrees(double x, double y, double* xOut, double* yOut, double z) {
   if (ProjIn == 0) {
-    x *= 0.017453292519943295;
-    y *= 0.017453292519943295;
+    x *= XGEO_DEG_TO_RAD;
+    y *= XGEO_DEG_TO_RAD;
   }
   const bool result = ConvertRad(x, y, xOut, yOut, z);
   if (result && ProjOut == 0) {
-    *xOut *= 57.29577951308232;
-    *yOut *= 57.29577951308232;
+    *xOut *= XGEO_RAD_TO_DEG;
+    *yOut *= XGEO_RAD_TO_DEG;
   }
   return result;
 }

@@ -8,11 +8,13 @@
 // after XGeodMaxIterations steps at the most.
 #pragma once
 
+#include "XBase.h"
+
 // Guard on every iteration; the stated tolerance ends them long before in normal use.
 constexpr int XGeodMaxIterations = 100;
 
-constexpr double XGeodHalfPi = 1.5707963267948966;
-constexpr double XGeodQuarterPi = 0.7853981633974483;
+constexpr double XGeodHalfPi = XGEO_PI / 2;
+constexpr double XGeodQuarterPi = XGEO_PI / 4;
 // Alteration (k - 1) x XGeodAlterationFactor is in centimetres per kilometre.
 constexpr double XGeodAlterationFactor = 100000.0;
 

@@ -3,17 +3,15 @@
 #include <cmath>
 #include <fstream>
 
+#include "XBase.h"
 #include "XError.h"
 #include "XGeodesy.h"
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kDegToRad = 0.017453292519943295;
-constexpr double kRadToDeg = 57.29577951308232;
 constexpr double kTol = 1e-9;
 
-double Radians(double degrees) { return kPi * degrees / 180.0; }
+double Radians(double degrees) { return XGEO_PI * degrees / 180.0; }
 
 }  // namespace
 
@@ -63,7 +61,7 @@ bool XLambert::SetZone(int code) {
 bool XLambert::SetUtmZone(int code) {
   if (code == UtmCode) return true;
   if (code < 18 || code > 20) return false;
-  m_UtmLambda0 = (6 * (code - 18) - 3) * kPi / 180.0;
+  m_UtmLambda0 = (6 * (code - 18) - 3) * XGEO_PI / 180.0;
   TmConstants(m_GrsA, m_GrsE2, m_UtmLambda0, m_UtmPhi0, m_UtmK0, m_UtmX0, m_UtmY0, &m_UtmLambdaC,
               &m_UtmN, &m_UtmXs, &m_UtmYs);
   UtmCode = code;
@@ -111,7 +109,8 @@ void XLambert::NtfToRgf93(double x, double y, double* xOut, double* yOut, double
   CartesianToGeographicTan(Xr, Yr, Zr, m_GrsA, m_GrsE2, kTol, &lambda, &tanPhi, &h);
   if (Grid.HasNodes()) {
     double t1 = m_Tx, t2 = m_Ty, t3 = m_Tz;
-    if (GridInterpol(lambda * 180.0 / kPi, std::atan(tanPhi) * 180.0 / kPi, &t1, &t2, &t3)) {
+    if (GridInterpol(lambda * 180.0 / XGEO_PI, std::atan(tanPhi) * 180.0 / XGEO_PI, &t1, &t2,
+                     &t3)) {
       Helmert7(t1, t2, t3, m_D, m_Rx, m_Ry, m_Rz, X, Y, Z, &Xr, &Yr, &Zr);
       CartesianToGeographicTan(Xr, Yr, Zr, m_GrsA, m_GrsE2, kTol, &lambda, &tanPhi, &h);
     }
@@ -143,7 +142,7 @@ void XLambert::Rgf93ToNtf(double x, double y, double* xOut, double* yOut, double
   double t1 = m_Tx, t2 = m_Ty, t3 = m_Tz;
   if (Grid.HasNodes()) {
     const double phi = geographic ? y : std::atan2(sinPhi, cosPhi);
-    GridInterpol(lambda * 180.0 / kPi, phi * 180.0 / kPi, &t1, &t2, &t3);
+    GridInterpol(lambda * 180.0 / XGEO_PI, phi * 180.0 / XGEO_PI, &t1, &t2, &t3);
   }
   double Xn, Yn, Zn, tanPhi, h;
   Helmert7(-t1, -t2, -t3, m_D, -m_Rx, -m_Ry, -m_Rz, X, Y, Z, &Xn, &Yn, &Zn);
@@ -234,13 +233,13 @@ bool XLambert::Convert(int from, int to, double x, double y, double* xOut, doubl
 bool XLambert::ConvertDegrees(int from, int to, double x, double y, double* xOut, double* yOut,
                               double z) {
   if (from == 0) {
-    x *= kDegToRad;
-    y *= kDegToRad;
+    x *= XGEO_DEG_TO_RAD;
+    y *= XGEO_DEG_TO_RAD;
   }
   const bool result = Convert(from, to, x, y, xOut, yOut, z);
   if (result && to == 0) {
-    *xOut *= kRadToDeg;
-    *yOut *= kRadToDeg;
+    *xOut *= XGEO_RAD_TO_DEG;
+    *yOut *= XGEO_RAD_TO_DEG;
   }
   return result;
 }

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kTol = 1e-9;
 // Height added to RGNC91 points on the way back to the historical datums.
 constexpr double kHistoricalHeight = 60.447;
@@ -35,7 +34,7 @@ constexpr XGeodSimilarity kNea74 = {-166.207,
                                     3.7336209410219786e-05,
                                     -4.9463023700600995e-05};
 
-double Degrees(double radians) { return radians * 180.0 / kPi; }
+double Degrees(double radians) { return radians * 180.0 / XGEO_PI; }
 
 void Lambert(XNCGeod::Block* b, double a, double e2, double X0, double Y0, double lambda0,
              double phi0, double phi1, double phi2) {
@@ -162,13 +161,13 @@ bool XNCGeod::ConvertRad(double x, double y, double* xOut, double* yOut, double 
     GeographicToCartesian(m_Source.A, m_Source.E2, lambda, phi, z, &X, &Y, &Z);
     Helmert7(sim.Tx, sim.Ty, sim.Tz, sim.D, sim.Rx, sim.Ry, sim.Rz, X, Y, Z, &Xr, &Yr, &Zr);
     CartesianToGeographic(Xr, Yr, Zr, m_Target.A, m_Target.E2, kTol, &lambda, &phi, &h);
-    lambda += kPi;
+    lambda += XGEO_PI;
     // The grids are entered at the approximate RGNC91 position, in one pass.
     double t[3] = {sim.Tx, sim.Ty, sim.Tz};
     if (GridTranslation(lambda, phi, t)) {
       Helmert7(t[0], t[1], t[2], sim.D, sim.Rx, sim.Ry, sim.Rz, X, Y, Z, &Xr, &Yr, &Zr);
       CartesianToGeographic(Xr, Yr, Zr, m_Target.A, m_Target.E2, kTol, &lambda, &phi, &h);
-      lambda += kPi;
+      lambda += XGEO_PI;
     }
   }
 
@@ -192,7 +191,7 @@ bool XNCGeod::ConvertRad(double x, double y, double* xOut, double* yOut, double 
       GridTranslation(lambda, phi, t);
       Helmert7Inverse(t[0], t[1], t[2], sim.D, sim.Rx, sim.Ry, sim.Rz, X, Y, Z, &Xh, &Yh, &Zh);
       CartesianToGeographic(Xh, Yh, Zh, m_Target.A, m_Target.E2, kTol, &lambda, &phi, &h);
-      FromGeographic(m_Target, lambda + kPi, phi, xOut, yOut);
+      FromGeographic(m_Target, lambda + XGEO_PI, phi, xOut, yOut);
       return true;
     }
     default:  // SetParams accepts no other code

@@ -1,4 +1,5 @@
 #include "XDtmShader.h"
+#include "XBase.h"
 
 #include <cmath>
 #include <limits>
@@ -6,7 +7,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // Metres in a degree along the equator: grids whose cells are below 0.1 are in degrees.
 constexpr double kMetresPerDegree = 111319.49;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
@@ -125,7 +125,7 @@ double XDtmShader::HillShade(float a, float b, float c, float azimuth, float zen
   if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c)) return 1.;
   const double g = GroundSize();
   const double nx = -g * (double(c) - a), ny = -g * (double(b) - a), nz = g * g;
-  const double alpha = azimuth * kPi / 180., z = zenith * kPi / 180.;
+  const double alpha = azimuth * XGEO_PI / 180., z = zenith * XGEO_PI / 180.;
   const double sx = std::cos(z) * std::sin(alpha), sy = std::cos(z) * std::cos(alpha),
                sz = -std::sin(z);
   const double n = std::sqrt(nx * nx + ny * ny + nz * nz),

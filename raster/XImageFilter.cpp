@@ -1,4 +1,5 @@
 #include "XImageFilter.h"
+#include "XBase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +8,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 const int32_t kSobelX[9] = {-1, 0, 1, -2, 0, 2, -1, 0, 1};
 const int32_t kSobelY[9] = {-1, -2, -1, 0, 0, 0, 1, 2, 1};
 const int32_t kLaplacian[9] = {0, 1, 0, 1, -4, 1, 0, 1, 0};
@@ -194,7 +194,8 @@ bool XImageFilter::GradientDirection(const XImageFilter& image, uint8_t* buffer,
   const Layout l = LayoutOf(image, padding);
   const std::vector<uint8_t> src(buffer, buffer + l.total);
   ForEachGradient(image, src.data(), padding, [buffer](size_t offset, int32_t dx, int32_t dy) {
-    buffer[offset] = RoundHalfUp((std::atan2(double(dy), double(dx)) + kPi) * 255. / (2. * kPi));
+    buffer[offset] =
+        RoundHalfUp((std::atan2(double(dy), double(dx)) + XGEO_PI) * 255. / (2. * XGEO_PI));
   });
   return true;
 }
