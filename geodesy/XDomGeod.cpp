@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "XBase.h"
-#include "XGeodesy.h"
+#include "XGeodesyFast.h"
 
 namespace {
 
@@ -239,8 +239,8 @@ XDomGeod::Geo XDomGeod::FromAngles(double lambda, double phi) {
 XDomGeod::Geo XDomGeod::TmToGeo(const Side& s, double x, double y, double* lambda) const {
   double sinDl, cosDl;
   Geo g;
-  TmInverseSinCosAllWithCoef(s.InvCoef, s.ConfCoef, s.N, s.Xs, s.Ys, s.E2, &sinDl, &cosDl,
-                             &g.SinPhi, &g.CosPhi, x, y, kTol);
+  TmInverseSinCos(s.InvCoef, s.ConfCoef, s.N, s.Xs, s.Ys, s.E2, &sinDl, &cosDl, &g.SinPhi,
+                  &g.CosPhi, x, y, kTol);
   // lambdaC + (lambda - lambdaC) by the addition formulas.
   g.SinLambda = s.SinLambdaC * cosDl + s.CosLambdaC * sinDl;
   g.CosLambda = s.CosLambdaC * cosDl - s.SinLambdaC * sinDl;

@@ -1,6 +1,8 @@
 // Geodetic formulas of the converters; see XGeodesy.h for the conventions.
 #include "XGeodesy.h"
 
+#include "XGeodesyFast.h"
+
 #include <cmath>
 #include <complex>
 
@@ -215,54 +217,49 @@ void GeographicToCartesian(double a, double e2, double lambda, double phi, doubl
 
 namespace {
 
-// Tangent of the latitude of the geocentric point at distance Rp from the polar axis,
-// R from the centre, height Z above the equator.
-double GeocentricTanLatitude(double Rp, double R, double Z, double a, double e2, double tol) {
-  // The iteration phi = atan((Z / R') / (1 - a e2 cos phi / (R' W(phi)))) is carried on
-  // t = tan phi, where cos phi / W(phi) = 1 / sqrt(1 + (1 - e2) t^2); two successive
-  // latitudes differ by no more than tol exactly when (t1 - t0) / (1 + t0 t1) is no
-  // more than tan(tol).
+// The latitude iteration of the geocentric conversions, carried on t = tan phi from the
+// start t, for the point at distance Rp from the polar axis and height Z above the
+// equator: phi = atan((Z / R') / (1 - a e2 cos phi / (R' W(phi)))), or with closeForm
+// phi = atan(Z / R' + a e2 sin phi / (R' W(phi))). With r = sqrt(1 + (1 - e2) t^2),
+// cos phi / W(phi) = 1 / r and sin phi / W(phi) = t / r. Only a start whose latitude
+// exceeds tol is iterated; two successive latitudes differ by no more than tol exactly
+// when (t1 - t0) / (1 + t0 t1) is no more than tan(tol).
+double GeocentricTanLatitude(double Rp, double Z, double a, double e2, double tol, double t,
+                             bool closeForm) {
   const double tanTol = TanSmall(tol);
-  double t = Z * R / (Rp * (R - a * e2));  // Z / (R' (1 - a e2 / R))
-  if (std::fabs(t) > tanTol) {
-    const double ratio = Z / Rp, k = a * e2 / Rp;
-    for (int step = 0; step < XGeodMaxIterations; ++step) {
-      // ratio / (1 - k / r) with r = sqrt(1 + (1 - e2) t^2), in one division.
-      const double r = std::sqrt(1.0 + (1.0 - e2) * t * t);
-      const double next = ratio * r / (r - k);
-      const bool done = !(std::fabs(next - t) > tanTol * std::fabs(1.0 + t * next));
-      t = next;
-      if (done) break;
-    }
+  if (!(std::fabs(t) > tanTol)) return t;
+  const double ratio = Z / Rp, k = a * e2 / Rp;
+  for (int step = 0; step < XGeodMaxIterations; ++step) {
+    const double r = std::sqrt(1.0 + (1.0 - e2) * t * t);
+    // ratio / (1 - k / r) in one division.
+    const double next = closeForm ? ratio + k * t / r : ratio * r / (r - k);
+    const bool done = !(std::fabs(next - t) > tanTol * std::fabs(1.0 + t * next));
+    t = next;
+    if (done) break;
   }
   return t;
 }
 
-}  // namespace
-
-void CartesianToGeographicTan(double X, double Y, double Z, double a, double e2, double tol,
-                              double* lambda, double* tanPhi) {
-  *lambda = std::atan(Y / X);
-  const double Rp = std::sqrt(X * X + Y * Y);
-  const double R = std::sqrt(X * X + Y * Y + Z * Z);
-  *tanPhi = GeocentricTanLatitude(Rp, R, Z, a, e2, tol);
+// h = R' / cos phi - a / W(phi), with cos phi and W(phi) from t = tan phi.
+double GeocentricHeight(double Rp, double a, double e2, double t) {
+  const double secant2 = 1.0 + t * t;
+  if (std::isfinite(secant2))
+    return Rp * std::sqrt(secant2) - a / std::sqrt(1.0 - e2 * t * t / secant2);
+  const double p = std::atan(t);  // on the polar axis
+  return Rp / std::cos(p) - a / W(e2, p);
 }
+
+}  // namespace
 
 void CartesianToGeographicTan(double X, double Y, double Z, double a, double e2, double tol,
                               double* lambda, double* tanPhi, double* h) {
   *lambda = std::atan(Y / X);
   const double Rp = std::sqrt(X * X + Y * Y);
   const double R = std::sqrt(X * X + Y * Y + Z * Z);
-  const double t = GeocentricTanLatitude(Rp, R, Z, a, e2, tol);
+  // The start Z / (R' (1 - a e2 / R)).
+  const double t = GeocentricTanLatitude(Rp, Z, a, e2, tol, Z * R / (Rp * (R - a * e2)), false);
   *tanPhi = t;
-  // h = R' / cos phi - a / W(phi), with cos phi and W(phi) from t.
-  const double secant2 = 1.0 + t * t;
-  if (std::isfinite(secant2)) {
-    *h = Rp * std::sqrt(secant2) - a / std::sqrt(1.0 - e2 * t * t / secant2);
-  } else {  // on the polar axis
-    const double p = std::atan(t);
-    *h = Rp / std::cos(p) - a / W(e2, p);
-  }
+  if (h) *h = GeocentricHeight(Rp, a, e2, t);
 }
 
 void CartesianToGeographic(double X, double Y, double Z, double a, double e2, double tol,
@@ -465,31 +462,9 @@ void TmForward(double lambdaC, double n, double Xs, double Ys, double e2, double
   TmForwardWithCoef(c, lambdaC, n, Xs, Ys, e2, lambda, phi, X, Y);
 }
 
-void TmInverseWithCoef(const double* c, double lambdaC, double n, double Xs, double Ys, double e2,
-                       double* lambda, double* phi, double X, double Y, double tol) {
-  double sinPhi, cosPhi;
-  TmInverseSinCosWithCoef(c, lambdaC, n, Xs, Ys, e2, lambda, &sinPhi, &cosPhi, X, Y, tol);
-  *phi = std::atan2(sinPhi, cosPhi);
-}
-
-void TmInverseSinCosWithCoef(const double* c, double lambdaC, double n, double Xs, double Ys,
-                             double e2, double* lambda, double* sinPhi, double* cosPhi, double X,
-                             double Y, double tol) {
-  const double scale = 1.0 / (n * c[0]);
-  const Cplx zp = {(Y - Ys) * scale, (X - Xs) * scale};
-  const Cplx S = ComplexSineSeries(c, zp);
-  const double L = zp.im - S.im;
-  const double P = zp.re - S.re;
-  double shL, chL;
-  SinhCosh(L, &shL, &chL);
-  const double cosP = std::cos(P);
-  *lambda = lambdaC + std::atan(shL / cosP);
-  LatitudeFromIsometricSinCos(SphereIsometricOfSine(std::sin(P) / chL), e2, tol, sinPhi, cosPhi);
-}
-
-void TmInverseSinCosAllWithCoef(const double* c, const double* d, double n, double Xs, double Ys,
-                                double e2, double* sinDl, double* cosDl, double* sinPhi,
-                                double* cosPhi, double X, double Y, double tol) {
+void TmInverseSinCos(const double* c, const double* d, double n, double Xs, double Ys, double e2,
+                     double* sinDl, double* cosDl, double* sinPhi, double* cosPhi, double X,
+                     double Y, double tol) {
   const double scale = 1.0 / (n * c[0]);
   const Cplx zp = {(Y - Ys) * scale, (X - Xs) * scale};
   // The sine and cosine of Re z' and the exponential of Im z' give those of 2z' for the
@@ -526,7 +501,7 @@ void TmInverseSinCosAllWithCoef(const double* c, const double* d, double n, doub
   *cosDl = cP * toDl;
   const double toChi = 1.0 / cL;
   const double sinChi = sP * toChi;
-  if (e2 < kSeriesE2)
+  if (d && e2 < kSeriesE2)
     LatitudeFromConformalSinCos(d, sinChi, root * toChi, sinPhi, cosPhi);
   else
     LatitudeFromIsometricSinCos(SphereIsometricOfSine(sinChi), e2, tol, sinPhi, cosPhi);
@@ -534,9 +509,11 @@ void TmInverseSinCosAllWithCoef(const double* c, const double* d, double n, doub
 
 void TmInverse(double lambdaC, double n, double Xs, double Ys, double e2, double* lambda,
                double* phi, double X, double Y, double tol) {
-  double c[5];
+  double c[5], sinDl, cosDl, sinPhi, cosPhi;
   TmInverseCoef(e2, c);
-  TmInverseWithCoef(c, lambdaC, n, Xs, Ys, e2, lambda, phi, X, Y, tol);
+  TmInverseSinCos(c, nullptr, n, Xs, Ys, e2, &sinDl, &cosDl, &sinPhi, &cosPhi, X, Y, tol);
+  *lambda = lambdaC + std::atan2(sinDl, cosDl);
+  *phi = std::atan2(sinPhi, cosPhi);
 }
 
 void TmScaleConvergence(double lambda0, double phi, double e2, double k0, double lambda,
@@ -777,40 +754,26 @@ void CartesianToTopocentric(double X0, double Y0, double Z0, double X, double Y,
 
 namespace {
 
-// Latitude iteration of the geocentric conversions from a given start; `closeForm`
-// chooses phi = atan(Z / R' + a e2 sin phi / (R' W)) over the form of
-// CartesianToGeographic. Then the height.
-void CartesianIteration(double Rp, double Z, double a, double e2, double tol, double phi,
-                        bool closeForm, double* phiOut, double* h) {
-  if (std::fabs(phi) > tol) {
-    for (int step = 0; step < XGeodMaxIterations; ++step) {
-      const double w = W(e2, phi);
-      const double next = closeForm
-                              ? std::atan(Z / Rp + a * e2 * std::sin(phi) / (Rp * w))
-                              : std::atan((Z / Rp) / (1.0 - a * e2 * std::cos(phi) / (Rp * w)));
-      const bool done = !(std::fabs(next - phi) > tol);
-      phi = next;
-      if (done) break;
-    }
-  }
-  *phiOut = phi;
-  *h = Rp / std::cos(phi) - a / W(e2, phi);
+// CartesianToGeographicB and C: the start atan(Z / (R' (1 - e2))), then the iteration.
+void CartesianFromEllipsoidStart(double X, double Y, double Z, double a, double e2, double tol,
+                                 bool closeForm, double* lambda, double* phi, double* h) {
+  *lambda = std::atan(Y / X);
+  const double Rp = std::sqrt(X * X + Y * Y);
+  const double t = GeocentricTanLatitude(Rp, Z, a, e2, tol, Z / (Rp * (1.0 - e2)), closeForm);
+  *phi = std::atan(t);
+  *h = GeocentricHeight(Rp, a, e2, t);
 }
 
 }  // namespace
 
 void CartesianToGeographicB(double X, double Y, double Z, double a, double e2, double tol,
                             double* lambda, double* phi, double* h) {
-  *lambda = std::atan(Y / X);
-  const double Rp = std::sqrt(X * X + Y * Y);
-  CartesianIteration(Rp, Z, a, e2, tol, std::atan(Z / (Rp * (1.0 - e2))), false, phi, h);
+  CartesianFromEllipsoidStart(X, Y, Z, a, e2, tol, false, lambda, phi, h);
 }
 
 void CartesianToGeographicC(double X, double Y, double Z, double a, double e2, double tol,
                             double* lambda, double* phi, double* h) {
-  *lambda = std::atan(Y / X);
-  const double Rp = std::sqrt(X * X + Y * Y);
-  CartesianIteration(Rp, Z, a, e2, tol, std::atan(Z / (Rp * (1.0 - e2))), true, phi, h);
+  CartesianFromEllipsoidStart(X, Y, Z, a, e2, tol, true, lambda, phi, h);
 }
 
 void SphericalToUnitVector(double lambda, double phi, double* x, double* y, double* z) {

@@ -5,7 +5,11 @@
 // its semi-major axis a and its first eccentricity squared e2. Angles are radians,
 // longitudes from Greenwich, lengths metres. Results come back through output
 // pointers, inputs first; iterative functions take the caller's tolerance and stop
-// after XGeodMaxIterations steps at the most.
+// after XGeodMaxIterations steps at the most. Every latitude iteration stops by one
+// rule, when two successive latitudes differ by no more than tol (LatitudeFromArc
+// alone tests the arc, as its definition says). One public form per formula: the
+// converters' fast paths on sines, cosines and precomputed coefficients are in
+// XGeodesyFast.h, and the forms here call them.
 #pragma once
 
 #include "XBase.h"
@@ -99,50 +103,6 @@ void LaeaInverse(double a, double e2, double lambda0, double phi0, double qp, do
                  double X, double Y);
 // Authalic q(phi); needs e2 > 0.
 double AuthalicQ(double e2, double phi);
-
-// The same formulas on the sine and cosine (or the tangent) of the latitude, and on
-// the isometric latitude, so that a converter chaining them computes no angle twice.
-void GeographicToCartesianSinCos(double a, double e2, double sinLambda, double cosLambda,
-                                 double sinPhi, double cosPhi, double h, double* X, double* Y,
-                                 double* Z);
-void CartesianToGeographicTan(double X, double Y, double Z, double a, double e2, double tol,
-                              double* lambda, double* tanPhi, double* h);
-// The same without the height.
-void CartesianToGeographicTan(double X, double Y, double Z, double a, double e2, double tol,
-                              double* lambda, double* tanPhi);
-double IsometricLatitudeSinCos(double sinPhi, double cosPhi, double e2);
-double IsometricLatitudeTan(double tanPhi, double e2);
-void LatitudeFromIsometricSinCos(double L, double e2, double tol, double* sinPhi, double* cosPhi);
-// Coefficients d1..d6 (in d[0..5]) of the series chi + d1 sin 2chi + ... + d6 sin 12chi
-// that gives the latitude of the ellipsoid e2 from its conformal latitude chi (the
-// latitude of the conformal sphere, whose isometric latitude on the sphere equals that
-// of the ellipsoid); for e2 below 0.01 it is exact to rounding.
-void ConformalLatitudeCoef(double e2, double* d);
-// The latitude of that series from chi, both as sine and cosine: the closed form of
-// LatitudeFromIsometricSinCos of the isometric latitude of chi on the sphere.
-void LatitudeFromConformalSinCos(const double* d, double sinChi, double cosChi, double* sinPhi,
-                                 double* cosPhi);
-void LambertForwardIsometric(double n, double C, double lambdaC, double Xs, double Ys,
-                             double lambda, double L, double* X, double* Y);
-// TmForward and TmInverse on series coefficients computed once by the caller
-// (TmForwardCoef and TmInverseCoef of the same e2).
-void TmForwardWithCoef(const double* c, double lambdaC, double n, double Xs, double Ys, double e2,
-                       double lambda, double phi, double* X, double* Y);
-void TmInverseWithCoef(const double* c, double lambdaC, double n, double Xs, double Ys, double e2,
-                       double* lambda, double* phi, double X, double Y, double tol);
-// TmInverseWithCoef giving the sine and cosine of the latitude.
-void TmInverseSinCosWithCoef(const double* c, double lambdaC, double n, double Xs, double Ys,
-                             double e2, double* lambda, double* sinPhi, double* cosPhi, double X,
-                             double Y, double tol);
-// The same giving the sine and cosine of lambda - lambdaC in place of lambda; for e2
-// below 0.01 the latitude comes from LatitudeFromConformalSinCos on d
-// (ConformalLatitudeCoef of the same e2), else from the iteration.
-void TmInverseSinCosAllWithCoef(const double* c, const double* d, double n, double Xs, double Ys,
-                                double e2, double* sinDl, double* cosDl, double* sinPhi,
-                                double* cosPhi, double X, double Y, double tol);
-void LambertInverseSinCos(double e2, double n, double C, double lambdaC, double tol, double Xs,
-                          double Ys, double* lambda, double* sinPhi, double* cosPhi, double X,
-                          double Y);
 
 //----------------------------------------------------------------------------------
 // Further projections and geocentric tools of the library, with no caller in the

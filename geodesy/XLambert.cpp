@@ -5,7 +5,7 @@
 
 #include "XBase.h"
 #include "XError.h"
-#include "XGeodesy.h"
+#include "XGeodesyFast.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
 #include "XNCGeod.h"
 
+#include <cmath>
 #include <fstream>
 
 #include "XBase.h"
 #include "XError.h"
-#include "XGeodesy.h"
+#include "XGeodesyFast.h"
 
 namespace {
 
@@ -127,10 +128,15 @@ bool XNCGeod::GridTranslation(double lambda, double phi, double t[3]) const {
 }
 
 void XNCGeod::ToGeographic(const Block& b, double x, double y, double* lambda, double* phi) const {
-  if (b.Lambert)
+  if (b.Lambert) {
     LambertInverse(b.E2, b.N, b.C, b.LambdaC, kTol, b.Xs, b.Ys, lambda, phi, x, y);
-  else
-    TmInverseWithCoef(b.InvCoef, b.LambdaC, b.N, b.Xs, b.Ys, b.E2, lambda, phi, x, y, kTol);
+    return;
+  }
+  double sinDl, cosDl, sinPhi, cosPhi;
+  TmInverseSinCos(b.InvCoef, nullptr, b.N, b.Xs, b.Ys, b.E2, &sinDl, &cosDl, &sinPhi, &cosPhi, x, y,
+                  kTol);
+  *lambda = b.LambdaC + std::atan2(sinDl, cosDl);
+  *phi = std::atan2(sinPhi, cosPhi);
 }
 
 void XNCGeod::FromGeographic(const Block& b, double lambda, double phi, double* x,

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "XGeodesy.h"
+#include "XGeodesyFast.h"
 
 namespace {
 
@@ -67,9 +67,9 @@ TEST(XGeodesySinCos, InverseTransverseMercatorMatchesTheIteratedForm) {
     TmInverseCoef(k.e2, c);
     ConformalLatitudeCoef(k.e2, d);
     double lambda, phi, sinDl, cosDl, sinPhi, cosPhi;
-    TmInverseWithCoef(c, lambdaC, n, 500000.0, 0.0, k.e2, &lambda, &phi, k.X, k.Y, 1e-16);
-    TmInverseSinCosAllWithCoef(c, d, n, 500000.0, 0.0, k.e2, &sinDl, &cosDl, &sinPhi, &cosPhi, k.X,
-                               k.Y, 1e-16);
+    TmInverse(lambdaC, n, 500000.0, 0.0, k.e2, &lambda, &phi, k.X, k.Y, 1e-16);
+    TmInverseSinCos(c, d, n, 500000.0, 0.0, k.e2, &sinDl, &cosDl, &sinPhi, &cosPhi, k.X, k.Y,
+                    1e-16);
     EXPECT_GE(cosDl, 0.0) << k.X << " " << k.Y;
     EXPECT_NEAR(lambdaC + std::atan2(sinDl, cosDl), lambda, 1e-14) << k.X << " " << k.Y;
     EXPECT_NEAR(std::atan2(sinPhi, cosPhi), phi, 1e-14) << k.X << " " << k.Y;
