@@ -129,18 +129,27 @@ int XReadWindow::PeekNonBlank() {
 }
 
 bool XReadWindow::ReadLine(std::string& line) {
+  bool tooLong = false;
+  return ReadLine(line, std::string::npos, tooLong);
+}
+
+bool XReadWindow::ReadLine(std::string& line, size_t maxLength, bool& tooLong) {
   line.clear();
+  tooLong = false;
   bool any = false;
   for (;;) {
     if (m_Cur >= m_End && Peek() < 0) return any;
     any = true;
     const char* lf = static_cast<const char*>(std::memchr(m_Cur, '\n', size_t(m_End - m_Cur)));
+    const char* stop = lf ? lf : m_End;
+    const size_t room = maxLength - std::min(maxLength, line.size());
+    const size_t n = size_t(stop - m_Cur);
+    if (n > room) tooLong = true;
+    line.append(m_Cur, std::min(n, room));
     if (lf) {
-      line.append(m_Cur, lf);
       m_Cur = lf + 1;
       return true;
     }
-    line.append(m_Cur, m_End);
     m_Cur = m_End;
   }
 }

@@ -56,6 +56,9 @@ class XReadWindow {
   // The bytes up to the next line feed, which is taken and not stored; a line of any
   // length. False at the end of the data with nothing read.
   bool ReadLine(std::string& line);
+  // The same, keeping at most maxLength bytes of the line: the rest of a longer line is
+  // passed over and tooLong set.
+  bool ReadLine(std::string& line, size_t maxLength, bool& tooLong);
 
   // A read of the file failed (as opposed to its end being reached).
   bool Failed() const { return m_bFailed; }

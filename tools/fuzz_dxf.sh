@@ -8,20 +8,12 @@
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-60}
-cxx=${CXX:-clang++-14}
-if ! command -v "$cxx" >/dev/null; then
-  echo "$cxx is missing (apt-get install clang-14 libclang-rt-14-dev)" >&2
-  exit 1
-fi
+source "$top/tools/fuzz_formats.sh"
 
 out="$top/build-fuzz-dxf"
 mkdir -p "$out/corpus" "$out/crashes"
 binary="$out/fuzz_dxf"
-"$cxx" -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -DVELMOR_FUZZ_TARGET=FuzzDxf -I"$top/core" -I"$top/geodesy" -I"$top/formats" \
-  -I"$top/tests/formats" "$top"/core/X*.cpp "$top"/geodesy/X*.cpp "$top"/formats/X*.cpp \
-  "$top/tests/formats/ShapefileFuzzTargets.cpp" "$top/tests/formats/DxfFuzzTargets.cpp" \
-  "$top/tests/formats/fuzz/fuzz_target.cpp" -o "$binary"
+fuzz_formats_build FuzzDxf "$binary"
 
 # Seeds: one small drawing with every entity the reader takes, and the caller's files.
 corpus="$out/corpus"
@@ -39,8 +31,4 @@ if [ -z "$(ls -A "$corpus")" ]; then
   fi
 fi
 
-# The allocation limit is what a small input could justify, with room for the readers'
-# windows; a slower input than a second counts as a failure.
-cd "$out"
-"$binary" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -malloc_limit_mb=64 \
-  -max_len=65536 -artifact_prefix="$out/crashes/" corpus
+fuzz_formats_run "$binary" "$out" "$seconds"

@@ -1,5 +1,6 @@
-# Sourced by the format fuzz scripts (tools/fuzz_shapefile.sh, fuzz_kml_gpx.sh and
-# fuzz_mifmid.sh), which set $top to the source folder.
+# Sourced by the format fuzz scripts (tools/fuzz_shapefile.sh, fuzz_kml_gpx.sh,
+# fuzz_mifmid.sh, fuzz_dxf.sh and fuzz_geoconcept.sh), which set $top to the source
+# folder.
 #   fuzz_formats_build <entry> <binary>
 # compiles the libFuzzer program of one harness entry point with clang, with every
 # source of core, geodesy and formats and every harness of tests/formats.

@@ -2,27 +2,12 @@
 
 #include <string>
 
+#include "ShiftConverter.h"
 #include "XDxf.h"
 #include "XGeoBase.h"
 #include "XGeoVector.h"
-#include "XGeodConverter.h"
 
 namespace ftest {
-
-namespace {
-
-// Moves every point; refuses those west of -1e6, so that the failure path runs too.
-class ShiftConverter : public XGeodConverter {
- public:
-  bool ConvertDeg(double x, double y, double* xOut, double* yOut, double) override {
-    if (x < -1e6) return false;
-    *xOut = x + 1000;
-    *yOut = y + 2000;
-    return true;
-  }
-};
-
-}  // namespace
 
 FuzzOutcome FuzzDxf(const uint8_t* data, size_t size) {
   FuzzOutcome outcome;
@@ -43,7 +28,8 @@ FuzzOutcome FuzzDxf(const uint8_t* data, size_t size) {
       outcome.reports++;
     }
   }
-  ShiftConverter converter;
+  // Every point moves; those west of -1e6 are refused, so that the failure path runs.
+  ShiftConverter converter(6, 1e300, -1e6);
   XDxf copy;
   const std::string out = FuzzInputFile("/out.dxf", nullptr, 0);
   outcome.refused = !copy.Convert(path.c_str(), out.c_str(), &converter);

@@ -9,9 +9,9 @@
 
 #include "DxfTestTools.h"
 #include "FormatsTestTools.h"
+#include "ShiftConverter.h"
 #include "TestTools.h"
 #include "XDxf.h"
-#include "XGeodConverter.h"
 #include "XLambert.h"
 
 namespace {
@@ -19,29 +19,7 @@ namespace {
 using ftest::DxfEntities;
 using ftest::DxfLines;
 
-// x + 1000, y + 2000; refuses the points east of refuseFrom.
-class ShiftConverter : public XGeodConverter {
- public:
-  explicit ShiftConverter(int32_t target = 6, double refuseFrom = 1e300)
-      : m_RefuseFrom(refuseFrom) {
-    ProjIn = 0;
-    ProjOut = target;
-  }
-  bool ConvertDeg(double x, double y, double* xOut, double* yOut, double) override {
-    calls++;
-    if (x >= m_RefuseFrom) {
-      *xOut = *yOut = -1;  // what a converter leaves is never written
-      return false;
-    }
-    *xOut = x + 1000;
-    *yOut = y + 2000;
-    return true;
-  }
-  int calls = 0;
-
- private:
-  double m_RefuseFrom;
-};
+using ftest::ShiftConverter;
 
 class DxfConvertTest : public ::testing::Test {
  protected:
@@ -115,7 +93,7 @@ TEST_F(DxfConvertTest, PointsOfTheConvertedSections) {
   for (const char* name : {"BLOCKS", "CLASSES", "OBJECTS"})
     EXPECT_EQ(Section(out, name), Section(kDrawing, name)) << name;
   // Kept points never reach the converter.
-  EXPECT_EQ(converter.calls, 7);
+  EXPECT_EQ(converter.heights.size(), 7u);
 }
 
 TEST_F(DxfConvertTest, NumberFormats) {
