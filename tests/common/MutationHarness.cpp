@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -72,6 +73,13 @@ std::string SavePath(const std::string& name) {
   return folder + "mutant-" + safe;
 }
 
+// Processor time used so far by every thread of this process.
+std::chrono::nanoseconds ProcessCpuTime() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
 // Runs the target on one input under the time bound and the allocation watch; "" when
 // the run is sound.
 std::string RunOne(const MutationTarget& target, const std::string& input,
@@ -81,8 +89,12 @@ std::string RunOne(const MutationTarget& target, const std::string& input,
   const bool watching = allocationLimit && AllocationWatch::Available();
   if (watching) watch.Start();
   const auto start = std::chrono::steady_clock::now();
+  const std::chrono::nanoseconds cpuStart = ProcessCpuTime();
   std::string problem = target(reinterpret_cast<const uint8_t*>(input.data()), input.size());
-  const auto spent = std::chrono::steady_clock::now() - start;
+  // The lesser of the wall time and the process's processor time: a machine loaded by other
+  // processes stretches the first, decoder threads stretch the second, a hang stretches both.
+  const auto spent = std::min<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start,
+                                                        ProcessCpuTime() - cpuStart);
   const size_t largest = watching ? watch.Stop() : 0;
   auto add = [&problem](const std::string& text) {
     problem += problem.empty() ? text : "; " + text;

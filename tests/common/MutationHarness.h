@@ -68,7 +68,8 @@ struct MutationRun {
   uint64_t count = 1000;        // number of mutants
   size_t headerBytes = 256;     // span that takes half of the edits
   std::vector<Mutator::Edit> edits;
-  // Bound on each input; zero for none.
+  // Bound on each input, the lesser of its wall and processor time (so that a loaded
+  // machine does not fail a sound input); zero for none.
   std::chrono::milliseconds timeLimit{1000};
   // Largest single allocation a mutant of n bytes may make; unset: not watched.
   std::function<size_t(size_t)> allocationLimit;

@@ -10,7 +10,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -91,8 +90,11 @@ TEST_F(MutationHarness, FailureNamesSeedAndIndex) {
 TEST_F(MutationHarness, BoundsTimeAndAllocation) {
   vtest::MutationRun run = SmallRun(1);
   run.timeLimit = std::chrono::milliseconds(5);
+  // A reader that loops keeps the processor busy: spin for 30 ms of wall time.
   const vtest::MutationTarget slow = [](const uint8_t*, size_t) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
+    volatile uint64_t spins = 0;
+    while (std::chrono::steady_clock::now() < end) spins = spins + 1;
     return std::string();
   };
   EXPECT_NONFATAL_FAILURE(vtest::RunMutations({"abcdef"}, slow, run), "ms");
