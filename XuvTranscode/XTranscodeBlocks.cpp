@@ -26,6 +26,11 @@ bool XTranscodeBlock(const XJ2kCodeBlock& in, uint32_t width, uint32_t height, X
     out.pieces = in.pieces;
     return true;
   }
+  // Without a change of the causal mode, both coders make the same decisions: one
+  // pass over the block decodes and codes them again.
+  if (!((sides.inModes ^ sides.outModes) & kJ2kCausal))
+    return XJ2kRecodeBlock(in, width, height, sides.inModes, sides.outModes, sides.outOrient, out,
+                           err);
   std::vector<uint32_t> samples;
   if (!XJ2kDecodeBlock(in, width, height, sides.inModes, sides.inOrient, samples, err))
     return false;

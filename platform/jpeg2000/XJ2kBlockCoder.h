@@ -27,3 +27,9 @@ bool XJ2kDecodeBlock(const XJ2kCodeBlock& block, uint32_t width, uint32_t height
 // they are.
 bool XJ2kEncodeBlock(XJ2kCodeBlock& block, const uint32_t* samples, uint32_t width, uint32_t height,
                      uint8_t modes, uint8_t orient, XJ2kError& err);
+
+// Decodes `in` and codes the same decisions at once into `out` under other modes:
+// the same passes, bit-planes and slopes, new bytes and lengths. The causal mode
+// decides which samples each pass visits, so it must be the same on both sides.
+bool XJ2kRecodeBlock(const XJ2kCodeBlock& in, uint32_t width, uint32_t height, uint8_t inModes,
+                     uint8_t outModes, uint8_t orient, XJ2kCodeBlock& out, XJ2kError& err);

@@ -1,14 +1,6 @@
 #include "XJ2kMqCoder.h"
 
-namespace {
-
-// The probability states: Qe, next state after an MPS, after an LPS, and whether an
-// LPS exchanges the MPS sense.
-struct State {
-  uint16_t qe;
-  uint8_t nmps, nlps, swap;
-};
-const State kStates[47] = {
+const XJ2kMqState kJ2kMqStates[47] = {
     {0x5601, 1, 1, 1},   {0x3401, 2, 6, 0},   {0x1801, 3, 9, 0},   {0x0AC1, 4, 12, 0},
     {0x0521, 5, 29, 0},  {0x0221, 38, 33, 0}, {0x5601, 7, 6, 1},   {0x5401, 8, 14, 0},
     {0x4801, 9, 14, 0},  {0x3801, 10, 14, 0}, {0x3001, 11, 17, 0}, {0x2401, 12, 18, 0},
@@ -22,8 +14,6 @@ const State kStates[47] = {
     {0x0049, 41, 38, 0}, {0x0025, 42, 39, 0}, {0x0015, 43, 40, 0}, {0x0009, 44, 41, 0},
     {0x0005, 45, 42, 0}, {0x0001, 45, 43, 0}, {0x5601, 46, 46, 0},
 };
-
-}  // namespace
 
 void XJ2kResetContexts(XJ2kMqContext* contexts) {
   for (int i = 0; i < kJ2kContexts; i++) contexts[i] = XJ2kMqContext();
@@ -68,35 +58,6 @@ void XJ2kMqEncoder::ByteOut() {
       next(19);
     }
   }
-}
-
-void XJ2kMqEncoder::Encode(XJ2kMqContext& cx, uint32_t bit) {
-  const State& s = kStates[cx.state];
-  uint32_t qe = s.qe;
-  a_ -= qe;
-  if (bit == cx.mps) {
-    if ((a_ & 0x8000) != 0) {
-      c_ += qe;
-      return;
-    }
-    if (a_ < qe)
-      a_ = qe;
-    else
-      c_ += qe;
-    cx.state = s.nmps;
-  } else {
-    if (a_ < qe)
-      c_ += qe;
-    else
-      a_ = qe;
-    if (s.swap) cx.mps ^= 1;
-    cx.state = s.nlps;
-  }
-  do {
-    a_ <<= 1;
-    c_ <<= 1;
-    if (--ct_ == 0) ByteOut();
-  } while ((a_ & 0x8000) == 0);
 }
 
 void XJ2kMqEncoder::Flush(bool predictable) {
@@ -150,41 +111,6 @@ void XJ2kMqDecoder::ByteIn() {
     c_ += uint32_t(At(bp_)) << 8;
     ct_ = 8;
   }
-}
-
-uint32_t XJ2kMqDecoder::Decode(XJ2kMqContext& cx) {
-  const State& s = kStates[cx.state];
-  uint32_t qe = s.qe, d;
-  a_ -= qe;
-  if ((c_ >> 16) < qe) {
-    if (a_ < qe) {
-      d = cx.mps;
-      cx.state = s.nmps;
-    } else {
-      d = 1 - cx.mps;
-      if (s.swap) cx.mps ^= 1;
-      cx.state = s.nlps;
-    }
-    a_ = qe;
-  } else {
-    c_ -= qe << 16;
-    if ((a_ & 0x8000) != 0) return cx.mps;
-    if (a_ < qe) {
-      d = 1 - cx.mps;
-      if (s.swap) cx.mps ^= 1;
-      cx.state = s.nlps;
-    } else {
-      d = cx.mps;
-      cx.state = s.nmps;
-    }
-  }
-  do {
-    if (ct_ == 0) ByteIn();
-    a_ <<= 1;
-    c_ <<= 1;
-    ct_--;
-  } while ((a_ & 0x8000) == 0);
-  return d;
 }
 
 void XJ2kRawEncoder::Start(std::vector<uint8_t>* out) {

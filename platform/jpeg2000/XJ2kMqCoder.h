@@ -22,11 +22,50 @@ struct XJ2kMqContext {
 // context 4, every other 0.
 void XJ2kResetContexts(XJ2kMqContext* contexts);
 
+// The probability states: Qe, next state after an MPS, after an LPS, and whether an
+// LPS exchanges the MPS sense.
+struct XJ2kMqState {
+  uint16_t qe;
+  uint8_t nmps, nlps, swap;
+};
+extern const XJ2kMqState kJ2kMqStates[47];
+
 class XJ2kMqEncoder {
  public:
   // Starts a codeword segment at the end of `out`.
   void Start(std::vector<uint8_t>* out);
-  void Encode(XJ2kMqContext& cx, uint32_t bit);
+  void Encode(XJ2kMqContext& cx, uint32_t bit) {
+    const XJ2kMqState& s = kJ2kMqStates[cx.state];
+    uint32_t qe = s.qe;
+    a_ -= qe;
+    if (bit == cx.mps) {
+      if ((a_ & 0x8000) != 0) {
+        c_ += qe;
+        return;
+      }
+      if (a_ < qe)
+        a_ = qe;
+      else
+        c_ += qe;
+      cx.state = s.nmps;
+    } else {
+      if (a_ < qe)
+        c_ += qe;
+      else
+        a_ = qe;
+      if (s.swap) cx.mps ^= 1;
+      cx.state = s.nlps;
+    }
+    // Renormalisation: as many shifts at once as the byte under way takes.
+    for (int n = __builtin_clz(a_) - 16; n > 0;) {
+      int k = n < ct_ ? n : ct_;
+      a_ <<= k;
+      c_ <<= k;
+      ct_ -= k;
+      n -= k;
+      if (ct_ == 0) ByteOut();
+    }
+  }
   // Ends the segment (the standard flush, or the predictable termination); a final
   // 0xFF is dropped.
   void Flush(bool predictable);
@@ -47,7 +86,42 @@ class XJ2kMqDecoder {
  public:
   // Decodes from [data, data + size); the data is read as if followed by 0xFF bytes.
   void Start(const uint8_t* data, size_t size);
-  uint32_t Decode(XJ2kMqContext& cx);
+  uint32_t Decode(XJ2kMqContext& cx) {
+    const XJ2kMqState& s = kJ2kMqStates[cx.state];
+    uint32_t qe = s.qe, d;
+    a_ -= qe;
+    if ((c_ >> 16) < qe) {
+      if (a_ < qe) {
+        d = cx.mps;
+        cx.state = s.nmps;
+      } else {
+        d = 1 - cx.mps;
+        if (s.swap) cx.mps ^= 1;
+        cx.state = s.nlps;
+      }
+      a_ = qe;
+    } else {
+      c_ -= qe << 16;
+      if ((a_ & 0x8000) != 0) return cx.mps;
+      if (a_ < qe) {
+        d = 1 - cx.mps;
+        if (s.swap) cx.mps ^= 1;
+        cx.state = s.nlps;
+      } else {
+        d = cx.mps;
+        cx.state = s.nmps;
+      }
+    }
+    for (int n = __builtin_clz(a_) - 16; n > 0;) {
+      if (ct_ == 0) ByteIn();
+      int k = n < ct_ ? n : ct_;
+      a_ <<= k;
+      c_ <<= k;
+      ct_ -= k;
+      n -= k;
+    }
+    return d;
+  }
 
  private:
   uint8_t At(size_t i) const { return i < size_ ? data_[i] : 0xFF; }
@@ -64,7 +138,8 @@ class XJ2kRawEncoder {
   void Start(std::vector<uint8_t>* out);
   void Bit(uint32_t bit);
   // Ends the segment: the last byte is padded (alternating 0 and 1 for predictable
-  // termination, else 0 bits); a final 0xFF gets the byte of its stuffed bit.
+  // termination, else 0 bits); a final 0xFF, no more than the 1 bits a decoder reads
+  // past the end, is dropped.
   void Flush(bool predictable);
   // Bytes that hold every bit written so far.
   size_t Emitted() const;

@@ -214,6 +214,31 @@ TEST_F(XuvTranscodeTransferTest, TurnedBlocksAreCodedAgainAndEmptyOnesStayEmpty)
   }
 }
 
+TEST_F(XuvTranscodeTransferTest, FlushesWriteTheFinishedTilesOutAtTheirPeriod) {
+  j2kfix::CodingCase c{"tiled", 200, 150, 3, 8, {"-t", "64,64", "-r", "20,5"}, false};
+  std::string in = j2kfix::MakeCase(dir_, c, "tiled.j2k");
+  ASSERT_FALSE(in.empty());
+  std::string once = dir_.File("once.j2c"), often = dir_.File("often.j2c");
+  // 4 x 3 tiles: flushed once at the end by default, after every tile with period 1,
+  // after every fifth tile and at the end with period 5; the file grows each time.
+  std::vector<uint64_t> sizes[3];
+  const char* periods[] = {nullptr, "1", "5"};
+  for (int k = 0; k < 3; k++) {
+    std::vector<std::string> args = {"-i", in, "-o", k ? often : once, "-quiet"};
+    if (periods[k]) args.insert(args.end(), {"-flush_tiles", periods[k]});
+    XJ2kFormatter out(stdout), err(stderr);
+    XTranscoder t(out, err);
+    ASSERT_EQ(t.Run(args), 0);
+    sizes[k] = t.FlushedSizes();
+    if (k) EXPECT_EQ(vtest::ReadFile(often), vtest::ReadFile(once)) << periods[k];
+  }
+  EXPECT_EQ(sizes[0].size(), 1u);
+  EXPECT_EQ(sizes[1].size(), 13u);
+  EXPECT_EQ(sizes[2].size(), 3u);
+  for (const auto& s : sizes)
+    for (size_t i = 1; i < s.size(); i++) EXPECT_GT(s[i], s[i - 1]);
+}
+
 // Sign-magnitude samples of a block with every pass.
 XJ2kCodeBlock Encoded(const std::vector<uint32_t>& samples, uint32_t w, uint32_t h,
                       uint32_t missing, uint32_t passes, std::vector<uint16_t> slopes) {
