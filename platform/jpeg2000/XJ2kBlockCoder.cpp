@@ -283,25 +283,10 @@ class Passes {
   }
 
  private:
-  void Significance(uint32_t p) {
-    for (uint32_t y0 = 0; y0 < h_; y0 += 4) {
-      uint32_t rows = std::min(4u, h_ - y0);
-      uint32_t* fcol = &flags_[Index(0, y0)];
-      uint32_t* scol = s_ + size_t(y0) * w_;
-      for (uint32_t x = 0; x < w_; x++, fcol++, scol++) {
-        uint32_t* f = fcol;
-        const uint32_t* s = scol;
-        for (uint32_t k = 0; k < rows; k++, f += stride_, s += w_) {
-          uint32_t v = *f;
-          if ((v & kSig) || !(v & 0xFF)) continue;
-          if (io_.Code(zc_[v & 0xFF], Bit(s, p))) Found(x, y0 + k, p);
-          *f |= kVisit;
-        }
-      }
-    }
-  }
-
-  void Refinement(uint32_t p) {
+  // Visits every sample in stripe order (stripes of four rows, column by column)
+  // with its state and its sample.
+  template <class Visit>
+  void Scan(Visit&& visit) {
     for (uint32_t y0 = 0; y0 < h_; y0 += 4) {
       uint32_t rows = std::min(4u, h_ - y0);
       uint32_t* fcol = &flags_[Index(0, y0)];
@@ -309,15 +294,28 @@ class Passes {
       for (uint32_t x = 0; x < w_; x++, fcol++, scol++) {
         uint32_t* f = fcol;
         uint32_t* s = scol;
-        for (uint32_t k = 0; k < rows; k++, f += stride_, s += w_) {
-          uint32_t v = *f;
-          if ((v & (kSig | kVisit)) != kSig) continue;
-          uint8_t ctx = (v & kRefined) ? 16 : (v & 0xFF) ? 15 : 14;
-          if (io_.Code(ctx, Bit(s, p))) *s |= 1u << p;
-          *f = v | kRefined;
-        }
+        for (uint32_t k = 0; k < rows; k++, f += stride_, s += w_) visit(x, y0 + k, *f, s);
       }
     }
+  }
+
+  void Significance(uint32_t p) {
+    Scan([&](uint32_t x, uint32_t y, uint32_t& f, const uint32_t* s) {
+      uint32_t v = f;
+      if ((v & kSig) || !(v & 0xFF)) return;
+      if (io_.Code(zc_[v & 0xFF], Bit(s, p))) Found(x, y, p);
+      f |= kVisit;
+    });
+  }
+
+  void Refinement(uint32_t p) {
+    Scan([&](uint32_t, uint32_t, uint32_t& f, uint32_t* s) {
+      uint32_t v = f;
+      if ((v & (kSig | kVisit)) != kSig) return;
+      uint8_t ctx = (v & kRefined) ? 16 : (v & 0xFF) ? 15 : 14;
+      if (io_.Code(ctx, Bit(s, p))) *s |= 1u << p;
+      f = v | kRefined;
+    });
   }
 
   void Cleanup(uint32_t p) {
