@@ -58,32 +58,7 @@ void TQtXImage::Close() {
 bool TQtXImage::OpenTiff(bool big) {
   try {
     if (!m_File.Open(m_Path.c_str(), std::ios::in | std::ios::binary)) return false;
-    std::unique_ptr<XBaseTiffReader> reader;
-    if (big)
-      reader = std::make_unique<XBigTiffReader>();
-    else
-      reader = std::make_unique<XTiffReader>();
-    bool read = false;
-    {
-      XFileLock lock(m_File);
-      std::istream* in = m_File.Stream();
-      read = in && reader->ReadIfdList(in) && reader->ReadTags(in);
-    }
-    if (read) {
-      if (reader->RowsPerStrip() != 0) {
-        auto strip = std::make_unique<XTiffStripImage>();
-        if (strip->SetReader(reader.get()))
-          m_Image = strip.release();
-        else if (!strip->Error().empty())
-          m_LastError = strip->Error();
-      } else {
-        auto tile = std::make_unique<XTiffTileImage>();
-        if (tile->SetReader(reader.get()))
-          m_Image = tile.release();
-        else if (!tile->Error().empty())
-          m_LastError = tile->Error();
-      }
-    }
+    m_Image = XTiffImage::OpenFile(m_File, big, &m_LastError).release();
   } catch (const std::bad_alloc&) {
     delete m_Image;
     m_Image = nullptr;

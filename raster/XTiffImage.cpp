@@ -57,6 +57,26 @@ size_t XTiffBlockFormat::RowBytes() const {
 //-----------------------------------------------------------------------------
 XTiffImage::XTiffImage() : m_Cache(XBlockCache::Shared()), m_nId(m_Cache.NewReader()) {}
 
+std::unique_ptr<XTiffImage> XTiffImage::OpenFile(XFile& file, bool big, std::string* error) {
+  std::unique_ptr<XBaseTiffReader> reader;
+  if (big)
+    reader = std::make_unique<XBigTiffReader>();
+  else
+    reader = std::make_unique<XTiffReader>();
+  {
+    XFileLock lock(file);
+    std::istream* in = file.Stream();
+    if (!in || !reader->ReadIfdList(in) || !reader->ReadTags(in)) return nullptr;
+  }
+  auto keep = [&](auto image) -> std::unique_ptr<XTiffImage> {
+    if (image->SetReader(reader.get())) return image;
+    if (error && !image->Error().empty()) *error = image->Error();
+    return nullptr;
+  };
+  if (reader->RowsPerStrip() != 0) return keep(std::make_unique<XTiffStripImage>());
+  return keep(std::make_unique<XTiffTileImage>());
+}
+
 XTiffImage::~XTiffImage() { m_Cache.Forget(m_nId); }
 
 void XTiffImage::Renew() {

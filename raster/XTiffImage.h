@@ -78,6 +78,11 @@ class XTiffImage : public XBaseImage {
   // "Compression TIFF non prise en charge : <code>", with the code's name when known.
   static std::string UnsupportedText(uint16_t compression);
 
+  // The strip or tile reader of the first image of a TIFF (big false) or BigTIFF file
+  // that `file` names and has open; null when the file is not of that kind or cannot be
+  // read, with the set-up's reason in `error` when it gives one.
+  static std::unique_ptr<XTiffImage> OpenFile(XFile& file, bool big, std::string* error);
+
   // Why the last set-up failed, when it says; empty otherwise.
   const std::string& Error() const { return m_strError; }
   // The image's key in the block cache.

@@ -3,6 +3,7 @@
 // tool is missing.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -50,4 +51,14 @@ bool WriteFile(const std::string& path, const std::string& bytes);
 #define VTEST_REQUIRE_TOOL(name)                                             \
   do {                                                                       \
     if (!vtest::HaveTool(name)) GTEST_SKIP() << "outil absent : " << (name); \
+  } while (0)
+
+// The same for an oracle that CI must have: under CI (the variable set) a missing tool
+// fails the test instead.
+#define VTEST_REQUIRE_ORACLE(name)                                          \
+  do {                                                                      \
+    if (!vtest::HaveTool(name)) {                                           \
+      if (std::getenv("CI")) FAIL() << "outil absent sous CI : " << (name); \
+      GTEST_SKIP() << "outil absent : " << (name);                          \
+    }                                                                       \
   } while (0)
