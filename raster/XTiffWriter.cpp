@@ -1,6 +1,7 @@
 #include "XTiffWriter.h"
 
 #include <cstring>
+#include <sstream>
 #include <vector>
 
 #include "XError.h"
@@ -117,7 +118,7 @@ struct Settings {
 // Writes through a buffer; the stream's state is checked by the caller.
 class Sink {
  public:
-  explicit Sink(std::ofstream& out) : m_Out(out) {}
+  explicit Sink(std::ostream& out) : m_Out(out) {}
   std::string& Buf() { return m_Buf; }
   void Flush(bool force = false) {
     if (m_Buf.size() >= (1u << 20) || (force && !m_Buf.empty())) {
@@ -127,14 +128,21 @@ class Sink {
   }
 
  private:
-  std::ofstream& m_Out;
+  std::ostream& m_Out;
   std::string m_Buf;
 };
 
-bool WriteTiff(std::ofstream& out, XError* error, const Settings& s, const char* filename,
-               uint32_t width, uint32_t height, uint16_t nbSample, uint16_t nbBits,
-               const uint8_t* data, uint16_t sampleFormat) {
-  const uint64_t rowSize = uint64_t(nbBits / 8) * width * nbSample;
+// Bytes of one row; rows of samples narrower than a byte end on a byte boundary.
+uint64_t RowSize(uint32_t width, uint16_t nbSample, uint16_t nbBits) {
+  return (uint64_t(nbBits) * width * nbSample + 7) / 8;
+}
+
+// Writes the whole file into `out`, which `open` opens first (false when it cannot).
+template <typename Open>
+bool WriteTiff(std::ostream& out, Open&& open, XError* error, const Settings& s, uint32_t width,
+               uint32_t height, uint16_t nbSample, uint16_t nbBits, const uint8_t* data,
+               uint16_t sampleFormat) {
+  const uint64_t rowSize = RowSize(width, nbSample, nbBits);
   const bool georef = s.pixelSize > 0.;
   const bool geokeys = georef && s.epsg != 0;
   const uint16_t offsetType = s.big ? kLong8 : kLong;
@@ -211,9 +219,7 @@ bool WriteTiff(std::ofstream& out, XError* error, const Settings& s, const char*
     return false;
   }
 
-  out.open(filename, std::ios::out | std::ios::binary | std::ios::trunc);
-  if (!out.is_open()) {
-    out.clear();
+  if (!open()) {
     XErrorError(error, s.text, XErrOpen);
     return false;
   }
@@ -276,15 +282,32 @@ bool WriteTiff(std::ofstream& out, XError* error, const Settings& s, const char*
   }
 
   out.flush();
-  bool good = out.good();
-  out.close();
-  if (out.fail()) good = false;
-  out.clear();
-  if (!good) {
+  if (!out.good()) {
     XErrorError(error, s.text, XErrWrite);
     return false;
   }
   return true;
+}
+
+bool WriteTiffFile(std::ofstream& out, XError* error, const Settings& s, const char* filename,
+                   uint32_t width, uint32_t height, uint16_t nbSample, uint16_t nbBits,
+                   const uint8_t* data, uint16_t sampleFormat) {
+  auto open = [&]() {
+    out.open(filename, std::ios::out | std::ios::binary | std::ios::trunc);
+    if (out.is_open()) return true;
+    out.clear();
+    return false;
+  };
+  bool good = WriteTiff(out, open, error, s, width, height, nbSample, nbBits, data, sampleFormat);
+  if (!out.is_open()) return false;
+  out.close();
+  const bool closed = !out.fail();
+  out.clear();
+  if (good && !closed) {
+    XErrorError(error, s.text, XErrWrite);
+    return false;
+  }
+  return good;
 }
 
 // Both writers keep the same settings; only the layout and the text differ.
@@ -294,8 +317,8 @@ bool WriteWith(Writer& w, bool big, const char* text, const char* filename, uint
                uint16_t sampleFormat) {
   Settings s{big, w.X0, w.Y0, w.PixelSize, w.EpsgCode, w.ColorMap, text};
   if (w.Out.is_open()) w.Out.close();
-  return WriteTiff(w.Out, w.Error, s, filename ? filename : "", width, height, nbSample, nbBits,
-                   data, sampleFormat);
+  return WriteTiffFile(w.Out, w.Error, s, filename ? filename : "", width, height, nbSample, nbBits,
+                       data, sampleFormat);
 }
 
 }  // namespace
@@ -312,6 +335,17 @@ bool XTiffWriter::Write(const char* filename, uint32_t width, uint32_t height, u
                         uint16_t nbBits, const uint8_t* data, uint16_t sampleFormat) {
   return WriteWith(*this, false, kTiffText, filename, width, height, nbSample, nbBits, data,
                    sampleFormat);
+}
+
+bool XTiffWriter::WriteMemory(std::string& bytes, uint32_t width, uint32_t height,
+                              uint16_t nbSample, uint16_t nbBits, const uint8_t* data,
+                              uint16_t sampleFormat) {
+  Settings s{false, X0, Y0, PixelSize, EpsgCode, ColorMap, kTiffText};
+  std::ostringstream out(std::ios::out | std::ios::binary);
+  bool ok = WriteTiff(
+      out, [] { return true; }, Error, s, width, height, nbSample, nbBits, data, sampleFormat);
+  bytes = ok ? out.str() : std::string();
+  return ok;
 }
 
 void XTiffWriter::SetColorMap(const uint16_t* map) {

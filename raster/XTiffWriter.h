@@ -33,6 +33,10 @@ class XTiffWriter {
   // (code 6).
   bool Write(const char* filename, uint32_t width, uint32_t height, uint16_t nbSample,
              uint16_t nbBits, const uint8_t* data = nullptr, uint16_t sampleFormat = 0);
+  // The same file as bytes in memory (with every row, from data). Samples of 1 bit
+  // are allowed here, rows ending on a byte boundary; bytes is emptied on failure.
+  bool WriteMemory(std::string& bytes, uint32_t width, uint32_t height, uint16_t nbSample,
+                   uint16_t nbBits, const uint8_t* data, uint16_t sampleFormat = 0);
 
   // Null frees the colour map; else a copy of 768 entries (256 red, 256 green,
   // 256 blue).

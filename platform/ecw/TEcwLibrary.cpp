@@ -1,105 +1,147 @@
 #include "TEcwLibrary.h"
 
 #include <QLibrary>
+#include <QMutex>
 #include <QMutexLocker>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
-const char* const kLibraryName = "NCSEcw";
+// One library: its name, the functions it must have and what the last load gave.
+// `Fns` is the structure of typed function pointers.
+template <typename Fns>
+struct Loader {
+  using Slots = std::vector<std::pair<const char*, QFunctionPointer*>>;
 
-struct LoaderState {
+  Loader(const char* libraryName, Slots (*list)(Fns&)) : name(libraryName), entries(list) {}
+
+  const Fns* Functions() {
+    QMutexLocker lock(&mutex);
+    if (status == TEcwLibrary::Loaded) return &functions;
+    const QString file = path.isEmpty() ? QString::fromLatin1(name) : path;
+    auto* lib = new QLibrary(file);
+    if (!lib->load()) {
+      status = TEcwLibrary::NotFound;
+      reason =
+          QString::fromUtf8("Bibliothèque ECW introuvable : %1 (%2)").arg(file, lib->errorString());
+      delete lib;
+      return nullptr;
+    }
+    Fns f;
+    QString missing;
+    for (auto& [fn, slot] : entries(f)) {
+      *slot = lib->resolve(fn);
+      if (!*slot && missing.isEmpty()) missing = QString::fromLatin1(fn);
+    }
+    if (!missing.isEmpty()) {
+      status = TEcwLibrary::MissingFunction;
+      reason = QString::fromUtf8("La fonction %1 manque dans la bibliothèque ECW %2")
+                   .arg(missing, lib->fileName());
+      lib->unload();
+      delete lib;
+      return nullptr;
+    }
+    library = lib;
+    functions = f;
+    status = TEcwLibrary::Loaded;
+    reason.clear();
+    loads++;
+    return &functions;
+  }
+
+  TEcwLibrary::Status State() {
+    QMutexLocker lock(&mutex);
+    return status;
+  }
+
+  QString Reason() {
+    QMutexLocker lock(&mutex);
+    return reason;
+  }
+
+  void SetPath(const QString& p) {
+    QMutexLocker lock(&mutex);
+    UnloadLocked();
+    path = p;
+  }
+
+  void Unload() {
+    QMutexLocker lock(&mutex);
+    UnloadLocked();
+  }
+
+  int Loads() {
+    QMutexLocker lock(&mutex);
+    return loads;
+  }
+
+ private:
+  void UnloadLocked() {
+    if (library) {
+      library->unload();
+      delete library;
+    }
+    library = nullptr;
+    functions = Fns();
+    status = TEcwLibrary::NotTried;
+    reason.clear();
+  }
+
+  const char* name;
+  Slots (*entries)(Fns&);
   QMutex mutex;
   QString path;  // empty: the library name
   QLibrary* library = nullptr;
-  TEcwFunctions functions;
+  Fns functions;
   TEcwLibrary::Status status = TEcwLibrary::NotTried;
   QString reason;
+  int loads = 0;
 };
 
-LoaderState& Shared() {
-  static LoaderState state;
-  return state;
+template <typename Fn>
+std::pair<const char*, QFunctionPointer*> Slot(const char* name, Fn& fn) {
+  return {name, reinterpret_cast<QFunctionPointer*>(&fn)};
 }
 
-template <typename Fn>
-bool Resolve(QLibrary& library, const char* name, Fn& fn, QString& missing) {
-  fn = reinterpret_cast<Fn>(library.resolve(name));
-  if (!fn && missing.isEmpty()) missing = QString::fromLatin1(name);
-  return fn != nullptr;
+Loader<TEcwFunctions>::Slots ReadingSlots(TEcwFunctions& f) {
+  return {Slot("NCScbmOpenFileView", f.OpenFileView),
+          Slot("NCScbmGetViewFileInfo", f.GetViewFileInfo),
+          Slot("NCScbmCloseFileViewEx", f.CloseFileViewEx),
+          Slot("NCScbmSetFileView", f.SetFileView),
+          Slot("NCScbmReadViewLineBIL", f.ReadViewLineBIL),
+          Slot("NCScbmReadViewLineRGB", f.ReadViewLineRGB),
+          Slot("NCScbmReadViewLineBGR", f.ReadViewLineBGR)};
+}
+
+Loader<TEcwCompressFunctions>::Slots CompressSlots(TEcwCompressFunctions& f) {
+  return {Slot("NCSEcwCompressAllocClient", f.AllocClient), Slot("NCSEcwCompressOpen", f.Open),
+          Slot("NCSEcwCompressFreeClient", f.FreeClient), Slot("NCSEcwCompress", f.Compress),
+          Slot("NCSEcwCompressClose", f.Close)};
+}
+
+Loader<TEcwFunctions>& Reading() {
+  static Loader<TEcwFunctions> loader("NCSEcw", ReadingSlots);
+  return loader;
+}
+
+Loader<TEcwCompressFunctions>& Compression() {
+  static Loader<TEcwCompressFunctions> loader("NCSEcwC", CompressSlots);
+  return loader;
 }
 
 }  // namespace
 
-const TEcwFunctions* TEcwLibrary::Functions() {
-  LoaderState& s = Shared();
-  QMutexLocker lock(&s.mutex);
-  if (s.status == Loaded) return &s.functions;
-  const QString name = s.path.isEmpty() ? QString::fromLatin1(kLibraryName) : s.path;
-  auto* library = new QLibrary(name);
-  if (!library->load()) {
-    s.status = NotFound;
-    s.reason = QString::fromUtf8("Bibliothèque ECW introuvable : %1 (%2)")
-                   .arg(name, library->errorString());
-    delete library;
-    return nullptr;
-  }
-  TEcwFunctions f;
-  QString missing;
-  Resolve(*library, "NCScbmOpenFileView", f.OpenFileView, missing);
-  Resolve(*library, "NCScbmGetViewFileInfo", f.GetViewFileInfo, missing);
-  Resolve(*library, "NCScbmCloseFileViewEx", f.CloseFileViewEx, missing);
-  Resolve(*library, "NCScbmSetFileView", f.SetFileView, missing);
-  Resolve(*library, "NCScbmReadViewLineBIL", f.ReadViewLineBIL, missing);
-  Resolve(*library, "NCScbmReadViewLineRGB", f.ReadViewLineRGB, missing);
-  Resolve(*library, "NCScbmReadViewLineBGR", f.ReadViewLineBGR, missing);
-  if (!missing.isEmpty()) {
-    s.status = MissingFunction;
-    s.reason = QString::fromUtf8("La fonction %1 manque dans la bibliothèque ECW %2")
-                   .arg(missing, library->fileName());
-    library->unload();
-    delete library;
-    return nullptr;
-  }
-  s.library = library;
-  s.functions = f;
-  s.status = Loaded;
-  s.reason.clear();
-  return &s.functions;
-}
+const TEcwFunctions* TEcwLibrary::Functions() { return Reading().Functions(); }
+TEcwLibrary::Status TEcwLibrary::State() { return Reading().State(); }
+QString TEcwLibrary::Reason() { return Reading().Reason(); }
+void TEcwLibrary::SetLibraryPath(const QString& path) { Reading().SetPath(path); }
+void TEcwLibrary::Unload() { Reading().Unload(); }
 
-TEcwLibrary::Status TEcwLibrary::State() {
-  LoaderState& s = Shared();
-  QMutexLocker lock(&s.mutex);
-  return s.status;
-}
-
-QString TEcwLibrary::Reason() {
-  LoaderState& s = Shared();
-  QMutexLocker lock(&s.mutex);
-  return s.reason;
-}
-
-void TEcwLibrary::SetLibraryPath(const QString& path) {
-  LoaderState& s = Shared();
-  QMutexLocker lock(&s.mutex);
-  UnloadLocked();
-  s.path = path;
-}
-
-void TEcwLibrary::Unload() {
-  LoaderState& s = Shared();
-  QMutexLocker lock(&s.mutex);
-  UnloadLocked();
-}
-
-void TEcwLibrary::UnloadLocked() {
-  LoaderState& s = Shared();
-  if (s.library) {
-    s.library->unload();
-    delete s.library;
-  }
-  s.library = nullptr;
-  s.functions = TEcwFunctions();
-  s.status = NotTried;
-  s.reason.clear();
-}
+const TEcwCompressFunctions* TEcwCompressLibrary::Functions() { return Compression().Functions(); }
+TEcwLibrary::Status TEcwCompressLibrary::State() { return Compression().State(); }
+QString TEcwCompressLibrary::Reason() { return Compression().Reason(); }
+void TEcwCompressLibrary::SetLibraryPath(const QString& path) { Compression().SetPath(path); }
+void TEcwCompressLibrary::Unload() { Compression().Unload(); }
+int TEcwCompressLibrary::LoadCount() { return Compression().Loads(); }

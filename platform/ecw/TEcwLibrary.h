@@ -1,17 +1,14 @@
-// Loader of the ECW reading library "NCSEcw", looked for through the dynamic
-// linker's search path (never the current folder). Once loaded it serves the whole
-// process; a failed load is tried again at the next use. When the library is
-// missing, or lacks one of the seven functions (it is then unloaded again), ECW
-// files do not open, and the loader keeps why, with the name or path it tried, for
-// the callers' messages.
+// Loaders of the ECW libraries: the reading library "NCSEcw" and the compression
+// library "NCSEcwC", each looked for through the dynamic linker's search path (never
+// the current folder). Once loaded a library serves the whole process; a failed load
+// is tried again at the next use. When a library is missing, or lacks one of its
+// functions (it is then unloaded again), what it serves is unavailable, and its loader
+// keeps why, with the name or path it tried, for the callers' messages.
 #pragma once
 
-#include <QMutex>
 #include <QString>
 
 #include "XEcwApi.h"
-
-class QLibrary;
 
 struct TEcwFunctions {
   XEcwOpenFileViewFn OpenFileView = nullptr;
@@ -23,6 +20,15 @@ struct TEcwFunctions {
   XEcwReadViewLineBGRFn ReadViewLineBGR = nullptr;
 };
 
+struct TEcwCompressFunctions {
+  XEcwCompressAllocClientFn AllocClient = nullptr;
+  XEcwCompressOpenFn Open = nullptr;
+  XEcwCompressFreeClientFn FreeClient = nullptr;
+  XEcwCompressFn Compress = nullptr;
+  XEcwCompressCloseFn Close = nullptr;
+};
+
+// The reading library.
 class TEcwLibrary {
  public:
   enum Status { NotTried, Loaded, NotFound, MissingFunction };
@@ -39,7 +45,17 @@ class TEcwLibrary {
   static void SetLibraryPath(const QString& path);
   // Forgets the library and the functions, so that the next use loads again.
   static void Unload();
+};
 
- private:
-  static void UnloadLocked();
+// The compression library, with the same contract.
+class TEcwCompressLibrary {
+ public:
+  static const TEcwCompressFunctions* Functions();
+  static TEcwLibrary::Status State();
+  static QString Reason();
+  // For tests: the library to load instead of "NCSEcwC", by absolute path.
+  static void SetLibraryPath(const QString& path);
+  static void Unload();
+  // How many times the library was loaded and its functions resolved.
+  static int LoadCount();
 };
