@@ -173,13 +173,13 @@ bool XShapefile::Convert(const char* input, const char* output, XGeodConverter* 
                          XError* error) {
   m_strPath = input ? input : "";
   MapName = XPath().Name(m_strPath.c_str());
-  XFileLock lock(m_File);
-  std::istream* in =
-      m_File.Open(m_strPath.c_str(), std::ios::in | std::ios::binary) ? m_File.Stream() : nullptr;
-  if (!in || !in->good()) return XErrorError(error, "XShapefile::Read", XErrOpen);
-  in->seekg(0, std::ios::beg);
-  if (!m_Header.Read(in)) return XErrorError(error, "XShapefile::Read (m_Header)", XErrRead);
+  uint64_t fileSize = 0;
+  if (!ReadHeader(error, fileSize)) return false;
   Bounds = XFrame(m_Header.Xmin, m_Header.Ymin, m_Header.Xmax, m_Header.Ymax);
+  XFileLock lock(m_File);
+  std::istream* in = m_File.Stream();
+  if (!in) return XErrorError(error, "XShapefile::Read", XErrOpen);
+  in->seekg(XShapefileHeader::Size, std::ios::beg);
 
   XShapefileWriter writer;
   const std::string stem = XPath().RemoveExtension(output ? output : "");
