@@ -63,10 +63,10 @@ bool XPolygone2D::XmlWrite(std::ostream& out) const {
   return out.good();
 }
 
-XFrame XPolygone2D::Frame() const {
-  if (Points.empty()) return XFrame();
-  XFrame f(Points[0].X, Points[0].Y, Points[0].X, Points[0].Y);
-  for (const XPt2D& p : Points) {
+XFrame XPolygone2D::FrameOf(const std::vector<XPt2D>& points) {
+  if (points.empty()) return XFrame();
+  XFrame f(points[0].X, points[0].Y, points[0].X, points[0].Y);
+  for (const XPt2D& p : points) {
     f.Xmin = std::min(f.Xmin, p.X);
     f.Ymin = std::min(f.Ymin, p.Y);
     f.Xmax = std::max(f.Xmax, p.X);

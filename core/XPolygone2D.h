@@ -25,7 +25,9 @@ class XPolygone2D {
   virtual bool XmlWrite(std::ostream& out) const;
 
   // Frame of the points; the all-zero frame when the list is empty.
-  XFrame Frame() const;
+  XFrame Frame() const { return FrameOf(Points); }
+  // The same for any point list.
+  static XFrame FrameOf(const std::vector<XPt2D>& points);
   // Signed area, positive when the points run clockwise (Y north); 0 under 3 points.
   double Area() const;
   // Mean of the points; (0, 0) when the list is empty.
