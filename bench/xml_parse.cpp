@@ -1,11 +1,14 @@
 // Times the XML reader on a 50 MB KML-like document (200,000 placemarks): parsing,
 // collecting the placemarks and reading every coordinates text; and times
 // "xmllint --noout" on the same file. Each side runs in its own child process so that
-// the peak memory of each is measured alone (wait4).
+// the peak memory of each is measured alone (wait4). Then the hostile documents: the
+// refusal of 100,000 nested and 100,000 stray end tags, and the joining of a text
+// split into 100,000 and 200,000 pieces (which must grow linearly).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -87,6 +90,42 @@ Measure RunOurs(const std::string& path, double times[3], size_t& placemarks, si
   return m;
 }
 
+// Seconds to parse the document (best of three), and whether the parser accepted it.
+double ParseSeconds(const std::string& doc, bool* accepted) {
+  double best = 1e9;
+  for (int run = 0; run < 3; run++) {
+    const double start = Now();
+    XParserXML parser;
+    *accepted = parser.ParseBuffer(doc);
+    best = std::min(best, Now() - start);
+  }
+  return best;
+}
+
+void HostileDocuments() {
+  std::string nested, stray = "<a>";
+  for (int i = 0; i < 100000; i++) nested += "<x>";
+  for (int i = 0; i < 100000; i++) stray += "</x>";
+  bool accepted = false;
+  const double tNested = ParseSeconds(nested, &accepted);
+  std::printf("100,000 nested elements refused (%s): %.4f s (target < 1 s)\n",
+              accepted ? "NOT refused" : "ok", tNested);
+  const double tStray = ParseSeconds(stray, &accepted);
+  std::printf("100,000 stray end tags refused (%s): %.4f s (target < 1 s)\n",
+              accepted ? "NOT refused" : "ok", tStray);
+  double t[2];
+  for (int k = 0; k < 2; k++) {
+    std::string doc = "<a>";
+    for (int i = 0; i < 50000 * (k + 1); i++) doc += "xy<b/>z<!-- c -->";
+    doc += "</a>";
+    t[k] = ParseSeconds(doc, &accepted);
+  }
+  std::printf(
+      "text in 100,000 pieces: %.4f s; in 200,000: %.4f s (target < 1 s; ratio %.2f, "
+      "target below 3: linear)\n",
+      t[0], t[1], t[1] / t[0]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,5 +167,6 @@ int main(int argc, char** argv) {
   std::printf("time ratio xmllint/velmor: %.2f (>= 1 means velmor is at least as fast)\n",
               lint.seconds / ours.seconds);
   std::printf("memory ratio velmor/xmllint: %.2f\n", double(ours.maxRssKb) / double(lint.maxRssKb));
+  HostileDocuments();
   return 0;
 }

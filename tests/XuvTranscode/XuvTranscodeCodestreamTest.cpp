@@ -45,7 +45,7 @@ class XuvTranscodeCodestreamTest : public ::testing::Test {
   void SetUp() override {
     if (!vtest::HaveTool("opj_compress") || !vtest::HaveTool("opj_dump") ||
         !vtest::HaveTool("opj_decompress"))
-      GTEST_SKIP() << "outils OpenJPEG absents";
+      VTEST_MISSING_ORACLE("opj_compress, opj_dump, opj_decompress");
   }
   std::string Decoded(const std::string& file, const std::vector<std::string>& options = {}) {
     std::string out = dir_.File("decoded-" + std::to_string(decodes_++) + ".pnm");

@@ -37,7 +37,7 @@ class XuvTranscodeRunTest : public ::testing::Test {
   void SetUp() override {
     if (!vtest::HaveTool("opj_compress") || !vtest::HaveTool("opj_dump") ||
         !vtest::HaveTool("opj_decompress"))
-      GTEST_SKIP() << "outils OpenJPEG absents";
+      VTEST_MISSING_ORACLE("opj_compress, opj_dump, opj_decompress");
     jp2_ = j2kfix::Make(dir_, "in.jp2", 301, 201, 3, {"-n", "4"});
     ASSERT_FALSE(jp2_.empty());
   }

@@ -110,6 +110,13 @@ bool HaveTool(const std::string& name) {
   return false;
 }
 
+bool UnderCi() {
+  const char* ci = std::getenv("CI");
+  if (!ci) return false;
+  const std::string value(ci);
+  return !value.empty() && value != "0" && value != "false";
+}
+
 TempDir::TempDir() : TempDir(false) {}
 
 TempDir::TempDir(bool inMemory) {

@@ -23,6 +23,11 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string
 // True when the program is found on PATH.
 bool HaveTool(const std::string& name);
 
+// True when the tests run under CI: the CI variable is set to something other than "",
+// "0" or "false" (.ci/run runs the test command so). There the test command has
+// installed every oracle of scripts/packages.txt, so a missing one is a failure.
+bool UnderCi();
+
 // A private temporary folder, removed with its content at destruction.
 class TempDir {
  public:
@@ -47,10 +52,18 @@ bool WriteFile(const std::string& path, const std::string& bytes);
 
 }  // namespace vtest
 
-// Skips the current test when a tool is missing (the test command installs them for CI).
-#define VTEST_REQUIRE_TOOL(name)                                             \
-  do {                                                                       \
-    if (!vtest::HaveTool(name)) GTEST_SKIP() << "outil absent : " << (name); \
+// An oracle of the test is missing: the test fails under CI and is skipped on a
+// person's machine. Only in the body of a test (or of SetUp).
+#define VTEST_MISSING_ORACLE(what)                                        \
+  do {                                                                    \
+    if (vtest::UnderCi()) FAIL() << "oracle absent sous CI : " << (what); \
+    GTEST_SKIP() << "outil absent : " << (what);                          \
+  } while (0)
+
+// The oracle program must be on PATH (see VTEST_MISSING_ORACLE).
+#define VTEST_REQUIRE_TOOL(name)                            \
+  do {                                                      \
+    if (!vtest::HaveTool(name)) VTEST_MISSING_ORACLE(name); \
   } while (0)
 
 // The same for an oracle that CI must have: under CI (the variable set) a missing tool

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -292,17 +291,14 @@ TEST(XParserXML, HostileNestingIsRefusedQuickly) {
   std::string stray = "<a>";
   for (int i = 0; i < 100000; i++) stray += "</x>";
 
+  // Their parsing time is measured by bench/xml_parse.
   for (const std::string* doc : {&nested, &stray}) {
-    auto start = std::chrono::steady_clock::now();
     XParserXML parser;
     EXPECT_FALSE(parser.ParseBuffer(*doc));
     // The tree built so far is kept, and queries, copies and deletion work on it.
     EXPECT_FALSE(parser.IsEmpty());
     XParserXML copy(parser);
     EXPECT_FALSE(copy.FindNode("/y"));
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 1.0);
   }
 
   // 1,000 nested elements are fine.
@@ -318,20 +314,17 @@ TEST(XParserXML, HostileNestingIsRefusedQuickly) {
   EXPECT_EQ(parser.ReadNode(path), "v");
 }
 
-TEST(XParserXML, TextSplitManyTimesParsesQuickly) {
-  // 200,000 pieces of text separated by children and comments: joining them must not
-  // copy the whole value again for every piece.
+TEST(XParserXML, TextSplitManyTimesJoinsInOrder) {
+  // 200,000 pieces of text separated by children and comments join into one value
+  // (bench/xml_parse measures that the joining stays linear).
   std::string doc = "<a>";
   for (int i = 0; i < 100000; i++) doc += "xy<b/>z<!-- c -->";
   doc += "</a>";
-  auto start = std::chrono::steady_clock::now();
   XParserXML parser;
   ASSERT_TRUE(parser.ParseBuffer(doc));
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const std::string value = parser.ReadNode("/a");
   EXPECT_EQ(value.size(), 100000u * 5 - 1);
   EXPECT_EQ(value.substr(0, 10), "xy z xy z ");
-  EXPECT_LT(seconds, 1.0);
 }
 
 TEST(XParserXML, WriteTreeAndHeader) {

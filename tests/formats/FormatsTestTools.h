@@ -14,15 +14,8 @@
 #include "TestTools.h"
 #include "XError.h"
 
-// Skips the test when the oracle tool is missing, and fails it under CI, where the
-// test command installs every oracle.
-#define FTEST_REQUIRE_ORACLE(name)                                              \
-  do {                                                                          \
-    if (!vtest::HaveTool(name)) {                                               \
-      if (std::getenv("CI") != nullptr) FAIL() << "oracle absent : " << (name); \
-      GTEST_SKIP() << "outil absent : " << (name);                              \
-    }                                                                           \
-  } while (0)
+// The oracle tool must be there (skipped on a person's machine, failed under CI).
+#define FTEST_REQUIRE_ORACLE(name) VTEST_REQUIRE_TOOL(name)
 
 namespace ftest {
 

@@ -343,7 +343,7 @@ std::vector<std::array<double, 3>> Vertices(XGeoVector* v) {
 
 TEST_F(DxfTest, FileWrittenByGdal) {
   VTEST_REQUIRE_TOOL("ogr2ogr");
-  if (!ftest::HavePythonGdal()) GTEST_SKIP() << "python3-gdal absent";
+  if (!ftest::HavePythonGdal()) VTEST_MISSING_ORACLE("python3-gdal");
   const std::string path = ftest::DxfGdalFixture(m_Dir);
   ASSERT_FALSE(path.empty());
   XGeoBase base;

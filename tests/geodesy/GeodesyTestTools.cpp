@@ -1,6 +1,5 @@
 #include "GeodesyTestTools.h"
 
-#include <sys/stat.h>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -110,12 +109,6 @@ std::string SourceDir() {
   const std::string data = VELMOR_TEST_DATA;  // <source>/tests/data
   const std::string suffix = "/tests/data";
   return data.substr(0, data.size() - suffix.size());
-}
-
-bool HavePythonGdal() {
-  struct stat st;
-  if (stat("/usr/bin/python3", &st) != 0) return false;
-  return vtest::RunProgram({"/usr/bin/python3", "-c", "import osgeo.gdal"}).status == 0;
 }
 
 bool WriteTwin(const std::string& grid, const std::string& tif, int epsg) {
