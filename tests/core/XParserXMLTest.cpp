@@ -409,7 +409,9 @@ TEST(XScanAtPosition, StopsPastTheNumber) {
     double v = -1.;
     EXPECT_EQ(XScanDouble(c.text, pos, v), c.ok);
     EXPECT_EQ(pos, c.end);
-    if (c.ok) EXPECT_EQ(v, c.value);
+    if (c.ok) {
+      EXPECT_EQ(v, c.value);
+    }
   }
   size_t pos = 1;
   int32_t i = 0;

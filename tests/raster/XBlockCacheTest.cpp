@@ -178,7 +178,9 @@ TEST(XBlockCache, ABlockInFlightIsWaitedForNotDecodedTwice) {
   waits.join();
   EXPECT_EQ(a, nullptr);
   // The waiter either waited (and failed) or came after the failure and loaded itself.
-  if (b) EXPECT_EQ(b->Data()[0], 9);
+  if (b) {
+    EXPECT_EQ(b->Data()[0], 9);
+  }
 }
 
 TEST_F(SharedCache, TiledImageThroughTheCache) {
