@@ -63,17 +63,22 @@ function(velmor_subsystem name)
   endif()
 endfunction()
 
-# velmor_test(<folder> LIBS <libraries...>)
+# velmor_test(<folder> LIBS <libraries...> [FIXTURE <CTest fixture>])
 #   One GoogleTest program per source folder, from tests/<folder>/*.cpp, registered
-#   with CTest. Qt-side tests run on the offscreen platform.
+#   with CTest. Qt-side tests run on the offscreen platform (the test main sees to
+#   it). With FIXTURE, its tests run after that fixture's setup (test_certificates).
 function(velmor_test folder)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "FIXTURE" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(target test_${folder})
   add_executable(${target} ${sources})
   set_target_properties(${target} PROPERTIES AUTOMOC ON
     RUNTIME_OUTPUT_DIRECTORY ${VELMOR_RUNTIME_DIR})
   velmor_autogen_watch(${target})
+  set(fixtures "")
+  if(ARG_FIXTURE)
+    set(fixtures FIXTURES_REQUIRED ${ARG_FIXTURE})
+  endif()
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} velmor_test_main)
   target_compile_options(${target} PRIVATE ${VELMOR_WARNINGS})
   target_compile_definitions(${target} PRIVATE
@@ -82,5 +87,8 @@ function(velmor_test folder)
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+    # One value only: the discovery script splits every list. The offscreen platform
+    # comes from the test main, which sets it unless the environment names another.
+    PROPERTIES ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+    ${fixtures})
 endfunction()
