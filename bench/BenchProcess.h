@@ -132,10 +132,10 @@ inline std::string BenchSelf() {
 }
 
 // Runs each side once to warm the cache and check that it works (false, with a
-// message, when one fails), then three times each, in turn; the medians.
+// message, when one fails), then `runs` times each, in turn; the medians.
 inline bool BenchWarmMedians(const std::vector<std::string>& ours,
                              const std::vector<std::string>& peer, BenchMeasure& oursMedian,
-                             BenchMeasure& peerMedian) {
+                             BenchMeasure& peerMedian, int runs = 3) {
   if (BenchRun(ours).status != 0) {
     std::fprintf(stderr, "our side failed\n");
     return false;
@@ -145,7 +145,7 @@ inline bool BenchWarmMedians(const std::vector<std::string>& ours,
     return false;
   }
   std::vector<BenchMeasure> a, b;
-  for (int i = 0; i < 3; i++) {
+  for (int i = 0; i < runs; i++) {
     a.push_back(BenchRun(ours));
     b.push_back(BenchRun(peer));
   }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Makes the inputs of bench/tiff_windows in the given folder (default
-# /tmp/velmor_bench): a 2000 x 2000 textured RGB source, enlarged ten times into a
-# 20000 x 20000 tiled Deflate TIFF (tiled_deflate.tif) and into an uncompressed TIFF
-# holding the whole image in one strip (single_strip.tif).
+# Makes the inputs of bench/tiff_windows and bench/raster_draw in the given folder
+# (default /tmp/velmor_bench): a 2000 x 2000 textured RGB source, enlarged ten times
+# into a 20000 x 20000 tiled Deflate TIFF (tiled_deflate.tif) and into an uncompressed
+# TIFF holding the whole image in one strip (single_strip.tif), and eight times into a
+# 16000 x 16000 TIFF of 256 x 256 Deflate tiles without overviews (raster_draw.tif).
 set -euo pipefail
 out=${1:-/tmp/velmor_bench}
 mkdir -p "$out"
@@ -36,5 +37,9 @@ if [ ! -f "$out/tiled_deflate.tif" ]; then
 fi
 if [ ! -f "$out/single_strip.tif" ]; then
   gdal_translate -q -outsize 20000 20000 -co BLOCKYSIZE=20000 "$src" "$out/single_strip.tif"
+fi
+if [ ! -f "$out/raster_draw.tif" ]; then
+  gdal_translate -q -outsize 16000 16000 -co TILED=YES -co BLOCKXSIZE=256 -co BLOCKYSIZE=256 \
+    -co COMPRESS=DEFLATE "$src" "$out/raster_draw.tif"
 fi
 ls -l "$out"

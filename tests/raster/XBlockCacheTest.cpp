@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -233,4 +234,22 @@ TEST_F(SharedCache, TiledImageThroughTheCache) {
   // Closed, its blocks are gone.
   image.reset();
   EXPECT_EQ(cache.BytesOf(key), 0u);
+}
+
+TEST(XParallelForTest, EveryJobRunsOnceWhateverTheThreadCount) {
+  for (uint32_t threads : {0u, 1u, 4u, 64u}) {
+    for (size_t n : {size_t(0), size_t(1), size_t(3), size_t(500)}) {
+      std::vector<std::atomic<int>> runs(n);
+      std::mutex mutex;
+      std::set<std::thread::id> ids;
+      XParallelFor(n, threads, [&](size_t k) {
+        runs[k]++;
+        std::lock_guard<std::mutex> lock(mutex);
+        ids.insert(std::this_thread::get_id());
+      });
+      for (size_t k = 0; k < n; k++)
+        ASSERT_EQ(runs[k].load(), 1) << threads << " " << n << " " << k;
+      EXPECT_LE(ids.size(), std::max<size_t>(1, std::min<size_t>(threads, n)));
+    }
+  }
 }

@@ -1,5 +1,5 @@
-// Helpers of the drawing tests: an RGB32 canvas with its painter (antialiasing off)
-// and device context, representations without transparency, and pixel boxes.
+// Helpers of the drawing tests: representations without transparency and pixel boxes
+// (the canvas is vtest::Canvas).
 #pragma once
 
 #include <QImage>
@@ -8,20 +8,10 @@
 
 #include <cstdint>
 
-#include "TDeviceContext.h"
+#include "TestCanvas.h"
 #include "XGeoRepres.h"
 
 namespace vtest {
-
-struct Canvas {
-  Canvas(int w, int h, QRgb ground = qRgb(255, 255, 255))
-      : image(w, h, QImage::Format_RGB32), painter((image.fill(ground), &image)), dc(&painter) {
-    painter.setRenderHint(QPainter::Antialiasing, false);
-  }
-  QImage image;
-  QPainter painter;
-  TDeviceContext dc;
-};
 
 // A representation of the given colours (-1: none), symbol word and size, opaque,
 // without scale range or font.
