@@ -103,6 +103,25 @@ inline bool BenchRunCapture(const std::vector<std::string>& args, std::string& o
   return waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Runs fn in a forked child of this program, whose exit status is fn's result; times
+// it and takes its peak memory, so that our side of a comparison is measured alone.
+template <typename Fn>
+inline BenchMeasure BenchFork(Fn fn) {
+  BenchMeasure m;
+  std::fflush(stdout);
+  auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) return m;
+  if (pid == 0) _exit(fn());
+  int status = 0;
+  struct rusage usage;
+  if (wait4(pid, &status, 0, &usage) < 0) return m;
+  m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  m.peakKb = usage.ru_maxrss;
+  return m;
+}
+
 // True when the file exists and is not empty.
 inline bool BenchFileExists(const std::string& path) {
   struct stat st;

@@ -181,10 +181,12 @@ TEST_F(XuvTranscodeTransferTest, ChangedModesCodeEveryBlockAgainWithItsPasses) {
         EXPECT_EQ(after[key].passes, b.passes) << what;
         EXPECT_EQ(after[key].missing, b.missing) << what;
       }
-      if (std::string(name) == "layers12-irr")
-        for (const char* l : {"3", "7"})
+      if (std::string(name) == "layers12-irr") {
+        for (const char* l : {"3", "7"}) {
           EXPECT_EQ(xtest::DecodeAll(dir_, out, {"-l", l}), xtest::DecodeAll(dir_, in, {"-l", l}))
               << what << " layers " << l;
+        }
+      }
     }
   }
 }
@@ -230,7 +232,9 @@ TEST_F(XuvTranscodeTransferTest, FlushesWriteTheFinishedTilesOutAtTheirPeriod) {
     XTranscoder t(out, err);
     ASSERT_EQ(t.Run(args), 0);
     sizes[k] = t.FlushedSizes();
-    if (k) EXPECT_EQ(vtest::ReadFile(often), vtest::ReadFile(once)) << periods[k];
+    if (k) {
+      EXPECT_EQ(vtest::ReadFile(often), vtest::ReadFile(once)) << periods[k];
+    }
   }
   EXPECT_EQ(sizes[0].size(), 1u);
   EXPECT_EQ(sizes[1].size(), 13u);

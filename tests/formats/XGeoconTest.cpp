@@ -112,7 +112,7 @@ TEST_F(GeoconTest, FilesWrittenByGdal) {
     std::vector<std::string> schema;
     for (const XGeoAttribut& a : cls->Schema.Attributes) schema.push_back(a.name);
     std::vector<std::string> expectedSchema;
-    for (const std::string& column : {"nom", "valeur", "code"})
+    for (const char* column : {"nom", "valeur", "code"})
       if (csv.find(std::string(",") + column) != std::string::npos)
         expectedSchema.push_back(column);
     EXPECT_EQ(schema, expectedSchema);

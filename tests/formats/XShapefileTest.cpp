@@ -550,12 +550,14 @@ TEST_F(ShapefileTest, ACutFileKeepsEveryWholeRecordAndSaysHowManyWereLost) {
     vtest::TempDir dir;
     const std::string path = dir.File("cut.shp");
     ASSERT_TRUE(vtest::WriteFile(path, cut));
-    if (c.shx)
+    if (c.shx) {
       ASSERT_TRUE(vtest::WriteFile(dir.File("cut.shx"), std::string(100 + 8 * kRecords, '\0')));
-    if (c.dbf)
+    }
+    if (c.dbf) {
       ASSERT_TRUE(
           vtest::WriteFile(dir.File("cut.dbf"),
                            DbfTable({{"N", 'C', 1, 0}}, std::vector<std::string>(kRecords, "x"))));
+    }
     XGeoBase base;
     ftest::XErrorLog log;
     XGeoClass* cls = ImportShapefile(&base, path, nullptr, &log);

@@ -492,7 +492,9 @@ TEST(XTransfoTfw, WordsThatAreNotWholeNumbersAreRefused) {
     SCOPED_TRACE(c.what);
     const std::string path = dir.File("bad.txt");
     std::remove(path.c_str());
-    if (c.code != 3) ASSERT_TRUE(vtest::WriteFile(path, c.content));
+    if (c.code != 3) {
+      ASSERT_TRUE(vtest::WriteFile(path, c.content));
+    }
     if (c.kind == World) {
       // The one world-file reader serves both classes.
       gtest_geod::CodeSink tfwSink, transfoSink;
