@@ -1,7 +1,5 @@
 #include "AlgoTestTools.h"
 
-#include <sys/stat.h>
-
 #include <charconv>
 #include <cmath>
 #include <sstream>
@@ -50,12 +48,6 @@ bool InsideEvenOdd(const std::vector<Ring>& rings, const XPt2D& p) {
     }
   }
   return inside;
-}
-
-bool HavePythonModule(const std::string& module) {
-  struct stat st;
-  if (stat("/usr/bin/python3", &st) != 0) return false;
-  return vtest::RunProgram({"/usr/bin/python3", "-c", "import " + module}).status == 0;
 }
 
 std::string RunPython(const std::string& script, const std::vector<std::string>& args, bool& ok) {

@@ -32,9 +32,6 @@ std::string Describe(const std::vector<Contour>& contours);
 // Even-odd inside test of a point against rings (each closed by its first vertex).
 bool InsideEvenOdd(const std::vector<Ring>& rings, const XPt2D& p);
 
-// True when the interpreter at /usr/bin/python3 imports the module. Under CI a missing
-// oracle fails the calling test (through the returned message); elsewhere it skips.
-bool HavePythonModule(const std::string& module);
 // Runs a python3 script with arguments; its standard output, or "" with `ok` false.
 std::string RunPython(const std::string& script, const std::vector<std::string>& args, bool& ok);
 
@@ -42,12 +39,3 @@ std::string RunPython(const std::string& script, const std::vector<std::string>&
 std::string Full(double v);
 
 }  // namespace atest
-
-// Skips the test when the oracle is missing on a person's machine; fails it under CI.
-#define ATEST_REQUIRE_PYTHON_MODULE(module)                                    \
-  do {                                                                         \
-    if (!atest::HavePythonModule(module)) {                                    \
-      if (std::getenv("CI")) FAIL() << "oracle absent : python3-" << (module); \
-      GTEST_SKIP() << "oracle absent : python3-" << (module);                  \
-    }                                                                          \
-  } while (0)

@@ -276,10 +276,7 @@ TEST_F(AppariementTest, HeaderDecimalsAndKeysAsGdalReadsThem) {
                                  c.first + "\n";
     EXPECT_EQ(Mif().substr(0, expected.size()), expected);
     EXPECT_EQ(Mid().substr(0, 8), "a b\t0\t0\n");
-    if (!vtest::HaveTool("ogrinfo")) {
-      if (std::getenv("CI")) FAIL() << "oracle absent : ogrinfo";
-      continue;
-    }
+    if (!vtest::HaveOracle("ogrinfo")) continue;
     const auto run = vtest::RunProgram({"ogrinfo", "-al", "-q", m_Dir.File("out.mif")});
     EXPECT_TRUE(run.err.empty()) << run.err;
     std::vector<std::string> kinds;

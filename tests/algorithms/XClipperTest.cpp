@@ -209,7 +209,7 @@ print('%.17g' % unary_union([Polygon(p[0], p[1:]) for p in polygons]).area)
 )PY";
 
 TEST(XClipper, MergedAreaAgreesWithGeos) {
-  ATEST_REQUIRE_PYTHON_MODULE("shapely");
+  VTEST_REQUIRE_PYTHON_MODULE("shapely");
   std::mt19937_64 rng(52106);
   std::uniform_real_distribution<double> shift(0.0, 900.0);
   XClipper object(100, false), merged(100, false);

@@ -183,10 +183,7 @@ void Circle(const XPt3D& a, const XPt3D& b, const XPt3D& c, double& x, double& y
 }
 
 TEST(XDelaunay3D, AgreesWithQdelaunayAndGivesThePlane) {
-  if (!vtest::HaveTool("qdelaunay")) {
-    if (std::getenv("CI")) FAIL() << "qdelaunay absent";
-    GTEST_SKIP() << "qdelaunay absent";
-  }
+  VTEST_REQUIRE_TOOL("qdelaunay");
   std::mt19937_64 rng(52129);
   std::uniform_real_distribution<double> u(0, 1000);
   const int n = 10000;

@@ -223,10 +223,7 @@ for f in json.load(open(sys.argv[1]))['features']:
 )PY";
 
 TEST(XIsohypseFinder, OutlinesOfBlobsAgreeWithGdalPolygonize) {
-  if (!vtest::HaveTool("gdal_polygonize.py")) {
-    if (std::getenv("CI")) FAIL() << "gdal_polygonize.py absent";
-    GTEST_SKIP() << "gdal_polygonize.py absent";
-  }
+  VTEST_REQUIRE_TOOL("gdal_polygonize.py");
   // 50 cells of 200 x 200 side by side, one blob each.
   const int kCols = 10, kRows = 5;
   Raster mosaic(200 * kCols, 200 * kRows);

@@ -69,8 +69,7 @@ TEST(XPolyContourForms, SameBytesUnderDecimalCommaLocale) {
   try {
     french = std::locale("fr_FR.UTF-8");
   } catch (const std::runtime_error&) {
-    if (std::getenv("CI")) FAIL() << "locale fr_FR.UTF-8 absente";
-    GTEST_SKIP() << "locale fr_FR.UTF-8 absente";
+    VTEST_MISSING_ORACLE("locale fr_FR.UTF-8");
   }
   const std::locale previous = std::locale::global(french);
   std::setlocale(LC_ALL, "fr_FR.UTF-8");
@@ -135,12 +134,10 @@ TEST(XPolyContourForms, XmlWriteAndReadBack) {
             "<nb_pt> 3 </nb_pt>\n");
   EXPECT_NE(xml.find("\n<x> 2.50 </x><y> 7.25 </y>\n"), std::string::npos);
 
-  if (vtest::HaveTool("xmllint")) {
+  if (vtest::HaveOracle("xmllint")) {
     vtest::TempDir dir;
     ASSERT_TRUE(vtest::WriteFile(dir.File("p.xml"), xml));
     EXPECT_EQ(vtest::RunProgram({"xmllint", "--noout", dir.File("p.xml")}).status, 0);
-  } else if (std::getenv("CI")) {
-    ADD_FAILURE() << "xmllint absent";
   }
 
   XParserXML parser;

@@ -85,7 +85,7 @@ print('\n'.join(out))
 )PY";
 
 TEST(XPolyContourOracle, AgreesWithGeosOnRandomStarPolygons) {
-  ATEST_REQUIRE_PYTHON_MODULE("shapely");
+  VTEST_REQUIRE_PYTHON_MODULE("shapely");
   std::mt19937_64 rng(51105);
   const int kPairs = 1000;
   std::vector<double> ours;      // Area of our result, pair by pair and op by op

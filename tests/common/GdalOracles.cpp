@@ -1,22 +1,10 @@
 #include "GdalOracles.h"
 
-#include <sys/stat.h>
-
 #include <sstream>
 
 #include "TestTools.h"
 
 namespace vtest {
-
-bool HavePythonGdal() {
-  static int have = -1;
-  if (have < 0) {
-    struct stat st;
-    have = stat("/usr/bin/python3", &st) == 0 &&
-           RunProgram({"/usr/bin/python3", "-c", "import osgeo.ogr"}).status == 0;
-  }
-  return have == 1;
-}
 
 namespace {
 const char* const kDumpScript = R"(

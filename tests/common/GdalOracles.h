@@ -7,8 +7,6 @@
 
 namespace vtest {
 
-// python3-gdal is there (the system's interpreter with the osgeo module).
-bool HavePythonGdal();
 // Every feature of the layer as GDAL reads it: one line per feature,
 // "fid;geometry name;part starts;x y z|x y z|..." (points flattened over the parts and
 // rings, numbers with 17 significant digits), "fid;NULL" for no geometry. The layer is

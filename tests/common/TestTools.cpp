@@ -1,6 +1,7 @@
 #include "TestTools.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -9,9 +10,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 
 extern char** environ;
@@ -115,6 +119,27 @@ bool UnderCi() {
   if (!ci) return false;
   const std::string value(ci);
   return !value.empty() && value != "0" && value != "false";
+}
+
+bool HavePythonModule(const std::string& module) {
+  static std::mutex lock;
+  static std::map<std::string, bool> known;
+  std::lock_guard<std::mutex> hold(lock);
+  const auto found = known.find(module);
+  if (found != known.end()) return found->second;
+  const bool have = access("/usr/bin/python3", X_OK) == 0 &&
+                    RunProgram({"/usr/bin/python3", "-c", "import " + module}).status == 0;
+  known[module] = have;
+  return have;
+}
+
+bool HaveOracle(const std::string& tool) {
+  if (HaveTool(tool)) return true;
+  if (UnderCi())
+    ADD_FAILURE() << "oracle absent sous CI : " << tool;
+  else
+    std::printf("outil absent : %s (vérification omise)\n", tool.c_str());
+  return false;
 }
 
 TempDir::TempDir() : TempDir(false) {}

@@ -1,6 +1,6 @@
 // Helpers shared by the test programs: temporary folders, running outside tools
-// (oracles such as ogr2ogr or xmllint) with an argument list, and skipping when a
-// tool is missing.
+// (oracles such as ogr2ogr or xmllint) with an argument list, and the one rule for a
+// missing oracle: skipped on a person's machine, failed under CI.
 #pragma once
 
 #include <cstdlib>
@@ -22,6 +22,16 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string
 
 // True when the program is found on PATH.
 bool HaveTool(const std::string& name);
+
+// True when /usr/bin/python3 (the system's interpreter, where Debian's python3-* packages
+// install) imports the module, e.g. "osgeo" of python3-gdal. Each answer is kept.
+bool HavePythonModule(const std::string& module);
+
+// For an oracle program that only part of a test needs (a test that needs it whole uses
+// VTEST_REQUIRE_TOOL): true when it is on PATH. Otherwise the rule of
+// VTEST_MISSING_ORACLE holds without ending the test: under CI the calling test fails,
+// elsewhere a note names the check left out; false.
+bool HaveOracle(const std::string& tool);
 
 // True when the tests run under CI: the CI variable is set to something other than "",
 // "0" or "false" (.ci/run runs the test command so). There the test command has
@@ -66,12 +76,9 @@ bool WriteFile(const std::string& path, const std::string& bytes);
     if (!vtest::HaveTool(name)) VTEST_MISSING_ORACLE(name); \
   } while (0)
 
-// The same for an oracle that CI must have: under CI (the variable set) a missing tool
-// fails the test instead.
-#define VTEST_REQUIRE_ORACLE(name)                                          \
-  do {                                                                      \
-    if (!vtest::HaveTool(name)) {                                           \
-      if (std::getenv("CI")) FAIL() << "outil absent sous CI : " << (name); \
-      GTEST_SKIP() << "outil absent : " << (name);                          \
-    }                                                                       \
+// The python3 module must be importable (see HavePythonModule and VTEST_MISSING_ORACLE).
+#define VTEST_REQUIRE_PYTHON_MODULE(module)                             \
+  do {                                                                  \
+    if (!vtest::HavePythonModule(module))                               \
+      VTEST_MISSING_ORACLE(std::string("python3, module ") + (module)); \
   } while (0)

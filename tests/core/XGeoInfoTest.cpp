@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "TestTools.h"
 #include "XBase.h"
 #include "XGeoClass.h"
 #include "XGeoInfo.h"
@@ -232,7 +233,7 @@ TEST_F(XGeoInfoTest, NumbersAreReadInTheCLocale) {
   const std::string saved = std::setlocale(LC_ALL, nullptr);
   if (std::setlocale(LC_ALL, "fr_FR.UTF-8") == nullptr &&
       std::setlocale(LC_ALL, "fr_FR.utf8") == nullptr)
-    GTEST_SKIP() << "locale fr_FR absente";
+    VTEST_MISSING_ORACLE("locale fr_FR.UTF-8");
   const XGeoInfoData a(nullptr, {"2.5"});
   const XGeoInfoData b(nullptr, {"2.25"});
   const int order = a.Compare(&b, 1);

@@ -553,7 +553,7 @@ TEST(XGeoMem, XmlRoundTrip) {
     ASSERT_TRUE(read->XmlWrite(again));
     EXPECT_EQ(again.str(), out.str());
 
-    if (vtest::HaveTool("xmllint")) {
+    if (vtest::HaveOracle("xmllint")) {
       const std::string path = dir.File("element.xml");
       ASSERT_TRUE(vtest::WriteFile(
           path,

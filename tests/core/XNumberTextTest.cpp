@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "TestTools.h"
 #include "XNumberText.h"
 
 namespace {
@@ -41,7 +42,8 @@ TEST(XNumberText, RealTextReadsBackExactly) {
       EXPECT_EQ(std::strtod(texts[i].c_str(), nullptr), cases[i].value) << texts[i];
     }
   }
-  if (!french) GTEST_SKIP() << "locale fr_FR absente : textes vérifiés dans la locale C seulement";
+  // Without the locale the texts were checked in the C locale only.
+  if (!french) VTEST_MISSING_ORACLE("locale fr_FR.UTF-8");
 }
 
 }  // namespace

@@ -202,8 +202,7 @@ TEST(XParserXML, ValueReadersFollowTheCFormats) {
 TEST(XParserXML, NumbersIgnoreTheProcessLocale) {
   const char* previous = std::setlocale(LC_ALL, nullptr);
   std::string saved = previous ? previous : "C";
-  if (std::setlocale(LC_ALL, "fr_FR.UTF-8") == nullptr)
-    GTEST_SKIP() << "locale fr_FR.UTF-8 absente";
+  if (std::setlocale(LC_ALL, "fr_FR.UTF-8") == nullptr) VTEST_MISSING_ORACLE("locale fr_FR.UTF-8");
   XParserXML parser = ParseText("<r><v>46.5</v></r>");
   double value = parser.ReadNodeAsDouble("/r/v");
   std::setlocale(LC_ALL, saved.c_str());

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "TestTools.h"
 #include "XBase.h"
 #include "XErrorRecorder.h"
 #include "XFrame.h"
@@ -383,7 +384,7 @@ TEST(XPrimitivesXml, PolygonCountIsBoundedByItsChildren) {
 TEST(XPrimitivesXml, NumbersStayInCNotationUnderFrenchLocale) {
   FrenchLocale fr;
   if (!fr.ok) {
-    GTEST_SKIP() << "locale fr_FR.UTF-8 absente";
+    VTEST_MISSING_ORACLE("locale fr_FR.UTF-8");
   }
   std::ostringstream out;
   XFrame(0.5, 1.25, 2.75, 3.5).XmlWrite(out);

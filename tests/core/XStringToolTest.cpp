@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "TestTools.h"
 #include "XStringTool.h"
 
 namespace {
@@ -77,7 +78,7 @@ TEST(XStringTool, FindDoubleIgnoresTheProcessLocale) {
   const std::string saved = std::setlocale(LC_ALL, nullptr);
   if (std::setlocale(LC_ALL, "fr_FR.UTF-8") == nullptr &&
       std::setlocale(LC_ALL, "fr_FR.utf8") == nullptr)
-    GTEST_SKIP() << "locale fr_FR absente";
+    VTEST_MISSING_ORACLE("locale fr_FR.UTF-8");
   CheckDoubles();
   std::setlocale(LC_ALL, saved.c_str());
 }

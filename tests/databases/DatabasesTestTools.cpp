@@ -17,12 +17,6 @@
 
 namespace dtest {
 
-bool OracleAvailable(const std::string& tool) {
-  if (vtest::HaveTool(tool)) return true;
-  if (std::getenv("CI") != nullptr) ADD_FAILURE() << "outil absent sous CI : " << tool;
-  return false;
-}
-
 std::string Python(const std::string& script, const std::vector<std::string>& args) {
   std::vector<std::string> argv = {"python3", "-c", script};
   argv.insert(argv.end(), args.begin(), args.end());

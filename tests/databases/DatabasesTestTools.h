@@ -19,10 +19,6 @@ class XGeoClass;
 
 namespace dtest {
 
-// True when the tool is there. Under CI a missing tool is a failure, since the test
-// command installs every oracle; elsewhere the caller skips.
-bool OracleAvailable(const std::string& tool);
-
 // Runs a python3 script with the arguments and gives its standard output; a failed
 // run fails the current test.
 std::string Python(const std::string& script, const std::vector<std::string>& args = {});
@@ -92,23 +88,9 @@ class ErrorLog {
 
 }  // namespace dtest
 
-// Skips the test when python3-gdal is missing on a person's machine; fails it under CI.
-#define DTEST_REQUIRE_PYTHON_GDAL()                                              \
-  do {                                                                           \
-    if (!vtest::HavePythonGdal()) {                                              \
-      if (std::getenv("CI") != nullptr) FAIL() << "python3-gdal absent sous CI"; \
-      GTEST_SKIP() << "python3-gdal absent";                                     \
-    }                                                                            \
-  } while (0)
-
-// Skips the test without the test command's PostgreSQL/PostGIS cluster.
-#define DTEST_REQUIRE_POSTGIS()                                                    \
-  do {                                                                             \
-    if (!dtest::Postgis()) GTEST_SKIP() << "pas de serveur PostGIS (VELMOR_PG_*)"; \
-  } while (0)
-
-// Skips the test when the tool is missing on a person's machine; fails it under CI.
-#define DTEST_REQUIRE_TOOL(name)                                                    \
-  do {                                                                              \
-    if (!dtest::OracleAvailable(name)) GTEST_SKIP() << "outil absent : " << (name); \
+// The test command's PostgreSQL/PostGIS cluster must be there (VELMOR_PG_*): like a
+// missing oracle, its absence fails the test under CI and skips it elsewhere.
+#define DTEST_REQUIRE_POSTGIS()                                                   \
+  do {                                                                            \
+    if (!dtest::Postgis()) VTEST_MISSING_ORACLE("serveur PostGIS (VELMOR_PG_*)"); \
   } while (0)

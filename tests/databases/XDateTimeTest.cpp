@@ -85,7 +85,7 @@ TEST(XDateTime, TimeCases) {
 
 // Every day of two centuries as a DDMMYYYY code, against the dates python3 writes.
 TEST(XDateTime, EveryDayOfTwoCenturies) {
-  DTEST_REQUIRE_TOOL("python3");
+  VTEST_REQUIRE_TOOL("python3");
   std::istringstream table(dtest::Python(R"(
 import datetime
 d = datetime.date(1900, 1, 1)
@@ -110,7 +110,7 @@ while d <= datetime.date(2099, 12, 31):
 
 // Every whole and half second of a day as an HHMMSS code; python3 writes the texts.
 TEST(XDateTime, EveryHalfSecondOfADay) {
-  DTEST_REQUIRE_TOOL("python3");
+  VTEST_REQUIRE_TOOL("python3");
   std::istringstream texts(dtest::Python(R"(
 for k in range(172800):
     h, m, s = k // 7200, k % 7200 // 120, k % 120 / 2

@@ -69,7 +69,7 @@ class XGpkgMapTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (dtest::GpkgFixtures().empty()) {
-      DTEST_REQUIRE_TOOL("ogr2ogr");
+      VTEST_REQUIRE_TOOL("ogr2ogr");
       FAIL() << "the GeoPackage fixtures could not be written";
     }
   }
@@ -82,7 +82,7 @@ class XGpkgMapTest : public ::testing::Test {
 // vertices that LoadGeom (LoadGeom2D for the 3D kinds) brings are GDAL's, parts
 // included; Unload frees them.
 TEST_F(XGpkgMapTest, TablesAsGdalReadsThem) {
-  DTEST_REQUIRE_PYTHON_GDAL();
+  VTEST_REQUIRE_PYTHON_MODULE("osgeo");
   for (const TableCase& c : kTables) {
     SCOPED_TRACE(c.name);
     const std::string path = Gpkg(c.name);
@@ -176,7 +176,7 @@ TEST_F(XGpkgMapTest, RingsLinesAndPointZ) {
 // The frame of a GEOMETRY source holding POINT EMPTY is ogrinfo's extent: the empty
 // point, written with NaN coordinates, gives no object and widens nothing.
 TEST_F(XGpkgMapTest, SourceFrameIsOgrinfoExtent) {
-  DTEST_REQUIRE_TOOL("ogrinfo");
+  VTEST_REQUIRE_TOOL("ogrinfo");
   const std::string path = Gpkg("mixed");
   const vtest::ProgramResult info = vtest::RunProgram({"ogrinfo", "-so", "-al", path});
   const size_t at = info.out.find("Extent: ");
@@ -211,7 +211,7 @@ TEST_F(XGpkgMapTest, GeometryTableRowsWithoutClass) {
 }
 
 TEST_F(XGpkgMapTest, FilesThatAreNotGeoPackages) {
-  DTEST_REQUIRE_TOOL("sqlite3");
+  VTEST_REQUIRE_TOOL("sqlite3");
   const std::string plain = dir_.File("plain.gpkg");
   dtest::Sqlite(plain,
                 "CREATE TABLE t (a INTEGER PRIMARY KEY, b TEXT); INSERT INTO t VALUES (1, 'x');");
@@ -241,7 +241,7 @@ TEST_F(XGpkgMapTest, FilesThatAreNotGeoPackages) {
 // A type name in lower case, and a table without primary key: the class is made, and
 // stays empty.
 TEST_F(XGpkgMapTest, TablesThatGiveAnEmptyClass) {
-  DTEST_REQUIRE_TOOL("sqlite3");
+  VTEST_REQUIRE_TOOL("sqlite3");
   const std::string lower =
       dtest::EditedCopy(Gpkg("roads"), dir_.File("lower.gpkg"),
                         "UPDATE gpkg_geometry_columns SET geometry_type_name = 'linestring';");
@@ -304,7 +304,7 @@ TEST_F(XGpkgMapTest, FilesOfOneNameShareLayerAndClass) {
 
 // Table, key, geometry and attribute names holding a double quote, a blank and a dot.
 TEST_F(XGpkgMapTest, NamesThatNeedQuoting) {
-  DTEST_REQUIRE_TOOL("sqlite3");
+  VTEST_REQUIRE_TOOL("sqlite3");
   const std::string odd = dtest::EditedCopy(
       Gpkg("roads"), dir_.File("odd.gpkg"),
       "ALTER TABLE roads RENAME COLUMN name TO \"na\"\"me s.x\";"
@@ -330,7 +330,7 @@ TEST_F(XGpkgMapTest, NamesThatNeedQuoting) {
 // Import, then every geometry and every attribute list of every fixture: the files'
 // bytes and modification times stay as they were, and no side file appears.
 TEST_F(XGpkgMapTest, NothingIsWritten) {
-  DTEST_REQUIRE_TOOL("sha256sum");
+  VTEST_REQUIRE_TOOL("sha256sum");
   for (const TableCase& c : kTables) {
     SCOPED_TRACE(c.name);
     const std::string path = Gpkg(c.name);

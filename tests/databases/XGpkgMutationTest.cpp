@@ -88,9 +88,9 @@ std::vector<std::string> FixtureBlobs() {
 class XGpkgMutationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    DTEST_REQUIRE_TOOL("sqlite3");
+    VTEST_REQUIRE_TOOL("sqlite3");
     if (dtest::GpkgFixtures().empty()) {
-      DTEST_REQUIRE_TOOL("ogr2ogr");
+      VTEST_REQUIRE_TOOL("ogr2ogr");
       FAIL() << "the GeoPackage fixtures could not be written";
     }
   }

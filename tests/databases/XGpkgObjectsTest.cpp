@@ -19,7 +19,7 @@ class XGpkgObjectsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (dtest::GpkgFixtures().empty()) {
-      DTEST_REQUIRE_TOOL("ogr2ogr");
+      VTEST_REQUIRE_TOOL("ogr2ogr");
       FAIL() << "the GeoPackage fixtures could not be written";
     }
   }
@@ -51,7 +51,7 @@ std::vector<std::string> Attributes(XGeoVector* o) {
 // order, neither the key nor the geometry among them; the values the issue names
 // spelled out: UTF-8 bytes, reals that read back exactly, 64-bit integers.
 TEST_F(XGpkgObjectsTest, AttributesAsOgrinfoShowsThem) {
-  DTEST_REQUIRE_TOOL("ogrinfo");
+  VTEST_REQUIRE_TOOL("ogrinfo");
   const std::string path = Gpkg("roads");
   const auto expected = vtest::OgrinfoValues(path);
   Imported imp(path);
@@ -74,7 +74,7 @@ TEST_F(XGpkgObjectsTest, AttributesAsOgrinfoShowsThem) {
 }
 
 TEST_F(XGpkgObjectsTest, BlobsClassesAndRepeatedCalls) {
-  DTEST_REQUIRE_TOOL("sqlite3");
+  VTEST_REQUIRE_TOOL("sqlite3");
   Imported imp(TwoTables());
   XGeoClass* roads = imp.Class("towns", "roads");
   XGeoClass* towns = imp.Class("towns", "towns");
@@ -178,7 +178,7 @@ TEST(XGpkgBlob, HeaderSizesFramesAndZRanges) {
 // holds a point written empty (NaN coordinates, as GDAL writes POINT EMPTY) give no
 // object; the envelope of indicator 3 leaves a 3D line's Z range unknown.
 TEST_F(XGpkgObjectsTest, RowsWithoutObject) {
-  DTEST_REQUIRE_TOOL("sqlite3");
+  VTEST_REQUIRE_TOOL("sqlite3");
   const double nan = std::numeric_limits<double>::quiet_NaN();
   std::string point(1, '\x01');
   dtest::PutLE32(point, 1);
@@ -217,7 +217,7 @@ TEST_F(XGpkgObjectsTest, RowsWithoutObject) {
 // thread reads the attributes of another class of the same source: both see what one
 // thread alone sees.
 TEST_F(XGpkgObjectsTest, RenderAndGuiThreadsShareTheSource) {
-  DTEST_REQUIRE_TOOL("sqlite3");
+  VTEST_REQUIRE_TOOL("sqlite3");
   Imported imp(TwoTables());
   XGeoClass* roads = imp.Class("towns", "roads");
   XGeoClass* towns = imp.Class("towns", "towns");

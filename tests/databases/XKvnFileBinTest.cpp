@@ -59,7 +59,7 @@ for name, data in files.items():
 class XKvnFileBinTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!dtest::OracleAvailable("python3")) GTEST_SKIP() << "outil absent : python3";
+    VTEST_REQUIRE_TOOL("python3");
     WriteFixtures(dir_.Path());
   }
   std::string File(const std::string& name) const { return dir_.File(name); }
@@ -108,7 +108,7 @@ TEST_F(XKvnFileBinTest, ReadsBothVersions) {
 }
 
 TEST_F(XKvnFileBinTest, FormatErrors) {
-  DTEST_REQUIRE_TOOL("xmllint");
+  VTEST_REQUIRE_TOOL("xmllint");
   struct Case {
     const char* file;
     size_t kept;  // records read before the failure
@@ -195,7 +195,7 @@ print(x, y, commune, dep, canton, status, arr, n, data[39:39 + n] == b"Paris\0")
 }
 
 TEST_F(XKvnFileBinTest, UnwritablePath) {
-  DTEST_REQUIRE_TOOL("xmllint");
+  VTEST_REQUIRE_TOOL("xmllint");
   dtest::ErrorLog log;
   XKvnFile file;
   Add(file, 75, 56, "Paris", 2.3522, 48.8566);

@@ -103,7 +103,7 @@ TEST_F(XKvnFileTest, ReadsTheTextGazetteer) {
   ASSERT_EQ(names.size(), read.size());
 
   // The order is the byte order that LC_ALL=C sort gives.
-  DTEST_REQUIRE_TOOL("sort");
+  VTEST_REQUIRE_TOOL("sort");
   std::string input;
   for (const std::string& n : read) input += n + "\n";
   vtest::ProgramResult sorted = vtest::RunProgram({"env", "LC_ALL=C", "sort"}, input);
@@ -164,7 +164,7 @@ TEST_F(XKvnFileTest, LongLineIsUsedUpToItsBufferAndReadingGoesOn) {
 }
 
 TEST_F(XKvnFileTest, MissingEmptyAndHeaderOnlyFiles) {
-  DTEST_REQUIRE_TOOL("xmllint");
+  VTEST_REQUIRE_TOOL("xmllint");
   {
     dtest::ErrorLog log;
     XKvnFile file;

@@ -41,7 +41,7 @@ class XTAChantierTest : public ::testing::Test {
 };
 
 TEST_F(XTAChantierTest, PhotosOfEachStripUpToTheFirstWithoutFootprint) {
-  DTEST_REQUIRE_TOOL("xmllint");
+  VTEST_REQUIRE_TOOL("xmllint");
   dtest::Xmllint({"--noout", Survey()});
   XTAChantier survey;
   ASSERT_TRUE(survey.XmlRead(Survey().c_str()));
@@ -159,7 +159,7 @@ std::string Footprint(int n) {
 }
 
 TEST_F(XTAChantierTest, DocumentsAndFootprints) {
-  DTEST_REQUIRE_TOOL("xmllint");
+  VTEST_REQUIRE_TOOL("xmllint");
   struct Case {
     const char* name;
     std::string content;

@@ -152,7 +152,7 @@ std::vector<std::string> Wkts() {
 }
 
 TEST(XWKBGeom, DecodesWhatGdalEncodesAsGdalReadsIt) {
-  DTEST_REQUIRE_PYTHON_GDAL();
+  VTEST_REQUIRE_PYTHON_MODULE("osgeo");
   const std::vector<Encoded> encoded = Encode(Wkts());
   ASSERT_EQ(encoded.size(), std::size(kAccepted));
   for (size_t i = 0; i < encoded.size(); i++) {
@@ -169,7 +169,7 @@ TEST(XWKBGeom, DecodesWhatGdalEncodesAsGdalReadsIt) {
 }
 
 TEST(XWKBGeom, PartStartsAndFramesOfTheNamedCases) {
-  DTEST_REQUIRE_PYTHON_GDAL();
+  VTEST_REQUIRE_PYTHON_MODULE("osgeo");
   const std::vector<Encoded> e =
       Encode({"POLYGON ((0 0,0 10,10 10,10 0,0 0),(2 2,4 2,4 4,2 2))",
               "MULTIPOLYGON (((0 0,0 10,10 10,10 0,0 0),(2 2,4 2,4 4,2 2)))",
@@ -240,7 +240,7 @@ TEST(XWKBGeom, NonOwningDecoderHandsItsArraysOver) {
 }
 
 TEST(XWKBGeom, MembersAreReadByTheContainersCode) {
-  DTEST_REQUIRE_PYTHON_GDAL();
+  VTEST_REQUIRE_PYTHON_MODULE("osgeo");
   const std::vector<Encoded> e = Encode({"MULTIPOINT ((1 2),(3 4))"});
   ASSERT_EQ(e.size(), 1u);
   std::string wkb = e[0].wkb;
@@ -255,7 +255,7 @@ TEST(XWKBGeom, MembersAreReadByTheContainersCode) {
 }
 
 TEST(XWKBGeom, RefusesWhatItDoesNotRead) {
-  DTEST_REQUIRE_PYTHON_GDAL();
+  VTEST_REQUIRE_PYTHON_MODULE("osgeo");
   // The M-only codes 2001 to 2006, the point with Z and M (3001), collections, curves.
   const std::vector<std::string> refused = {
       "POINT M (1 2 3)",
@@ -293,7 +293,7 @@ TEST(XWKBGeom, RefusesWhatItDoesNotRead) {
 // Every geometry one byte short, and every count field raised to extremes: refused,
 // and nothing allocated (the allocation watch of the sanitizer build sees every block).
 TEST(XWKBGeom, ShortBytesAndImpossibleCountsAllocateNothing) {
-  DTEST_REQUIRE_PYTHON_GDAL();
+  VTEST_REQUIRE_PYTHON_MODULE("osgeo");
   const std::vector<Encoded> encoded = Encode(Wkts());
   const bool watched = vtest::AllocationWatch::Available();
   vtest::AllocationWatch watch;

@@ -14,9 +14,6 @@
 #include "TestTools.h"
 #include "XError.h"
 
-// The oracle tool must be there (skipped on a person's machine, failed under CI).
-#define FTEST_REQUIRE_ORACLE(name) VTEST_REQUIRE_TOOL(name)
-
 namespace ftest {
 
 // Keeps every report in order.
@@ -88,7 +85,6 @@ std::string SourceDir();
 
 // The GDAL oracles, shared with the database tests (tests/common/GdalOracles.h).
 using vtest::GdalGeometries;
-using vtest::HavePythonGdal;
 using vtest::OgrinfoValues;
 
 // What GDAL says of a file it reads: ogrinfo -al -so, its field list ("name: String

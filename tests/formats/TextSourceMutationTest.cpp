@@ -103,7 +103,7 @@ std::string GeoJsonSeed() {
 
 TEST_F(TextSourceMutation, GeoJsonReadAndEveryOnDemandRead) {
   std::vector<std::string> seeds = {GeoJsonSeed()};
-  if (vtest::HaveTool("ogr2ogr")) {
+  if (vtest::HaveOracle("ogr2ogr")) {
     const std::string csv = m_Dir.File("s.csv");
     vtest::WriteFile(csv,
                      "name,WKT\n\"a \"\"b\"\"\",\"POLYGON ((1 46,1.1 46,1.1 46.1,1 46))\"\n"

@@ -159,7 +159,7 @@ TEST_F(DxfConvertTest, CarriageReturnsAreDropped) {
 TEST_F(DxfConvertTest, LambertToDegreesAgainstCs2cs) {
   VTEST_REQUIRE_TOOL("ogr2ogr");
   VTEST_REQUIRE_TOOL("cs2cs");
-  if (!ftest::HavePythonGdal()) VTEST_MISSING_ORACLE("python3-gdal");
+  VTEST_REQUIRE_PYTHON_MODULE("osgeo");
   const std::string in = ftest::DxfGdalFixture(m_Dir);
   ASSERT_FALSE(in.empty());
   XLambert lambert;

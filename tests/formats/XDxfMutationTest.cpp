@@ -36,7 +36,7 @@ ftest::FuzzOutcome Feed(const std::string& bytes) {
 // The seeds: the hand-made drawing, and GDAL's one when ogr2ogr is there.
 std::vector<std::string> Seeds(const vtest::TempDir& dir) {
   std::vector<std::string> seeds = {kDrawing};
-  if (vtest::HaveTool("ogr2ogr")) {
+  if (vtest::HaveOracle("ogr2ogr")) {
     const std::string gdal = ftest::DxfGdalFixture(dir);
     EXPECT_FALSE(gdal.empty());
     if (!gdal.empty()) seeds.push_back(vtest::ReadFile(gdal));

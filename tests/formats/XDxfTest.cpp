@@ -343,7 +343,7 @@ std::vector<std::array<double, 3>> Vertices(XGeoVector* v) {
 
 TEST_F(DxfTest, FileWrittenByGdal) {
   VTEST_REQUIRE_TOOL("ogr2ogr");
-  if (!ftest::HavePythonGdal()) VTEST_MISSING_ORACLE("python3-gdal");
+  VTEST_REQUIRE_PYTHON_MODULE("osgeo");
   const std::string path = ftest::DxfGdalFixture(m_Dir);
   ASSERT_FALSE(path.empty());
   XGeoBase base;

@@ -178,7 +178,7 @@ GdalFiles MakeGdalFiles(const vtest::TempDir& dir) {
 TEST_F(GeoJsonTest, GeometriesEqualWhatGdalReads) {
   VTEST_REQUIRE_TOOL("ogr2ogr");
   VTEST_REQUIRE_TOOL("cs2cs");
-  if (!ftest::HavePythonGdal()) VTEST_MISSING_ORACLE("python3-gdal");
+  VTEST_REQUIRE_PYTHON_MODULE("osgeo");
   const GdalFiles files = MakeGdalFiles(m_Dir);
   ASSERT_FALSE(files.degrees.empty());
   ASSERT_FALSE(files.metres.empty());

@@ -88,7 +88,7 @@ const std::vector<std::tuple<std::string, std::string, std::vector<std::string>>
 
 TEST_F(GeoconTest, FilesWrittenByGdal) {
   VTEST_REQUIRE_TOOL("ogr2ogr");
-  if (!ftest::HavePythonGdal()) GTEST_SKIP() << "python3-gdal absent";
+  VTEST_REQUIRE_PYTHON_MODULE("osgeo");
   for (const auto& [name, csv, kinds] : kGdalTables) {
     SCOPED_TRACE(name);
     const std::string path = ftest::GeoconGdalFile(m_Dir, name, csv, {"-a_srs", "EPSG:2154"});
@@ -160,7 +160,7 @@ TEST_F(GeoconTest, FilesWrittenByGdal) {
 // sign alone does not tell apart from offsets.
 TEST_F(GeoconTest, WestOfGreenwich) {
   VTEST_REQUIRE_TOOL("ogr2ogr");
-  if (!ftest::HavePythonGdal()) GTEST_SKIP() << "python3-gdal absent";
+  VTEST_REQUIRE_PYTHON_MODULE("osgeo");
   const std::string csv =
       "WKT,nom\n\"LINESTRING (-4.49 48.39,-4.47 48.40,-4.46 48.41)\",a\n"
       "\"LINESTRING (-4.486123456 48.390001,-4.4862 48.3901,-4.4 48.3)\",b\n";

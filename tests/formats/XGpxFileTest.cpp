@@ -77,7 +77,7 @@ ds = None
 // puts them, the texts as UTF-8.
 TEST_F(GpxReaderTest, ReadsWhatGdalWrites) {
   VTEST_REQUIRE_TOOL("cs2cs");
-  if (!ftest::HavePythonGdal()) VTEST_MISSING_ORACLE("python3-gdal");
+  VTEST_REQUIRE_PYTHON_MODULE("osgeo");
   XGeoPref::ProjDefault = ProjLambert93;
   const std::string path = m_Dir.File("gdal.gpx");
   const vtest::ProgramResult r = vtest::RunProgram({"/usr/bin/python3", "-c", kGdalScript, path});

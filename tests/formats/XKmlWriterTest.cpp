@@ -87,7 +87,7 @@ TEST_F(KmlWriterTest, ReadByGdal) {
   VTEST_REQUIRE_TOOL("xmllint");
   VTEST_REQUIRE_TOOL("ogrinfo");
   VTEST_REQUIRE_TOOL("cs2cs");
-  if (!ftest::HavePythonGdal()) VTEST_MISSING_ORACLE("python3-gdal");
+  VTEST_REQUIRE_PYTHON_MODULE("osgeo");
   XGeoPref::ProjDefault = ProjLambert93;
 
   XAttrPoint<> point(651000.5, 6861000.25, {"nom", "Caf\xE9 & <b>"});

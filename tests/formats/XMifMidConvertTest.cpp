@@ -145,7 +145,7 @@ TEST_F(MifMidConvertTest, RefusedPointsAndCutFilesFail) {
 TEST_F(MifMidConvertTest, Lambert93ToDegreesMatchesProjAndReadsInGdal) {
   VTEST_REQUIRE_TOOL("ogr2ogr");
   VTEST_REQUIRE_TOOL("cs2cs");
-  if (!ftest::HavePythonGdal()) VTEST_MISSING_ORACLE("python3-gdal");
+  VTEST_REQUIRE_PYTHON_MODULE("osgeo");
   const std::string csv =
       "name,count,WKT\n"
       "\"Caf\xC3\xA9, \"\"Le Port\"\"\",1,\"POINT (652000.5 6862000.25)\"\n"

@@ -96,7 +96,7 @@ std::vector<Seed> Seeds() {
       {"eight rows", ftest::MifMidFuzzInput(
                          ftest::MifHeader({"name Char(20)", "n Integer"}) + ftest::kMifEightObjects,
                          ftest::MifEightRows())});
-  if (vtest::HaveTool("ogr2ogr")) {
+  if (vtest::HaveOracle("ogr2ogr")) {
     vtest::TempDir dir;
     const std::string mif =
         ftest::OgrMifFromCsv(dir.Path(), "gdal", ftest::kMifGdalCsv, ftest::kMifGdalCsvt);

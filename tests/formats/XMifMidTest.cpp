@@ -460,7 +460,7 @@ TEST_F(MifMidTest, ImportMakesTheClassOfTheFileInTheLayerOfItsFolder) {
 //-----------------------------------------------------------------------------
 TEST_F(MifMidTest, PairsWrittenByGdalReadAsGdalReadsThem) {
   VTEST_REQUIRE_TOOL("ogr2ogr");
-  if (!ftest::HavePythonGdal()) VTEST_MISSING_ORACLE("python3-gdal");
+  VTEST_REQUIRE_PYTHON_MODULE("osgeo");
   const std::string path =
       ftest::OgrMifFromCsv(m_Dir.Path(), "gdal", ftest::kMifGdalCsv, ftest::kMifGdalCsvt);
   ASSERT_FALSE(path.empty());

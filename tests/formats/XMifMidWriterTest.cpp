@@ -37,7 +37,7 @@ class MifMidWriterTest : public ::testing::Test {
   }
   // GDAL reads every feature of the pair without a word on standard error.
   void ExpectGdalReadsClean(const std::string& mif) {
-    if (!vtest::HaveTool("ogrinfo")) return;
+    if (!vtest::HaveOracle("ogrinfo")) return;
     const ftest::OgrSummary s = ftest::OgrSummarize(mif);
     EXPECT_TRUE(s.clean) << mif << ": " << s.err;
   }
@@ -133,7 +133,7 @@ TEST_F(MifMidWriterTest, ColumnsOfEachKindOfClass) {
       << vtest::ReadFile(mif);
   // Absent values are blanks, one per column.
   EXPECT_EQ(Mid(mif), "1\t-12\t123456\t3.14159265\t2.25\ttexte\t \t \t \n");
-  if (vtest::HaveTool("ogrinfo")) {
+  if (vtest::HaveOracle("ogrinfo")) {
     const ftest::OgrSummary s = ftest::OgrSummarize(mif);
     EXPECT_TRUE(s.clean) << s.err;
     EXPECT_EQ(s.fields, (std::vector<std::string>{
@@ -198,7 +198,7 @@ TEST_F(MifMidWriterTest, EmptyClassGivesAReadablePairWithoutObjects) {
   EXPECT_EQ(Mid(mif), "");
   XGeoBase back;
   ASSERT_NE(ImportMifMid(&back, mif), nullptr);
-  if (vtest::HaveTool("ogrinfo")) {
+  if (vtest::HaveOracle("ogrinfo")) {
     const ftest::OgrSummary s = ftest::OgrSummarize(mif);
     EXPECT_TRUE(s.clean) << s.err;
     EXPECT_EQ(s.count, 0);
@@ -252,7 +252,7 @@ TEST_F(MifMidWriterTest, ObjectsAndStyles) {
   EXPECT_NE(text.find(expected), std::string::npos) << text;
   EXPECT_EQ(Mid(mif), "point\nligne\ndeux\nregion\nvide\nnuage\n");
   ExpectGdalReadsClean(mif);
-  if (!vtest::HaveTool("ogrinfo")) return;
+  VTEST_REQUIRE_TOOL("ogrinfo");
   EXPECT_EQ(
       OgrGeometries(mif),
       (std::vector<std::string>{
@@ -283,7 +283,7 @@ TEST_F(MifMidWriterTest, QuotedValuesComeBackWhole) {
   EXPECT_EQ(row, (std::vector<std::string>{"v", "a\tb \"c\"", "w", "fin"}));
   ASSERT_TRUE(source.ReadRow(1, row));
   EXPECT_EQ(row, (std::vector<std::string>{"v", "deux  lignes", "w", "x"}));
-  if (!vtest::HaveTool("ogrinfo")) return;
+  VTEST_REQUIRE_TOOL("ogrinfo");
   ExpectGdalReadsClean(mif);
   EXPECT_EQ(ftest::OgrinfoValues(mif), (std::vector<std::vector<std::string>>{
                                            {"v=a\tb \"c\"", "w=fin"}, {"v=deux  lignes", "w=x"}}));
@@ -308,7 +308,7 @@ TEST_F(MifMidWriterTest, Latin1TextsAndObjectsThatDoNotLoad) {
       << vtest::ReadFile(mif);
   EXPECT_EQ(b.unloads, 0);
   ExpectGdalReadsClean(mif);
-  if (!vtest::HaveTool("ogrinfo")) return;
+  VTEST_REQUIRE_TOOL("ogrinfo");
   EXPECT_EQ(ftest::OgrinfoValues(mif), (std::vector<std::vector<std::string>>{
                                            {"nom=Caf\xC3\xA9"}, {"nom=?uvre"}, {"nom=trois"}}));
   EXPECT_EQ(OgrGeometries(mif),
@@ -378,7 +378,7 @@ TEST_F(MifMidWriterTest, WriteObjectWithReplacementGeometry) {
   const std::string mif = m_Dir.File("r.mif");
   EXPECT_EQ(Mid(mif), "ligne\npoint\n");
   ExpectGdalReadsClean(mif);
-  if (!vtest::HaveTool("ogrinfo")) return;
+  VTEST_REQUIRE_TOOL("ogrinfo");
   EXPECT_EQ(OgrGeometries(mif),
             (std::vector<std::string>{"MULTILINESTRING ((5 5,6 6),(7 5,8 8))", "POINT (3 4)"}));
 }

@@ -85,7 +85,7 @@ class ShapefileConvertTest : public ::testing::Test {
   // GDAL reads the output (with a copy of the input's table beside it, as the
   // reprojection dialog makes) without a word on standard error.
   void ExpectGdalReadsClean(const std::string& shp, const std::string& dbf = {}) {
-    if (!vtest::HaveTool("ogrinfo")) return;
+    if (!vtest::HaveOracle("ogrinfo")) return;
     const std::string stem = shp.substr(0, shp.size() - 4);
     if (!dbf.empty()) {
       vtest::WriteFile(stem + ".dbf", vtest::ReadFile(dbf));
@@ -110,7 +110,7 @@ std::string NullContent() {
 
 // Every fixture: X and Y move by the shift, everything else stays byte for byte.
 TEST_F(ShapefileConvertTest, FixturesMoveTheirPointsOnly) {
-  FTEST_REQUIRE_ORACLE("ogr2ogr");
+  VTEST_REQUIRE_TOOL("ogr2ogr");
   const std::string& fixtures = ftest::Fixtures();
   ASSERT_FALSE(fixtures.empty());
   Shift shift;
@@ -222,7 +222,7 @@ TEST_F(ShapefileConvertTest, RecordsThatCannotGoOutAsTheyAreBecomeNullShapes) {
   EXPECT_EQ(b.header.Xmax, 1003.);
   EXPECT_EQ(b.header.Ymax, 2005.);
   ExpectGdalReadsClean(out);
-  if (vtest::HaveTool("ogrinfo")) {
+  if (vtest::HaveOracle("ogrinfo")) {
     EXPECT_EQ(ftest::OgrSummarize(out).extent,
               "(999.000000, 1998.000000) - (1003.000000, 2005.000000)");
   }
@@ -293,7 +293,7 @@ TEST_F(ShapefileConvertTest, OpenAndHeaderFailuresWriteNothing) {
 
 // Lambert 93 to longitude and latitude with the real converter, against PROJ.
 TEST_F(ShapefileConvertTest, Lambert93ToDegreesAgreesWithProj) {
-  FTEST_REQUIRE_ORACLE("cs2cs");
+  VTEST_REQUIRE_TOOL("cs2cs");
   const std::vector<double> xy = {652000.5, 6862000.25, 842000,  6519000,
                                   145000,   6837000,    1200000, 6100000};
   const std::string in = Input(XShapePolyLine, {ShpRecord(1, ftest::LineContent(3, {0}, xy))});

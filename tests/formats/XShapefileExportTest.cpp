@@ -72,7 +72,7 @@ class ShapefileExportTest : public ::testing::Test {
   }
   // GDAL reads every feature of the file without a word on standard error.
   void ExpectGdalReadsClean(const std::string& path) {
-    if (!vtest::HaveTool("ogrinfo")) return;
+    if (!vtest::HaveOracle("ogrinfo")) return;
     const ftest::OgrSummary s = ftest::OgrSummarize(path);
     EXPECT_TRUE(s.clean) << path << ": " << s.err;
   }
@@ -279,7 +279,7 @@ TEST_F(ShapefileExportTest, FieldsWithoutSchema) {
   attrs->AddVector(&a3);
   stem = Export(attrs);
   EXPECT_EQ(DbfFields(stem + ".dbf"), (std::vector<std::string>{"a C 80.0", "b C 80.0"}));
-  if (vtest::HaveTool("ogrinfo")) {
+  if (vtest::HaveOracle("ogrinfo")) {
     EXPECT_EQ(ftest::OgrinfoValues(stem + ".shp"),
               (std::vector<std::vector<std::string>>{
                   {"a=x", "b=y"}, {"a=z", "b=(null)"}, {"a=w", "b=v"}}));
@@ -290,7 +290,7 @@ TEST_F(ShapefileExportTest, FieldsWithoutSchema) {
 // Attribute types 0 to 7 as GDAL reads their fields; lengths past one byte are held
 // at 254, and a text without a length gets 254.
 TEST_F(ShapefileExportTest, SchemaFieldsAsGdalReadsThem) {
-  FTEST_REQUIRE_ORACLE("ogrinfo");
+  VTEST_REQUIRE_TOOL("ogrinfo");
   XGeoClass* cls = m_Base.AddClass("T", "typed");
   const char* names[] = {"b", "i16", "i32", "d", "s", "l", "nn", "nf", "long", "nolen"};
   for (uint32_t t = 0; t < 8; t++)
@@ -324,11 +324,8 @@ TEST_F(ShapefileExportTest, SchemaFieldsAsGdalReadsThem) {
 // The GDAL fixtures of every shape type, imported and exported again with the
 // visible-only option: the same features less the null row, with their values.
 TEST_F(ShapefileExportTest, FixturesRoundTripThroughGdal) {
-  FTEST_REQUIRE_ORACLE("ogr2ogr");
-  if (!ftest::HavePythonGdal()) {
-    if (std::getenv("CI")) FAIL() << "python3-gdal absent";
-    GTEST_SKIP() << "python3-gdal absent";
-  }
+  VTEST_REQUIRE_TOOL("ogr2ogr");
+  VTEST_REQUIRE_PYTHON_MODULE("osgeo");
   const std::string& fixtures = ftest::Fixtures();
   ASSERT_FALSE(fixtures.empty());
   const char* names[] = {"point", "pointz", "pointm", "mpoint", "mpointz", "line",
@@ -400,7 +397,7 @@ TEST_F(ShapefileExportTest, RasterClassWritesFramesWithLocation) {
   const std::string stem = Export(cls);
   EXPECT_EQ(DbfFields(stem + ".dbf"), std::vector<std::string>{"LOCATION C 255.0"});
   ExpectGdalReadsClean(stem + ".shp");
-  if (!ftest::HavePythonGdal()) return;
+  VTEST_REQUIRE_PYTHON_MODULE("osgeo");
   EXPECT_EQ(
       Shapes(stem + ".shp"),
       (std::vector<std::string>{";POLYGON;0;0.0 50.0 0.0|100.0 50.0 0.0|100.0 0.0 0.0|0.0 0.0 "
@@ -447,13 +444,13 @@ TEST_F(ShapefileExportTest, AnObjectThatDoesNotLoadKeepsItsRowAsANullShape) {
   const std::string stem = Export(cls);
   EXPECT_EQ(c.unloads, 1);
   ExpectGdalReadsClean(stem + ".shp");
-  if (!vtest::HaveTool("ogrinfo")) return;
+  VTEST_REQUIRE_TOOL("ogrinfo");
   EXPECT_EQ(ftest::OgrinfoValues(stem + ".shp"),
             (std::vector<std::vector<std::string>>{{"n=un"}, {"n=deux"}, {"n=trois"}}));
   // The header box leaves the null shape out.
   EXPECT_EQ(ftest::OgrSummarize(stem + ".shp").extent,
             "(0.000000, 0.000000) - (3.000000, 1.000000)");
-  if (!ftest::HavePythonGdal()) return;
+  VTEST_REQUIRE_PYTHON_MODULE("osgeo");
   EXPECT_EQ(Shapes(stem + ".shp"),
             (std::vector<std::string>{";LINESTRING;0;0.0 0.0 0.0|1.0 1.0 0.0", ";NULL",
                                       ";LINESTRING;0;2.0 0.0 0.0|3.0 1.0 0.0"}));
@@ -477,7 +474,7 @@ TEST_F(ShapefileExportTest, Utf8TextsBecomeLatin1) {
   EXPECT_NE(dbf.find(" Caf\xE9 "), std::string::npos);
   EXPECT_NE(dbf.find(" ?uvre "), std::string::npos);
   EXPECT_NE(dbf.find(" d\xE9j\xE0 "), std::string::npos);
-  FTEST_REQUIRE_ORACLE("ogrinfo");
+  VTEST_REQUIRE_TOOL("ogrinfo");
   const auto run = vtest::RunProgram(
       {"ogrinfo", "--config", "SHAPE_ENCODING", "ISO-8859-1", "-al", "-q", stem + ".shp"});
   EXPECT_TRUE(run.err.empty()) << run.err;

@@ -98,11 +98,14 @@ std::vector<Seed> ShpSeeds() {
                    ShpFile(11, {ShpRecord(1, PointContent(11, 1, 2, 3, 4)), ShpRecord(2, null),
                                 ShpRecord(3, PointContent(11, 5, 6, 7, 8))}),
                    150});
-  const std::string& dir = Fixtures();
-  if (!dir.empty())
-    for (const char* name : {"mline", "polyz", "mpointz", "linem", "pointm"})
-      seeds.push_back(
-          {std::string(name) + ".shp", vtest::ReadFile(dir + "/" + name + ".shp"), 240});
+  if (vtest::HaveOracle("ogr2ogr")) {
+    const std::string& dir = Fixtures();
+    EXPECT_FALSE(dir.empty());
+    if (!dir.empty())
+      for (const char* name : {"mline", "polyz", "mpointz", "linem", "pointm"})
+        seeds.push_back(
+            {std::string(name) + ".shp", vtest::ReadFile(dir + "/" + name + ".shp"), 240});
+  }
   return seeds;
 }
 
@@ -154,11 +157,14 @@ TEST(ShapefileMutation, TableReadAndEveryRow) {
                 {"Paris       12    1.25 20240101T" + b4 + b8 + "\x07\x00",
                  "Lyon        -4   -0.50 19991231F" + b4 + b8 + std::string("\xFF\xFF", 2)}),
        300});
-  const std::string& dir = ftest::Fixtures();
-  if (!dir.empty())
-    for (const char* name : {"poly", "point"})
-      seeds.push_back(
-          {std::string(name) + ".dbf", vtest::ReadFile(dir + "/" + name + ".dbf"), 200});
+  if (vtest::HaveOracle("ogr2ogr")) {
+    const std::string& dir = ftest::Fixtures();
+    EXPECT_FALSE(dir.empty());
+    if (!dir.empty())
+      for (const char* name : {"poly", "point"})
+        seeds.push_back(
+            {std::string(name) + ".dbf", vtest::ReadFile(dir + "/" + name + ".dbf"), 200});
+  }
   unsigned salt = 300;
   for (const Seed& seed : seeds) RunMutants(seed, ftest::FuzzDBase, true, salt++);
 }

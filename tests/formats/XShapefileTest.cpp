@@ -97,7 +97,7 @@ class ShapefileOracle : public ShapefileTest, public ::testing::WithParamInterfa
 
 TEST_P(ShapefileOracle, ObjectsEqualWhatGdalReads) {
   VTEST_REQUIRE_TOOL("ogrinfo");
-  if (!ftest::HavePythonGdal()) VTEST_MISSING_ORACLE("python3-gdal");
+  VTEST_REQUIRE_PYTHON_MODULE("osgeo");
   const OracleCase c = GetParam();
   const std::string& dir = ftest::Fixtures();
   ASSERT_FALSE(dir.empty());

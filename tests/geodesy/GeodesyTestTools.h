@@ -65,8 +65,6 @@ struct GridFile {
 
 // Folder of the source tree (for the tools/ scripts).
 std::string SourceDir();
-// Debian's python with GDAL's bindings, when present (for the grid's GeoTIFF twin).
-using vtest::HavePythonGdal;
 // Writes the GeoTIFF twin of a grid file with tools/make_grid_rgf93.py, in the given
 // geographic CRS.
 bool WriteTwin(const std::string& grid, const std::string& tif, int epsg = 4171);

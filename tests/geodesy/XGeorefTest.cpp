@@ -79,7 +79,7 @@ TEST_F(XGeorefTest, SideFilesOfAnOrthophoto) {
   };
   for (const Case& c : cases) EXPECT_EQ(vtest::ReadFile(dir.File(c.file)), c.content) << c.file;
 
-  if (vtest::HaveTool("xmllint")) {
+  if (vtest::HaveOracle("xmllint")) {
     auto r = vtest::RunProgram({"xmllint", "--noout", dir.File("ortho.xml")});
     EXPECT_EQ(r.status, 0) << r.err;
   }
@@ -225,11 +225,11 @@ TEST_F(XGeorefTest, GeographicGeoreferenceReadsBack) {
       << grf;
   EXPECT_NE(grf.find("X maximum : 2.126456789\n"), std::string::npos) << grf;
 
-  if (vtest::HaveTool("xmllint")) {
+  if (vtest::HaveOracle("xmllint")) {
     auto r = vtest::RunProgram({"xmllint", "--noout", dir.File("a&b.xml")});
     EXPECT_EQ(r.status, 0) << r.err;
   }
-  if (vtest::HaveTool("gdal_translate") && vtest::HaveTool("gdalinfo")) {
+  if (vtest::HaveOracle("gdal_translate") && vtest::HaveOracle("gdalinfo")) {
     ASSERT_TRUE(MakePlainTiff(dir.Path(), "a&b.tif", 300, 200));
     std::remove(dir.File("a&b.xml").c_str());
     auto r = vtest::RunProgram({"gdalinfo", "-nofl", image});

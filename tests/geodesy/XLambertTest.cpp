@@ -395,7 +395,7 @@ TEST(XLambert, PointOutsideTheGridGetsTheMeanShift) {
 
 TEST(XLambert, FullLatticeGridMatchesTheCctPipeline) {
   VTEST_REQUIRE_TOOL("cct");
-  if (!gtest_geod::HavePythonGdal()) VTEST_MISSING_ORACLE("python3-gdal");
+  VTEST_REQUIRE_PYTHON_MODULE("osgeo");
   vtest::TempDir dir;
   const std::string grid = dir.File("synthetic.bin"), tif = dir.File("synthetic.tif");
   ASSERT_TRUE(vtest::WriteFile(grid, SyntheticLattice().Bytes()));

@@ -219,7 +219,7 @@ TEST(XNCGeod, WithoutGridsMatchesProj) {
 
 TEST(XNCGeod, WithGridsMatchesXyzgridshift) {
   VTEST_REQUIRE_TOOL("cct");
-  if (!gtest_geod::HavePythonGdal()) VTEST_MISSING_ORACLE("python3-gdal");
+  VTEST_REQUIRE_PYTHON_MODULE("osgeo");
   Grids grids;
   const std::string t1 = grids.Twin(grids.g1), t2 = grids.Twin(grids.g2);
   const std::string t3 = grids.Twin(grids.g3);

@@ -160,7 +160,7 @@ TEST(Quenda, ExitCodesAndNoOutputOnFailure) {
 }
 
 TEST(Quenda, SixteenBitBigTiffLosslessWithTheBoxAfterTheHeader) {
-  VTEST_REQUIRE_ORACLE("opj_decompress");
+  VTEST_REQUIRE_TOOL("opj_decompress");
   vtest::TempDir dir;
   const std::string in = dir.File("in.tif"), out = dir.File("out.jp2"), box = dir.File("x.box"),
                     pnm = dir.File("out.ppm");
@@ -181,7 +181,7 @@ TEST(Quenda, SixteenBitBigTiffLosslessWithTheBoxAfterTheHeader) {
 }
 
 TEST(Quenda, LevelsTransformsAndPacketLengths) {
-  VTEST_REQUIRE_ORACLE("opj_dump");
+  VTEST_REQUIRE_TOOL("opj_dump");
   vtest::TempDir dir;
   const std::string in = dir.File("in.tif"), out = dir.File("out.jp2");
   ASSERT_TRUE(Tiff(in, 300, 200, 1, 8));

@@ -106,10 +106,7 @@ TEST(TQtXImageTest, OpensByContent) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (!c.tool.empty() && !vtest::HaveTool(c.tool)) {
-      std::printf("outil absent : %s\n", c.tool.c_str());
-      continue;
-    }
+    if (!c.tool.empty() && !vtest::HaveOracle(c.tool)) continue;
     const std::string path = dir.File(c.name);
     ASSERT_TRUE(c.make(path));
     TQtXImage image;
@@ -139,7 +136,7 @@ TEST(TQtXImageTest, OpensByContent) {
   }
 
   // A cloud-optimised file: tiled with its reduced levels.
-  if (vtest::HaveTool("gdal_translate")) {
+  if (vtest::HaveOracle("gdal_translate")) {
     const uint32_t cw = 300, ch = 200;
     const Bytes big = rtest::Texture(cw, ch, 3);
     const std::string src = dir.File("cog_src.tif"), cog = dir.File("cog.tif");
@@ -306,7 +303,7 @@ TEST(TQtXImageTest, DisplayForm) {
        [&](TQtXImage&) { return palette; }},
       {"palette against gdal -expand rgb",
        [&](const vtest::TempDir& dir) -> std::string {
-         if (!vtest::HaveTool("gdal_translate")) return "";
+         if (!vtest::HaveOracle("gdal_translate")) return "";
          QImage indexed(palette.data(), 9, 7, 9, QImage::Format_Indexed8);
          QList<QRgb> table;
          for (int i = 0; i < 256; i++) table.push_back(qRgb(i, 255 - i, (i * 7) & 255));

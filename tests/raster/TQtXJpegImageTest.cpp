@@ -104,7 +104,7 @@ TEST_F(Jpeg, GpsPositionPlacesThePhotograph) {
   std::string plain = Save(Picture(64, 48), "plain.jpg", "JPEG");
   std::string path = dir_.File("gps.jpg");
   ASSERT_TRUE(vtest::WriteFile(path, WithGps(vtest::ReadFile(plain), 48.85, 2.35)));
-  if (vtest::HaveTool("gdalinfo")) {
+  if (vtest::HaveOracle("gdalinfo")) {
     EXPECT_NE(vtest::RunProgram({"gdalinfo", path}).out.find("EXIF_GPSLatitude"),
               std::string::npos);
   }
@@ -222,7 +222,7 @@ TEST_F(Jpeg, TakesPngLeavesWebPAndTiff) {
   TQtXJpegImage broken(garbage.c_str());
   EXPECT_FALSE(broken.IsOpened());
 
-  if (vtest::HaveTool("cwebp")) {
+  if (vtest::HaveOracle("cwebp")) {
     std::string webp = dir_.File("picture.jpg");
     ASSERT_EQ(vtest::RunProgram({"cwebp", "-quiet", png, "-o", webp}).status, 0);
     TQtXJpegImage fromWebP(webp.c_str());

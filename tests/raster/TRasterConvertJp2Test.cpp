@@ -69,7 +69,7 @@ vtest::TempDir* ConvertJp2Test::dir_ = nullptr;
 std::string ConvertJp2Test::input_;
 
 TEST_F(ConvertJp2Test, LosslessAtFactorOneWithTheGmlBox) {
-  VTEST_REQUIRE_ORACLE("opj_decompress");
+  VTEST_REQUIRE_TOOL("opj_decompress");
   const std::string out = dir_->File("lossless.jp2");
   ctest::ToolRecorder recorder;
   ASSERT_TRUE(ConvertJp2(Q(input_), Q(out), 1, 650000., 6860000., 0.5));
@@ -108,7 +108,7 @@ TEST_F(ConvertJp2Test, LosslessAtFactorOneWithTheGmlBox) {
 }
 
 TEST_F(ConvertJp2Test, RateLevelsLayersPrecinctsAndTileParts) {
-  VTEST_REQUIRE_ORACLE("opj_dump");
+  VTEST_REQUIRE_TOOL("opj_dump");
   const std::string out = dir_->File("factor3.jp2");
   ctest::ToolRecorder recorder;
   ASSERT_TRUE(ConvertJp2(Q(input_), Q(out), 3, 650000., 6860000., 0.5));
@@ -168,8 +168,8 @@ TEST(ConvertJp2, AnOutputPathWithQuotesAndBlanksIsOneArgument) {
 }
 
 TEST(ConvertJp2, InputsQuendaDoesNotReadAreRewrittenFirst) {
-  VTEST_REQUIRE_ORACLE("gdal_translate");
-  VTEST_REQUIRE_ORACLE("opj_decompress");
+  VTEST_REQUIRE_TOOL("gdal_translate");
+  VTEST_REQUIRE_TOOL("opj_decompress");
   vtest::TempDir dir;
   const std::string plain = dir.File("plain.tif"), grey16 = dir.File("grey16.tif");
   ASSERT_TRUE(ctest::TextureTiff(plain, 64, 48, 3));
@@ -227,8 +227,8 @@ TEST(ConvertJp2, InputsQuendaDoesNotReadAreRewrittenFirst) {
 }
 
 TEST(ConvertTiffToJp2, FourThousandPixelTilesAndTheGeoJp2Box) {
-  VTEST_REQUIRE_ORACLE("opj_dump");
-  VTEST_REQUIRE_ORACLE("gdalinfo");
+  VTEST_REQUIRE_TOOL("opj_dump");
+  VTEST_REQUIRE_TOOL("gdalinfo");
   vtest::TempDir dir;
   const std::string in = dir.File("wide.tif"), out = dir.File("wide.jp2");
   const std::vector<uint8_t> pixels = Blocky(9000, 500, 3);
@@ -308,7 +308,7 @@ TEST(RunJp2Transcoder, ArgumentLists) {
 }
 
 TEST(RunJp2Transcoder, ReducesAndReportsTheTranscodersFailure) {
-  VTEST_REQUIRE_ORACLE("opj_compress");
+  VTEST_REQUIRE_TOOL("opj_compress");
   vtest::TempDir dir;
   const std::string pgm = dir.File("in.pgm"), in = dir.File("in.jp2"), out = dir.File("out.jp2");
   const std::vector<uint8_t> pixels = rtest::Texture(2000, 1500, 1);

@@ -30,7 +30,7 @@ bool Has(const std::string& text, const std::string& part) {
 }
 
 TEST(ConvertTiff, ArgumentListsAndWhatTheToolsWrite) {
-  VTEST_REQUIRE_ORACLE("tiffinfo");
+  VTEST_REQUIRE_TOOL("tiffinfo");
   vtest::TempDir dir;
   const std::string in = dir.File("in.tif");
   ASSERT_TRUE(ctest::TextureTiff(in, 300, 200, 3));
@@ -125,8 +125,8 @@ TEST(ConvertImage, DispatchesByCodeAndExtensions) {
 }
 
 TEST(ConvertToTiff, StripsOfAnLzwTiffBecomeRawRowsAtTheOffset) {
-  VTEST_REQUIRE_ORACLE("gdal_translate");
-  VTEST_REQUIRE_ORACLE("tiffdump");
+  VTEST_REQUIRE_TOOL("gdal_translate");
+  VTEST_REQUIRE_TOOL("tiffdump");
   vtest::TempDir dir;
   const std::string plain = dir.File("plain.tif"), lzw = dir.File("lzw.tif"),
                     out = dir.File("out.tif");
@@ -168,7 +168,7 @@ TEST(ConvertToTiff, RefusedAndUnreadableInputsLeaveNoOutput) {
 }
 
 TEST(ConvertJpeg, MatchesGdalsJpegAtTheSameQuality) {
-  VTEST_REQUIRE_ORACLE("gdal_translate");
+  VTEST_REQUIRE_TOOL("gdal_translate");
   vtest::TempDir dir;
   const std::string in = dir.File("in.tif"), ours = dir.File("ours.jpg"),
                     peer = dir.File("peer.jpg");
@@ -259,7 +259,7 @@ TEST_F(WriteGeoref, FlagsChooseTheFiles) {
 }
 
 TEST_F(WriteGeoref, WorldFileAloneNeverOpensTheImage) {
-  VTEST_REQUIRE_ORACLE("gdalinfo");
+  VTEST_REQUIRE_TOOL("gdalinfo");
   // The image does not exist yet: the world file needs no size.
   Set(true, false, false, false, false);
   const std::string image = dir_.File("plain.tif");
