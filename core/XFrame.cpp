@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ostream>
 
+#include "XBase.h"
 #include "XError.h"
 #include "XParserXML.h"
 
@@ -38,6 +39,22 @@ XFrame& XFrame::Union(const XFrame& other) {
   Xmax = std::max(Xmax, other.Xmax);
   Ymax = std::max(Ymax, other.Ymax);
   return *this;
+}
+
+XPt2D XFrame::Corner(uint32_t i) const {
+  switch (i) {
+    case 0:
+    case 4:
+      return XPt2D(Xmin, Ymax);
+    case 1:
+      return XPt2D(Xmax, Ymax);
+    case 2:
+      return XPt2D(Xmax, Ymin);
+    case 3:
+      return XPt2D(Xmin, Ymin);
+    default:
+      return XPt2D(XGEO_NO_DATA, XGEO_NO_DATA);
+  }
 }
 
 XFrame& XFrame::AddPoint(const XPt2D& p) {

@@ -45,6 +45,9 @@ class XFrame {
   bool IsInside(const XFrame& other) const;
   bool Equal(const XFrame& other) const;
   bool Different(const XFrame& other) const;
+  // Corner i clockwise from the top left: 0 and 4 (Xmin, Ymax), 1 (Xmax, Ymax),
+  // 2 (Xmax, Ymin), 3 (Xmin, Ymin); the no-data point for any other i.
+  XPt2D Corner(uint32_t i) const;
   // Sum of the distances between the corresponding corners of the two frames.
   double CornerDistance(const XFrame& other) const;
 

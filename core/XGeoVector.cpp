@@ -85,11 +85,6 @@ const char* GeoJsonType(int type) {
 }
 
 // One measure row of the information page.
-void MeasureRow(std::ostream& out, const char* label, double value, const char* unit) {
-  out << "<TR><TD><I>" << label << " : </I><BR></TD> <TD><B>" << value << unit
-      << "</B><BR></TD></TR>";
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------
@@ -102,6 +97,17 @@ XGeoVector::XGeoVector() {
 
 XGeoVector::~XGeoVector() {
   if (OwnRepres != nullptr && OwnRepres->owned) delete OwnRepres;
+}
+
+void XGeoVector::HtmlRow(std::ostream& out, const std::string& name, const std::string& value) {
+  out << "<TR><TD><I>" << XStringTool::HtmlEscape(name) << " : </I><BR></TD> <TD>"
+      << XStringTool::HtmlEscape(value) << "<BR></TD></TR>";
+}
+
+void XGeoVector::HtmlMeasureRow(std::ostream& out, const char* label, double value,
+                                const char* unit) {
+  out << "<TR><TD><I>" << label << " : </I><BR></TD> <TD><B>" << value << unit
+      << "</B><BR></TD></TR>";
 }
 
 XGeoClass* XGeoVector::ClassInLayer() const {
@@ -291,8 +297,7 @@ bool XGeoVector::WriteHtml(std::ostream& out) {
       std::string label = attributes[i];
       if (label == " " && cls != nullptr)
         label = cls->Schema.AttributName(static_cast<uint32_t>(i / 2));
-      out << "<TR><TD><I>" << XStringTool::HtmlEscape(label) << " : </I><BR></TD> <TD>"
-          << XStringTool::HtmlEscape(attributes[i + 1]) << "<BR></TD></TR>";
+      HtmlRow(out, label, attributes[i + 1]);
     }
     out << "</TBODY></TABLE>";
   }
@@ -306,24 +311,24 @@ bool XGeoVector::WriteHtml(std::ostream& out) {
 
   if (Length() > 0.0) {
     out << kHr << "<TABLE BORDER=\"0\" CELLPADDING=\"0\" CELLSPACING=\"0\"> <TBODY> ";
-    MeasureRow(out, "Longueur", Length(), " m");
-    if (Is3D()) MeasureRow(out, "Longueur 3D", Length3D(), " m");
+    HtmlMeasureRow(out, "Longueur", Length(), " m");
+    if (Is3D()) HtmlMeasureRow(out, "Longueur 3D", Length3D(), " m");
     double area = Area();
-    MeasureRow(out, "Surface", area, " m2");
-    MeasureRow(out, "Surface", area * 0.0001, " ha");
+    HtmlMeasureRow(out, "Surface", area, " m2");
+    HtmlMeasureRow(out, "Surface", area * 0.0001, " ha");
     double min = 0.0, max = 0.0;
     double mean = SlopeStat(min, max);
     if (!(mean == 0.0) || min < 0.0 || max > 0.0) {
-      MeasureRow(out, "Pente moyenne", 100.0 * mean, " %");
-      MeasureRow(out, "Pente min", 100.0 * min, " %");
-      MeasureRow(out, "Pente max", 100.0 * max, " %");
+      HtmlMeasureRow(out, "Pente moyenne", 100.0 * mean, " %");
+      HtmlMeasureRow(out, "Pente min", 100.0 * min, " %");
+      HtmlMeasureRow(out, "Pente max", 100.0 * max, " %");
     }
     double climb = 0.0, descent = 0.0;
     double d = Denivele(climb, descent);
     if (!(d == 0.0) || descent < 0.0 || climb > 0.0) {
-      MeasureRow(out, "Denivele", d, " m");
-      MeasureRow(out, "Denivele positive", climb, " m");
-      MeasureRow(out, "Denivele negative", descent, " m");
+      HtmlMeasureRow(out, "Denivele", d, " m");
+      HtmlMeasureRow(out, "Denivele positive", climb, " m");
+      HtmlMeasureRow(out, "Denivele negative", descent, " m");
     }
     out << "</TBODY></TABLE>";
   }

@@ -194,6 +194,10 @@ class XGeoVector : public XGeoObject {
   XGeoClass* ClassInLayer() const;
   // Fixed notation, 6 decimals for geographic frames (Xmax and Ymax below 180), else 2.
   void SetCoordFormat(std::ostream& out) const;
+  // Rows of the information page's tables: a name and a text (both escaped), and a
+  // measure with its unit.
+  static void HtmlRow(std::ostream& out, const std::string& name, const std::string& value);
+  static void HtmlMeasureRow(std::ostream& out, const char* label, double value, const char* unit);
   // The click test of surfaces: the frame test, then IsIn.
   bool IsNearSurface(const XPt2D& p, double d) { return XGeoVector::IsNear(p, d) && IsIn(p); }
 

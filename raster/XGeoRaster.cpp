@@ -7,21 +7,7 @@ XGeoRaster::~XGeoRaster() {
   delete m_Histo;
 }
 
-XPt2D XGeoRaster::Pt(uint32_t i) const {
-  switch (i) {
-    case 0:
-    case 4:
-      return XPt2D(Bounds.Xmin, Bounds.Ymax);
-    case 1:
-      return XPt2D(Bounds.Xmax, Bounds.Ymax);
-    case 2:
-      return XPt2D(Bounds.Xmax, Bounds.Ymin);
-    case 3:
-      return XPt2D(Bounds.Xmin, Bounds.Ymin);
-    default:
-      return XPt2D(XGEO_NO_DATA, XGEO_NO_DATA);
-  }
-}
+XPt2D XGeoRaster::Pt(uint32_t i) const { return Bounds.Corner(i); }
 
 bool XGeoRaster::ReadAttributes(std::vector<std::string>& list) const {
   list.clear();

@@ -20,7 +20,6 @@ constexpr uint32_t NoColour = 0xFFFFFFFFu;
 constexpr int SymbolPointSize = 12;
 constexpr int LabelPointSize = 12;
 constexpr int SmallLabelPointSize = 9;
-constexpr double Pi = 3.14159265358979323846;
 
 // Rows of the 8 x 8 fill patterns 15 to 34, top row first, most significant bit leftmost.
 constexpr uint8_t FillPatterns[20][8] = {
@@ -257,15 +256,8 @@ bool TDeviceContext::DrawLineDecoration(const QPoint* pts, uint32_t count, int c
       towards = code == 3 ? QPointF(pts[half - 1]) : QPointF(pts[half]);
       break;
   }
-  const double dx = towards.x() - tip.x();
-  const double dy = towards.y() - tip.y();
-  double length = std::sqrt(dx * dx + dy * dy);
-  if (length < 0.1) length = 1.;
-  double theta = std::acos(std::max(-1., std::min(1., dx / length)));
-  if (dy >= 0) theta = 2. * Pi - theta;
-  const QPointF armA = tip + 10. * QPointF(std::sin(theta + Pi / 3.), std::cos(theta + Pi / 3.));
-  const QPointF armB =
-      tip + 10. * QPointF(std::sin(theta + Pi - Pi / 3.), std::cos(theta + Pi - Pi / 3.));
+  QPointF armA, armB;
+  ArrowArms(tip, towards, 10., &armA, &armB);
   const QPointF head[3] = {armA, tip, armB};
   Painter->drawPolyline(head, 3);
   return true;

@@ -10,15 +10,27 @@
 #include <QFont>
 #include <QPen>
 #include <QPoint>
+#include <QPointF>
+#include <QRect>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "XDeviceContext.h"
+#include "XFrame.h"
 
 class QPainter;
+class XAnnotation;
 class XGeoRepres;
+class XGeoVector;
+
+// True while a view export or an off-screen rendering draws: rasters then reopen
+// their file after each draw. False at start.
+extern std::atomic<bool> ExportInProgress;
 
 class TDeviceContext : public XDeviceContext {
  public:
@@ -65,6 +77,53 @@ class TDeviceContext : public XDeviceContext {
   // The point symbol of the representation at pixel p: a circle of the symbol size,
   // or the symbol character in the symbol font.
   void DrawSymbol(const QPoint& p, const XGeoRepres* repres);
+  // The arms of an arrow head at tip pointing away from `towards`: `length` pixels at
+  // 30 degrees on either side.
+  static void ArrowArms(const QPointF& tip, const QPointF& towards, double length, QPointF* a,
+                        QPointF* b);
+
+  // One object of the data base in a view (ground frame, r ground units a pixel):
+  // false when it lies outside the view, its source is hidden or its geometry cannot
+  // be read; true when it was drawn, or skipped as hidden, out of its scale range or
+  // without representation. Ground to pixel: x = trunc((X - Xmin) / r),
+  // y = trunc((Ymax - Y) / r); a part whose pixels would pass 2^23 is clipped first
+  // (in ground units) to the view widened by 2^20 pixels, and points, symbols and
+  // labels that far out are skipped.
+  bool DrawObject(XGeoVector* obj, const XFrame& view, double r);
+  // The per-type drawings, with f = 1 / r; the geometry must be loaded.
+  bool DrawPoint(XGeoVector* obj, const XFrame& view, double f);
+  bool DrawMPoint(XGeoVector* obj, const XFrame& view, double f);
+  bool DrawLine(XGeoVector* obj, const XFrame& view, double f);
+  bool DrawMLine(XGeoVector* obj, const XFrame& view, double f);
+  bool DrawPoly(XGeoVector* obj, const XFrame& view, double f);
+  bool DrawMPoly(XGeoVector* obj, const XFrame& view, double f);
+  // The name of an object at its NamePosition.
+  bool DrawPolyLabel(XGeoVector* obj, const XFrame& view, double f);
+  // A raster layer (type 13); reopened afterwards while an export draws.
+  bool DrawRaster(XGeoVector* obj, const XFrame& view, double f);
+  // A terrain model (type 14, an XDtmSource): its grid shaded through a temporary
+  // raster, or only its frame.
+  bool DrawDtm(XGeoVector* obj, const XFrame& view, double f, bool frameOnly);
+  // Clips the painter to the mask's polygon (every part in one polygon).
+  bool ClipObject(XGeoVector* mask, const XFrame& view, double r);
+  // The selected object with its vertex circles (and, below 0.23 ground units a pixel,
+  // their numbers or heights); false when nothing was drawn.
+  bool DrawSelection(XGeoVector* obj, const XFrame& view, double r);
+  // An object outlined in XOR composition, with its vertex circles.
+  bool DrawHighlight(XGeoVector* obj, const XFrame& view, double r);
+
+  // An annotation, with its running measures when asked and its handles when it is
+  // selected; false when it is null, hidden, outside the view or without points.
+  bool DrawAnnotation(XAnnotation* annot, const XFrame& view, double r, bool measures);
+  // One row of the printed legend: a sample of the annotation's kind in the rectangle
+  // and its text beside it; false for an annotation without text.
+  bool DrawLegendEntry(XAnnotation* annot, const QRect& sample);
+  // The measure texts of the annotations: the running and the segment length on two
+  // lines, and an area in m² (km² from a million on).
+  static QString SegmentLabel(double running, double length);
+  // The rectangle whose drawn outline (1-pixel pen) runs through the corner pixels a and b.
+  static QRect Corners(const QPoint& a, const QPoint& b);
+  static QString AreaLabel(double area);
 
   int Decoration() const { return m_nDecoration; }
   bool BrushEmpty() const { return m_bBrushEmpty; }
@@ -88,6 +147,23 @@ class TDeviceContext : public XDeviceContext {
   bool UseTransparency = true;
 
  private:
+  struct PixelView;
+  struct Vertices;
+  // Pixels of the vertices [first, end) into out; false when one lies too far out.
+  static bool ConvertPart(const Vertices& v, uint32_t first, uint32_t end, const PixelView& view,
+                          QPoint* out);
+  // One part as an open polyline (clipped when too far out), with its decoration.
+  void DrawOpenPart(const Vertices& v, uint32_t first, uint32_t end, const PixelView& view,
+                    bool decorate);
+  // The pixels of one ring, clipped when too far out (false then).
+  bool RingPixels(const Vertices& v, uint32_t first, uint32_t end, const PixelView& view,
+                  std::vector<QPoint>& px);
+  bool DrawVertices(XGeoVector* obj, const XFrame& view, double r, int radius);
+  void DrawMeasures(XAnnotation* annot, const QPoint* pts, uint32_t n, const QPoint& F,
+                    const QPoint& J);
+  // A label in Latin-1, or in UTF-8 when the object's source says so.
+  static QString LabelText(const XGeoVector* obj, const std::string& name);
+
   std::unique_ptr<QPoint[]> m_Points;
   std::unique_ptr<int32_t[]> m_Parts;
   uint32_t m_nPointCapacity = 0;
