@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchPostgres.h"
 #include "BenchProcess.h"
 #include "BenchWktCsv.h"
 #include "XGeoBase.h"
@@ -30,24 +31,6 @@ namespace {
 constexpr int kObjects = 1000000;
 constexpr int kVertices = 10;
 
-struct Server {
-  std::string host, port, database, user, password;
-};
-
-bool ReadServer(Server& s) {
-  const char* names[] = {"VELMOR_PG_HOST", "VELMOR_PG_PORT", "VELMOR_PG_DATABASE", "VELMOR_PG_USER",
-                         "VELMOR_PG_PASSWORD"};
-  const char* pg[] = {"PGHOST", "PGPORT", "PGDATABASE", "PGUSER", "PGPASSWORD"};
-  std::string* fields[] = {&s.host, &s.port, &s.database, &s.user, &s.password};
-  for (int i = 0; i < 5; i++) {
-    const char* value = std::getenv(names[i]);
-    if (!value || !*value) return false;
-    *fields[i] = value;
-    setenv(pg[i], value, 1);
-  }
-  return true;
-}
-
 bool TableReady() {
   std::string out;
   if (!BenchRunCapture({"psql", "-XAtq", "-c", "SELECT to_regclass('public.big') IS NOT NULL"},
@@ -58,7 +41,7 @@ bool TableReady() {
          std::atoi(out.c_str()) == kObjects;
 }
 
-bool MakeInput(const Server& s) {
+bool MakeInput(const BenchPgServer& s) {
   char dir[] = "/tmp/velmor_bench_postgis_XXXXXX";
   if (!mkdtemp(dir)) return false;
   const std::string csv = std::string(dir) + "/polygons.csv",
@@ -98,8 +81,8 @@ bool MakeInput(const Server& s) {
 
 // Our side, in the child process: 0 when every row became an object.
 int Ours() {
-  Server s;
-  if (!ReadServer(s)) return 2;
+  BenchPgServer s;
+  if (!BenchReadPgServer(s)) return 2;
   XGeoBase base;
   XPostgreMap* source = new XPostgreMap;
   base.AddMap(source);
@@ -117,11 +100,8 @@ int Ours() {
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--ours") == 0) return Ours();
-  Server s;
-  if (!ReadServer(s)) {
-    std::fprintf(stderr, "no server: run it through scripts/bench.sh, which starts one\n");
-    return 1;
-  }
+  BenchPgServer s;
+  if (!BenchReadPgServer(s)) return 1;
   if (!TableReady() && !MakeInput(s)) {
     std::fprintf(stderr, "cannot load the input table\n");
     return 1;

@@ -2,13 +2,16 @@
 # for the database tests, in a fresh temporary folder, on 127.0.0.1 and a free port,
 # its socket in that folder, so that several checkouts run their tests at once.
 #   pg_cluster_start   creates and starts it, creates the test role and the test
-#                      database with PostGIS, and exports VELMOR_PG_HOST, _PORT,
-#                      _DATABASE, _USER and _PASSWORD; non-zero when it cannot start
+#                      database with PostGIS (and pgRouting when it is installed;
+#                      the routing tests skip without it), and exports
+#                      VELMOR_PG_HOST, _PORT, _DATABASE, _USER and _PASSWORD;
+#                      non-zero when it cannot start
 #   pg_cluster_stop    stops it and removes its folder (safe to call at any time)
 # The caller sets a trap that calls pg_cluster_stop however it ends. initdb refuses to
 # run as root: under root every server command runs as the postgres system user.
 
 pg_bin=/usr/lib/postgresql/15/bin
+pg_share=/usr/share/postgresql/15
 pg_dir=
 pg_as=()
 
@@ -58,6 +61,11 @@ CREATE DATABASE velmor_test OWNER velmor_test;
 CREATE EXTENSION postgis;
 SQL
   then
+    return 1
+  fi
+  if [ -f "$pg_share/extension/pgrouting.control" ] &&
+    ! pg_run "$pg_bin/psql" -h "$pg_dir" -p "$port" -d velmor_test -X -q -v ON_ERROR_STOP=1 \
+      -c 'CREATE EXTENSION pgrouting;' >/dev/null; then
     return 1
   fi
   export VELMOR_PG_HOST=127.0.0.1 VELMOR_PG_PORT=$port VELMOR_PG_DATABASE=velmor_test

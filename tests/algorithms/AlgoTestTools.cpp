@@ -67,3 +67,5 @@ std::string Full(double v) {
 }
 
 }  // namespace atest
+
+void PrintTo(const XPt2D& p, std::ostream* os) { *os << "(" << p.X << ", " << p.Y << ")"; }

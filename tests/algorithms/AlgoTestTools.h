@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -39,3 +40,6 @@ std::string RunPython(const std::string& script, const std::vector<std::string>&
 std::string Full(double v);
 
 }  // namespace atest
+
+// Points in failure messages: "(x, y)".
+void PrintTo(const XPt2D& p, std::ostream* os);

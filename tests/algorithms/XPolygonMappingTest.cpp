@@ -11,10 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "AlgoTestTools.h"
 #include "StarPolygons.h"
-
-// Points in failure messages.
-static void PrintTo(const XPt2D& p, std::ostream* os) { *os << "(" << p.X << ", " << p.Y << ")"; }
 
 namespace {
 

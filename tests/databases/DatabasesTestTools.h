@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "GdalOracles.h"
+#include "PgTestTools.h"
 #include "TestTools.h"
 #include "XError.h"
 
@@ -47,17 +48,10 @@ std::string EditedCopy(const std::string& from, const std::string& dest, const s
 // output; a failed run fails the current test.
 std::string PythonGdal(const std::string& script, const std::vector<std::string>& args = {});
 
-// The test command's PostgreSQL/PostGIS cluster, from the VELMOR_PG_* variables.
-struct PgServer {
-  std::string host, port, database, user, password;
-};
-// The server, or null when the variables are not set (the test is then skipped). The
-// first call also sets libpq's PG* variables of this process, so that psql reaches the
-// same database without the password on any command line.
-const PgServer* Postgis();
-// Runs psql -XAt with the statements on the test database and gives its output, fields
-// separated by "|"; a failed run fails the current test.
-std::string Psql(const std::string& sql);
+// The test command's PostgreSQL/PostGIS cluster (tests/common/PgTestTools.h).
+using vtest::PgServer;
+using vtest::Postgis;
+using vtest::Psql;
 
 // The render thread and the GUI thread on one source, as the map view and the panels
 // use it: one thread loads (LoadGeom2D) and unloads every object of `drawn` while the
