@@ -88,13 +88,9 @@ std::string RunOne(const MutationTarget& target, const std::string& input,
   AllocationWatch watch;
   const bool watching = allocationLimit && AllocationWatch::Available();
   if (watching) watch.Start();
-  const auto start = std::chrono::steady_clock::now();
-  const std::chrono::nanoseconds cpuStart = ProcessCpuTime();
-  std::string problem = target(reinterpret_cast<const uint8_t*>(input.data()), input.size());
-  // The lesser of the wall time and the process's processor time: a machine loaded by other
-  // processes stretches the first, decoder threads stretch the second, a hang stretches both.
-  const auto spent = std::min<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start,
-                                                        ProcessCpuTime() - cpuStart);
+  std::string problem;
+  const std::chrono::nanoseconds spent = TimeSpent(
+      [&] { problem = target(reinterpret_cast<const uint8_t*>(input.data()), input.size()); });
   const size_t largest = watching ? watch.Stop() : 0;
   auto add = [&problem](const std::string& text) {
     problem += problem.empty() ? text : "; " + text;
@@ -110,6 +106,14 @@ std::string RunOne(const MutationTarget& target, const std::string& input,
 }
 
 }  // namespace
+
+std::chrono::nanoseconds TimeSpent(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::chrono::nanoseconds cpuStart = ProcessCpuTime();
+  work();
+  return std::min<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start,
+                                            ProcessCpuTime() - cpuStart);
+}
 
 uint32_t Mutator::Next() {
   m_State = m_State * 6364136223846793005ull + 1442695040888963407ull;

@@ -83,6 +83,12 @@ struct MutationRun {
 uint64_t RunMutations(const std::vector<std::string>& seeds, const MutationTarget& target,
                       const MutationRun& run);
 
+// The time `work` takes, as the mutation runs bound each input: the lesser of its wall
+// time and the processor time of the process. A machine loaded by other processes
+// stretches the first, worker threads stretch the second; a hang or a quadratic
+// blow-up stretches both. Unit tests bound a hostile input with it.
+std::chrono::nanoseconds TimeSpent(const std::function<void()>& work);
+
 // The regular files of a folder, sorted by name.
 std::vector<std::string> CorpusFiles(const std::string& folder);
 // Runs the target once on each file (under the run's time bound); a file that cannot

@@ -106,9 +106,9 @@ TEST_F(DxfRobustness, CutDrawings) {
     ASSERT_TRUE(whole.coherent);
     for (int tenth = 0; tenth < 10; tenth++) {
       SCOPED_TRACE(tenth);
-      const auto start = std::chrono::steady_clock::now();
-      const ftest::FuzzOutcome cut = Feed(seed.substr(0, seed.size() * tenth / 10));
-      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+      ftest::FuzzOutcome cut;
+      EXPECT_LT(vtest::TimeSpent([&] { cut = Feed(seed.substr(0, seed.size() * tenth / 10)); }),
+                std::chrono::seconds(1));
       EXPECT_TRUE(cut.coherent);
       EXPECT_LE(cut.reports, whole.reports);
     }

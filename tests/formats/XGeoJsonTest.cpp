@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "FormatsTestTools.h"
+#include "MutationHarness.h"
 #include "TestTools.h"
 #include "XGeoBase.h"
 #include "XGeoClass.h"
@@ -536,10 +537,11 @@ TEST_F(GeoJsonTest, ChangedOrTruncatedFilesFailQuickly) {
   const std::string text = ManyFeatures(2000);
   for (const double cut : {0.5, 0.99}) {
     SCOPED_TRACE(cut);
-    const auto start = std::chrono::steady_clock::now();
+    const std::string path = Write("cut.json", text.substr(0, size_t(text.size() * cut)));
     XGeoJson source;
-    EXPECT_FALSE(source.Read(Write("cut.json", text.substr(0, size_t(text.size() * cut))).c_str()));
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    bool read = true;
+    EXPECT_LT(vtest::TimeSpent([&] { read = source.Read(path.c_str()); }), std::chrono::seconds(1));
+    EXPECT_FALSE(read);
   }
 
   // A file rewritten under an open source: a load whose counts no longer match fails

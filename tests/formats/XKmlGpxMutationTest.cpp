@@ -146,9 +146,10 @@ TEST_F(KmlGpxRobustness, CutDocumentsGiveFewerObjects) {
     EXPECT_EQ(whole.reports, objects);
     for (int tenth = 0; tenth < 10; tenth++) {
       SCOPED_TRACE(tenth);
-      const auto start = std::chrono::steady_clock::now();
-      const ftest::FuzzOutcome cut = Feed(target, text.substr(0, text.size() * tenth / 10));
-      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+      ftest::FuzzOutcome cut;
+      EXPECT_LT(
+          vtest::TimeSpent([&] { cut = Feed(target, text.substr(0, text.size() * tenth / 10)); }),
+          std::chrono::seconds(1));
       EXPECT_TRUE(cut.coherent);
       EXPECT_LE(cut.reports, objects);
     }
@@ -162,9 +163,8 @@ TEST_F(KmlGpxRobustness, DeeplyNestedFolders) {
   text += "<Placemark><Point><coordinates>1,2</coordinates></Point></Placemark>";
   for (int i = 0; i < depth; i++) text += "</Folder>";
   text += "</kml>";
-  const auto start = std::chrono::steady_clock::now();
-  const ftest::FuzzOutcome out = Feed(&ftest::FuzzKml, text);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  ftest::FuzzOutcome out;
+  EXPECT_LT(vtest::TimeSpent([&] { out = Feed(&ftest::FuzzKml, text); }), std::chrono::seconds(1));
   EXPECT_TRUE(out.refused || out.reports <= 1);
   EXPECT_TRUE(out.coherent);
   // The same depth of track segments in a GPX document.

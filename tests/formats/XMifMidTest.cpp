@@ -410,13 +410,18 @@ TEST_F(MifMidTest, DamagedCountsEndTheListAndStayBounded) {
     SCOPED_TRACE(c.name);
     const std::string mif = MifHeader(kColumns) + "Point 1 2\nPline 2\n3 4\n5 6\n" + c.tail;
     const std::string path = WriteMifPair(m_Dir.Path(), "damaged", mif, "a,1\nb,2\nc,3\nd,4\n");
-    const auto start = std::chrono::steady_clock::now();
-    vtest::AllocationWatch watch;
-    watch.Start();
     XMifMid source;
-    ASSERT_TRUE(source.Read(path.c_str()));
-    const std::string dump = DumpMifObjects(source);
-    const size_t largest = watch.Stop();
+    bool read = false;
+    std::string dump;
+    size_t largest = 0;
+    const std::chrono::nanoseconds spent = vtest::TimeSpent([&] {
+      vtest::AllocationWatch watch;
+      watch.Start();
+      read = source.Read(path.c_str());
+      if (read) dump = DumpMifObjects(source);
+      largest = watch.Stop();
+    });
+    ASSERT_TRUE(read);
     EXPECT_EQ(dump, std::string("P r0 - 1 2\nML r1 0 3 4,5 6\n") + c.objects);
     // The file's first window is the largest block; nothing is sized by a count alone.
     if (vtest::AllocationWatch::Available()) {
@@ -426,7 +431,7 @@ TEST_F(MifMidTest, DamagedCountsEndTheListAndStayBounded) {
       XGeoVector* v = static_cast<XGeoVector*>(o);
       EXPECT_LE(v->NbPt(), 3u) << "counts are those read";
     }
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    EXPECT_LT(spent, std::chrono::seconds(1));
   }
 }
 
