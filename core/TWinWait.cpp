@@ -25,7 +25,7 @@ void TWinWait::SetStep(int s) { m_nIncrement = s; }
 void TWinWait::StepIt() { m_Dialog.setValue(m_Dialog.value() + m_nIncrement); }
 
 void TWinWait::SetStatus(const char* text) {
-  m_Dialog.setLabelText(QString::fromLatin1(text != nullptr ? text : ""));
+  m_Dialog.setLabelText(QString::fromUtf8(text != nullptr ? text : ""));
 }
 
 void TWinWait::SetLabel(const QString& text) { m_Dialog.setLabelText(text); }

@@ -19,7 +19,8 @@ class TWinWait : public XWait {
   void SetRange(int min, int max) override;
   void SetStep(int step) override;
   void StepIt() override;
-  // The text is read as Latin-1.
+  // The text is UTF-8, as every text of the platform-free code (paths come from
+  // QFile::encodeName).
   void SetStatus(const char* text) override;
   bool CheckCancel() override;
   virtual void SetLabel(const QString& text);

@@ -46,10 +46,11 @@ TEST_F(TWinWaitTest, RangeStepAndLabels) {
   wait.StepIt();
   EXPECT_EQ(dialog->value(), 15);
 
+  // A file name as the platform-free code hands it over: UTF-8 bytes.
   wait.SetStatus(
-      "Lecture des donn\xE9"
-      "es");
-  EXPECT_EQ(dialog->labelText(), QString::fromUtf8("Lecture des données"));
+      "Stra\xC3\x9F"
+      "e_\xC3\xA9.shp");
+  EXPECT_EQ(dialog->labelText(), QString::fromUtf8("Straße_é.shp"));
   wait.SetLabel(QString::fromUtf8("Écriture"));
   EXPECT_EQ(dialog->labelText(), QString::fromUtf8("Écriture"));
 
