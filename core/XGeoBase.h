@@ -4,6 +4,7 @@
 // look-ups by name, spatial and elevation questions, and hides or shows objects.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -105,7 +106,9 @@ class XGeoBase : public XGeoObject {
   std::vector<XGeoClass*> SortedClasses;  // drawing order, lowest first; not owned
   double MinZ;                            // smallest Z of the sources; -1e38 when none
   double MaxZ;                            // largest Z of the sources; -1e38 when none
-  uint32_t UpdateCount = 0;               // refreshes made by the window showing it
+  // Changes made by the window showing it; the render threads read it while the GUI
+  // thread counts.
+  std::atomic<uint32_t> UpdateCount{0};
 
  private:
   // Widens the Z range by the source's range.

@@ -55,7 +55,7 @@ TEST(XGeoBase, NewBase) {
   EXPECT_EQ(base.MinZ, XGEO_NO_DATA);
   EXPECT_EQ(base.MaxZ, XGEO_NO_DATA);
   EXPECT_EQ(base.ZMin(), XGEO_NO_DATA);
-  EXPECT_EQ(base.UpdateCount, 0u);
+  EXPECT_EQ(base.UpdateCount.load(), 0u);
   EXPECT_EQ(base.NbClass(), 0u);
   EXPECT_EQ(base.Class(0), nullptr);
   base.Clear();  // harmless on an empty base

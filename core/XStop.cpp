@@ -1,0 +1,3 @@
+#include "XStop.h"
+
+std::atomic<bool> XStopRequested{false};
