@@ -252,4 +252,48 @@ inline File SampleFile(uint8_t minor, uint8_t format, uint32_t n, uint16_t extra
   return f;
 }
 
+// What the tests read back from a LAS file, straight from the header's byte offsets.
+struct Parsed {
+  bool ok = false;
+  uint8_t minor = 0, format = 0;
+  uint16_t recordLength = 0;
+  uint32_t nbVlr = 0, offset = 0;
+  uint64_t count = 0;
+  double scale[3] = {}, offset3[3] = {}, lo[3] = {}, hi[3] = {};
+  std::string vlrBytes;              // the records between the header and the points
+  std::vector<std::string> records;  // the point records
+
+  // The coordinates of record i.
+  double Coord(size_t i, int axis) const {
+    return GetAt<int32_t>(records[i], 4 * size_t(axis)) * scale[axis] + offset3[axis];
+  }
+};
+
+inline Parsed Parse(const std::string& s) {
+  Parsed p;
+  if (s.size() < 227 || s.compare(0, 4, "LASF") != 0) return p;
+  p.minor = uint8_t(s[25]);
+  const uint16_t headerSize = GetAt<uint16_t>(s, 94);
+  p.offset = GetAt<uint32_t>(s, 96);
+  p.nbVlr = GetAt<uint32_t>(s, 100);
+  p.format = uint8_t(s[104]);
+  p.recordLength = GetAt<uint16_t>(s, 105);
+  p.count = GetAt<uint32_t>(s, 107);
+  if (p.count == 0 && p.minor >= 4 && s.size() >= 375) p.count = GetAt<uint64_t>(s, 247);
+  for (int k = 0; k < 3; k++) {
+    p.scale[k] = GetAt<double>(s, 131 + 8 * k);
+    p.offset3[k] = GetAt<double>(s, 155 + 8 * k);
+    p.hi[k] = GetAt<double>(s, 179 + 16 * k);
+    p.lo[k] = GetAt<double>(s, 187 + 16 * k);
+  }
+  if (p.offset < headerSize || p.offset > s.size() || p.recordLength == 0 ||
+      p.count > (s.size() - p.offset) / p.recordLength)
+    return p;
+  p.vlrBytes = s.substr(headerSize, p.offset - headerSize);
+  for (uint64_t i = 0; i < p.count; i++)
+    p.records.push_back(s.substr(p.offset + i * p.recordLength, p.recordLength));
+  p.ok = true;
+  return p;
+}
+
 }  // namespace lasfix
