@@ -107,6 +107,18 @@ std::vector<std::string> Network::Routes(const XNavigator& nav) const {
   return out;
 }
 
+HandGraph::HandGraph() {
+  net.Road("a", {{0, 0}, {100, 0}}, 1, 1, 2, 10.0);
+  net.Road("b", {{100, 0}, {200, 0}}, 2, 2, 3, 10.0, "1");
+  net.Road("c", {{0, 0}, {50, 60}, {100, 100}}, 3, 1, 4, 15.0);
+  net.Road("d", {{100, 100}, {200, 100}}, 4, 4, 5, 10.0);
+  net.Road("e", {{200, 100}, {200, 0}}, 5, 5, 3, 4.0, "2");
+  net.Road("f", {{100, 0}, {100, 100}}, 6, 2, 4, 3.0);
+  const XPt2D at[] = {{0, 0}, {100, 0}, {200, 0}, {100, 100}, {200, 100}};
+  for (uint32_t i = 0; i < 5; i++) nodes.push_back(net.Node(i + 1, at[i]));
+  starts = {net.Start("Alpha", at[0]), net.Start("Beta", at[2]), net.Start("Gamma", at[3])};
+}
+
 std::vector<std::string> Route(const Network& net, XNavigator& nav, const XPt2D& p, double maxCost,
                                double snap, bool straight) {
   XNavSetSnapDistance(snap);

@@ -60,6 +60,17 @@ class Network {
   void Add(XGeoVector* obj, XGeoClass* cls);
 };
 
+// Five nodes, 1 (0, 0), 2 (100, 0), 3 (200, 0), 4 (100, 100), 5 (200, 100), and six
+// roads: a 1->2 (10), b 2->3 (10, one-way), c 1->4 (15, through (50, 60)), d 4->5 (10),
+// e 5->3 (4, one-way from its last vertex), f 2->4 (3); a node object on each node and
+// three start objects, "Alpha", "Beta" and "Gamma", on nodes 1, 3 and 4.
+struct HandGraph {
+  HandGraph();
+  Network net;
+  std::vector<XGeoVector*> nodes;
+  std::vector<XGeoVector*> starts;
+};
+
 // Snap distance, then Compute from p (speed 100000 km/h, so the search frame holds
 // the whole network); the routes kept.
 std::vector<std::string> Route(const Network& net, XNavigator& nav, const XPt2D& p, double maxCost,

@@ -18,6 +18,7 @@
 
 namespace {
 
+using ntest::HandGraph;
 using ntest::Network;
 using ntest::Route;
 using ntest::Vertices;
@@ -266,24 +267,8 @@ TEST(XNavigator, ReportsItsStepsToTheLogAndTheProgress) {
 }
 
 // ---------------------------------------------------------------------------
-// Five nodes: a 1->2 (10), b 2->3 (10, one-way), c 1->4 (15), d 4->5 (10),
-// e 5->3 (4, one-way from its last vertex), f 2->4 (3); a node object on each node.
+// The five-node graph of ntest::HandGraph
 // ---------------------------------------------------------------------------
-
-struct HandGraph {
-  Network net;
-  std::vector<XGeoVector*> nodes;
-  HandGraph() {
-    net.Road("a", {{0, 0}, {100, 0}}, 1, 1, 2, 10.0);
-    net.Road("b", {{100, 0}, {200, 0}}, 2, 2, 3, 10.0, "1");
-    net.Road("c", {{0, 0}, {100, 100}}, 3, 1, 4, 15.0);
-    net.Road("d", {{100, 100}, {200, 100}}, 4, 4, 5, 10.0);
-    net.Road("e", {{200, 100}, {200, 0}}, 5, 5, 3, 4.0, "2");
-    net.Road("f", {{100, 0}, {100, 100}}, 6, 2, 4, 3.0);
-    const XPt2D at[] = {{0, 0}, {100, 0}, {200, 0}, {100, 100}, {200, 100}};
-    for (uint32_t i = 0; i < 5; i++) nodes.push_back(net.Node(i + 1, at[i]));
-  }
-};
 
 TEST(XNavigator, HandGraphRoutes) {
   struct Case {
@@ -319,7 +304,7 @@ TEST(XNavigator, HandGraphRoutes) {
        false,
        false,
        {0, 0},
-       {"[a, f] 200", "[c, d] 241.4213562", "[a, b, e] 300"}},
+       {"[a, f] 200", "[c, d] 242.1337391", "[a, b, e] 300"}},
   };
   for (const Case& c : cases) {
     HandGraph g;
@@ -411,7 +396,7 @@ TEST(XNavigator, RemoveDependentsTakesTheRoutesOfARemovedClass) {
   };
   for (const Case& c : cases) {
     HandGraph g;
-    XGeoVector* start = g.net.Start("Depart", {0, 0});
+    XGeoVector* start = g.starts[0];
     XGeoClass* result = g.net.base.AddClass("Navigation", "Navigation");
     g.net.base.SortClass();
     // One navigator with the node class and the start object, one with neither.
