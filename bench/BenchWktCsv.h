@@ -1,8 +1,9 @@
 // The input shared by the vector-format benchmarks: a WKT CSV (with its .csvt) of
-// polygons on a 1000-column grid of 100 m cells, each a clockwise ring of `vertices`
-// vertices (closed by a copy of the first) with a little deterministic jitter, and
-// three attributes: id Integer(10), name String(16) and value Real(12.3). ogr2ogr
-// turns it into the format each benchmark reads.
+// polygons on a 1000-column grid of `cell` m cells (100 by default), each a clockwise
+// ring of `vertices` vertices (closed by a copy of the first) of radius `radius` m (30
+// by default) plus a deterministic jitter of up to 16 m, and three attributes: id
+// Integer(10), name String(16) and value Real(12.3). ogr2ogr turns it into the format
+// each benchmark reads.
 #pragma once
 
 #include <cmath>
@@ -14,7 +15,7 @@
 #include "BenchProcess.h"
 
 inline bool BenchWriteWktPolygons(const std::string& csv, const std::string& csvt, int objects,
-                                  int vertices) {
+                                  int vertices, double cell = 100.0, double radius = 30.0) {
   std::ofstream out(csv, std::ios::binary);
   out << "id,name,value,WKT\n";
   std::ofstream types(csvt, std::ios::binary);
@@ -23,14 +24,14 @@ inline bool BenchWriteWktPolygons(const std::string& csv, const std::string& csv
   char number[64];
   uint32_t seed = 12345;
   for (int i = 0; i < objects; i++) {
-    const double cx = 600000.0 + (i % 1000) * 100.0, cy = 6000000.0 + (i / 1000) * 100.0;
+    const double cx = 600000.0 + (i % 1000) * cell, cy = 6000000.0 + (i / 1000) * cell;
     std::snprintf(number, sizeof(number), "%d,parcelle-%d,%.3f,\"POLYGON ((", i, i,
                   (i % 9973) * 0.125);
     line = number;
     double first[2] = {0, 0};
     for (int k = 0; k < vertices; k++) {
       seed = seed * 1664525u + 1013904223u;
-      const double r = 30.0 + double(seed >> 24) / 16.0;
+      const double r = radius + double(seed >> 24) / 16.0;
       const double a = -2.0 * M_PI * k / vertices;  // clockwise, as outer rings are stored
       const double x = cx + r * std::cos(a), y = cy + r * std::sin(a);
       if (k == 0) first[0] = x, first[1] = y;
@@ -47,9 +48,9 @@ inline bool BenchWriteWktPolygons(const std::string& csv, const std::string& csv
 // The polygons above as a shapefile, through a WKT CSV in the folder and ogr2ogr; the
 // CSV is removed afterwards. True when the .shp was written.
 inline bool BenchWriteShapefilePolygons(const std::string& dir, const std::string& shp, int objects,
-                                        int vertices) {
+                                        int vertices, double cell = 100.0, double radius = 30.0) {
   const std::string csv = dir + "/polygons.csv", csvt = dir + "/polygons.csvt";
-  if (!BenchWriteWktPolygons(csv, csvt, objects, vertices)) return false;
+  if (!BenchWriteWktPolygons(csv, csvt, objects, vertices, cell, radius)) return false;
   std::printf("writing the %d polygons with ogr2ogr...\n", objects);
   std::fflush(stdout);
   BenchMeasure m =

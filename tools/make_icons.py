@@ -7,6 +7,7 @@ Run without arguments to write every icon, or with icon names to write only thos
 
     python3 tools/make_icons.py [open.png ...]
 """
+import math
 import os
 import struct
 import sys
@@ -93,7 +94,29 @@ def open_icon():
     return c
 
 
+FAN = (70, 80, 96)
+
+
+def fan_icon():
+    """The busy icon of the map view, shown while an image is being rendered: four blades
+    that widen and lean outwards around a hub, grey; edges sampled 4 x 4 for their alpha."""
+    c = Canvas(64, 64)
+    for y in range(64):
+        for x in range(64):
+            hits = 0
+            for sy in range(4):
+                for sx in range(4):
+                    px, py = x + (sx + 0.5) / 4 - 32, y + (sy + 0.5) / 4 - 32
+                    r, a = math.hypot(px, py), math.atan2(py, px)
+                    if r <= 6 or (r <= 29 and (a - r * 0.035) % (math.pi / 2) < 0.35 + 0.012 * r):
+                        hits += 1
+            if hits:
+                c.set(x, y, FAN + (hits * 255 // 16,))
+    return c
+
+
 ICONS = {
+    "fan.png": fan_icon,
     "open.png": open_icon,
 }
 

@@ -46,6 +46,9 @@ class TDeviceContext : public XDeviceContext {
   // shows once another one has been loaded in between). False for null.
   bool SetRepres(XGeoRepres* repres);
   XGeoRepres* CurrentRepres() const { return m_Repres; }
+  // The next SetRepres loads its representation whatever the last one was (the
+  // painter was begun again, or its pen and brush were changed directly).
+  void ForgetRepres() { m_Repres = nullptr; }
 
   // Pen of a line type (0 solid, 1 to 4 the dash styles, 5 to 11 the custom patterns,
   // 12 and above solid); the patterns are in units of the pen width times unit.
@@ -155,9 +158,12 @@ class TDeviceContext : public XDeviceContext {
   // One part as an open polyline (clipped when too far out), with its decoration.
   void DrawOpenPart(const Vertices& v, uint32_t first, uint32_t end, const PixelView& view,
                     bool decorate);
-  // The pixels of one ring, clipped when too far out (false then).
-  bool RingPixels(const Vertices& v, uint32_t first, uint32_t end, const PixelView& view,
-                  std::vector<QPoint>& px);
+  // The pixels of one ring (count of them): in the point buffer, or clipped into
+  // `clipped` when the ring lies too far out.
+  const QPoint* RingPixels(const Vertices& v, uint32_t first, uint32_t end, const PixelView& view,
+                           std::vector<QPoint>& clipped, uint32_t* count);
+  // Anchors a pattern brush at the first pixel of the polygon being drawn.
+  void AnchorBrush(const QPoint& origin);
   bool DrawVertices(XGeoVector* obj, const XFrame& view, double r, int radius);
   void DrawMeasures(XAnnotation* annot, const QPoint* pts, uint32_t n, const QPoint& F,
                     const QPoint& J);

@@ -91,18 +91,27 @@ void TDeviceContext::DrawOpenPart(const Vertices& v, uint32_t first, uint32_t en
   }
 }
 
-bool TDeviceContext::RingPixels(const Vertices& v, uint32_t first, uint32_t end,
-                                const PixelView& view, std::vector<QPoint>& px) {
-  px.clear();
+const QPoint* TDeviceContext::RingPixels(const Vertices& v, uint32_t first, uint32_t end,
+                                         const PixelView& view, std::vector<QPoint>& clipped,
+                                         uint32_t* count) {
   QPoint* pts = m_Points.get() + first;
   if (ConvertPart(v, first, end, view, pts)) {
-    px.assign(pts, pts + (end - first));
-    return true;
+    *count = end - first;
+    return pts;
   }
   std::vector<XPt2D> ground;
   for (uint32_t i = first; i < end; i++) ground.push_back(v[i]);
-  for (const XPt2D& p : XViewClip::Ring(ground, view.wide)) px.push_back(view.PixelOf(p));
-  return false;
+  clipped.clear();
+  for (const XPt2D& p : XViewClip::Ring(ground, view.wide)) clipped.push_back(view.PixelOf(p));
+  *count = uint32_t(clipped.size());
+  return clipped.data();
+}
+
+void TDeviceContext::AnchorBrush(const QPoint& origin) {
+  // Only patterns and textures depend on the origin; setting it costs the painter a
+  // state change, which a million small polygons feel.
+  const Qt::BrushStyle style = m_Brush.style();
+  if (style != Qt::NoBrush && style != Qt::SolidPattern) Painter->setBrushOrigin(origin);
 }
 
 bool TDeviceContext::DrawObject(XGeoVector* obj, const XFrame& view, double r) {
@@ -206,16 +215,17 @@ bool TDeviceContext::DrawPoly(XGeoVector* obj, const XFrame& view, double f) {
   if (m_bBrushEmpty) {
     // No fill: the outline is closed only where the stored ring repeats its first vertex.
     QPoint first;
-    if (n > 0 && pv.Pixel(v[0], &first)) Painter->setBrushOrigin(first);
+    if (n > 0 && pv.Pixel(v[0], &first)) AnchorBrush(first);
     DrawOpenPart(v, 0, n, pv, true);
     return true;
   }
-  std::vector<QPoint> px;
-  RingPixels(v, 0, n, pv, px);
-  if (px.empty()) return true;
-  Painter->setBrushOrigin(px.front());
-  Painter->drawPolygon(px.data(), int(px.size()), Qt::OddEvenFill);
-  DrawLineDecoration(px.data(), uint32_t(px.size()), m_nDecoration);
+  std::vector<QPoint> clipped;
+  uint32_t count = 0;
+  const QPoint* px = RingPixels(v, 0, n, pv, clipped, &count);
+  if (count == 0) return true;
+  AnchorBrush(px[0]);
+  Painter->drawPolygon(px, int(count), Qt::OddEvenFill);
+  DrawLineDecoration(px, count, m_nDecoration);
   return true;
 }
 
@@ -232,18 +242,19 @@ bool TDeviceContext::DrawMPoly(XGeoVector* obj, const XFrame& view, double f) {
       m_Parts[i] = int32_t(end - first);
       if (i == 0 && end > first) {
         QPoint origin;
-        if (pv.Pixel(v[first], &origin)) Painter->setBrushOrigin(origin);
+        if (pv.Pixel(v[first], &origin)) AnchorBrush(origin);
       }
       DrawOpenPart(v, first, end, pv, false);
     }
     return true;
   }
-  std::vector<QPoint> px;
+  std::vector<QPoint> clipped;
+  uint32_t count = 0;
   if (p == 1) {
-    RingPixels(v, 0, n, pv, px);
-    if (px.empty()) return true;
-    Painter->setBrushOrigin(px.front());
-    Painter->drawPolygon(px.data(), int(px.size()), Qt::OddEvenFill);
+    const QPoint* px = RingPixels(v, 0, n, pv, clipped, &count);
+    if (count == 0) return true;
+    AnchorBrush(px[0]);
+    Painter->drawPolygon(px, int(count), Qt::OddEvenFill);
     return true;
   }
   // One path of every ring: its odd-even rule makes the inner rings holes.
@@ -253,15 +264,15 @@ bool TDeviceContext::DrawMPoly(XGeoVector* obj, const XFrame& view, double f) {
     uint32_t first, end;
     obj->PartRange(i, first, end);
     m_Parts[i] = int32_t(end - first);
-    RingPixels(v, first, end, pv, px);
-    if (px.empty()) continue;
+    const QPoint* px = RingPixels(v, first, end, pv, clipped, &count);
+    if (count == 0) continue;
     if (!origin) {
-      Painter->setBrushOrigin(px.front());
+      AnchorBrush(px[0]);
       origin = true;
     }
-    path.moveTo(px.front());
-    for (const QPoint& q : px) path.lineTo(q);
-    path.lineTo(px.front());
+    path.moveTo(px[0]);
+    for (uint32_t k = 0; k < count; k++) path.lineTo(px[k]);
+    path.lineTo(px[0]);
   }
   path.closeSubpath();
   Painter->drawPath(path);

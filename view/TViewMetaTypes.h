@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "XFrame.h"
 #include "XGeoRepres.h"
 
 Q_DECLARE_METATYPE(XGeoRepres*)
 Q_DECLARE_METATYPE(std::vector<std::string>*)
+Q_DECLARE_METATYPE(XFrame)

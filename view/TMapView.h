@@ -1,0 +1,178 @@
+// The central map widget: one data base shown at a resolution, in a window on the
+// ground whose top-left corner is the view origin. The widget never draws the data
+// base in its paint event: it asks its render thread for the image of the viewport,
+// shows the last image delivered (shifted when the view moved since), and paints over
+// it what changes without rendering: the selection frame, the annotations, the
+// annotation being drawn, the selected object and the target.
+//
+// The widget is kept at the size of its scroll area's viewport, so its pixel (0, 0) is
+// the top-left pixel on screen; panning moves the ground origin, never the widget.
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+#include <QRect>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+#include "TRenderThread.h"
+#include "XAnnotation.h"
+#include "XFrame.h"
+#include "XPt2D.h"
+#include "XScissors.h"
+
+class QLineEdit;
+class QPainter;
+class QScrollArea;
+class XGeoBase;
+class XGeoObject;
+class XGeoVector;
+
+class TMapView : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TMapView(QWidget* parent = nullptr);
+  // Ends the render thread and deletes the annotations (closing has asked already).
+  ~TMapView() override;
+
+  QSize sizeHint() const override { return QSize(800, 600); }
+  QSize minimumSizeHint() const override { return QSize(400, 300); }
+
+  void SetScrollArea(QScrollArea* area) { m_ScrollArea = area; }
+  void SetGeoBase(XGeoBase* base) { m_Base = base; }
+  XGeoBase* GeoBase() const { return m_Base; }
+
+  double Resolution() const { return m_dResolution; }
+  XPt2D Origin() const { return m_Origin; }
+  XPt2D Center() const { return m_Center; }
+  // Scale denominator of the resolution on this screen (its physical resolution).
+  double GetScale() const;
+  double ScaleToResolution(double scale) const;
+  // "1 : N", N the denominator rounded half up (in metres per degree first for a
+  // geographic data projection).
+  QString ScaleText(double scale) const;
+  // Emits the scale text of the scale (of the present one for 0 or below).
+  void UpdateScaleText(double scale = 0.);
+  // A new resolution for the scale, keeping the viewport's centre.
+  void ZoomScale(double scale);
+  // The widget at the viewport's size, repainted.
+  void FitViewport();
+  void ShiftOrigin(int dx, int dy);
+  void SetSelection(XGeoVector* object, bool centre, bool emitSignal);
+  XGeoVector* Selection() const { return m_Selected; }
+
+  // The parent's rectangle in the widget's coordinates.
+  QRect ViewportRect() const;
+  // The ground frame of a pixel rectangle (the viewport when none is given).
+  XFrame GetViewFrame() const { return GetViewFrame(ViewportRect()); }
+  XFrame GetViewFrame(const QRect& rect) const;
+  XPt2D Pixel2Ground(int c, int r) const;
+  void Ground2Pixel(double x, double y, double* c, double* r) const;
+  QPoint Ground2Point(double x, double y) const;
+  QPoint ScrollPosition() const;
+  // A new project: no image, no annotation, no target.
+  void Reset();
+
+  // Stops the render pass in progress and returns once it is over. Every command that
+  // removes sources, classes or objects calls it first; the drawn-object list is
+  // emptied, since it may name what goes.
+  void StopAndWait();
+  // The objects the last image drew, copied under the list's lock.
+  std::vector<XGeoVector*> DrawnObjects();
+  TRenderThread& RenderThread() { return m_Render; }
+  bool RenderRequested() const { return m_bRenderRequested; }
+  // The live-wire path finder; a test may put a watching one in its place.
+  XScissors& Scissors() { return *m_Scissors; }
+  void SetScissors(std::unique_ptr<XScissors> scissors) { m_Scissors = std::move(scissors); }
+  std::vector<XAnnotation*>& Annotations() { return m_Annotations; }
+  void SetSelectionFrame(const XFrame& frame) { m_SelectionFrame = frame; }
+  XPt2D TargetPoint() const { return m_Target; }
+
+ public slots:
+  void ZoomResol(double res);
+  void ZoomIn(XPt2D p);
+  void ZoomOut(XPt2D p);
+  void CenterView(XPt2D p);
+  void CenterView(double x, double y) { CenterView(XPt2D(x, y)); }
+  void Target(XPt2D p);
+  void MoveScreen(int nbx, int nby);
+  void ZoomTotal();
+  void ZoomImage();
+  void ZoomFrame(XFrame* f);
+  void ZoomSelectionFrame() { ZoomFrame(&m_SelectionFrame); }
+  void ZoomObject(XGeoObject* o);
+  void SetScale(QString text);
+  void SilentMode(bool on) { m_bSilent = on; }
+  // A rendered image: its resolution, widget rectangle, the data base's change counter
+  // when its pass began, and the ground frame of its request.
+  void updatePixmap(QImage image, double res, QRect rect, int counter, XFrame frame);
+  void resizeDone();
+  void UpdateAnnotations() { emit sgUpdateAnnotation(); }
+
+ signals:
+  void sgUpdateSelection(XGeoVector*);
+  void sgUpdateSelectionList(std::vector<XGeoVector*>*);
+  void sgUpdateScale(QString);
+  void sgUpdateCoord(QString);
+  void sgUpdatePos();
+  void sgUpdateAnnotation();
+  void sgClickPt(double, double);
+  void sgTarget(double, double);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void PaintSelectionFrame(QPainter& painter);
+  void DrawAnnotations(QPainter& painter, const XFrame& view);
+  void PaintAnnotation(QPainter& painter, XAnnotation* annotation, const XFrame& view, bool labels);
+  void PaintSelection(QPainter& painter, const XFrame& view);
+  void PaintTarget(QPainter& painter);
+  void DeleteAnnotations();
+
+  QScrollArea* m_ScrollArea = nullptr;  // not owned
+  XGeoBase* m_Base = nullptr;           // not owned
+  double m_dResolution = 1.;
+  XPt2D m_Center;
+  XPt2D m_Origin;
+  XGeoVector* m_Selected = nullptr;  // not owned
+  TDrawnObjects m_Drawn;             // written by the render thread
+  XFrame m_SelectionFrame;
+  XPt2D m_Target = XPt2D(XGEO_NO_DATA, XGEO_NO_DATA);
+  int m_nPressX = 0, m_nPressY = 0;
+  int m_nPanStartX = 0, m_nPanStartY = 0;
+  int m_nPanX = 0, m_nPanY = 0;
+  QRect m_Rubber;
+  bool m_bPanning = false;
+  bool m_bZoomDrag = false;
+  bool m_bFrameDrag = false;
+  bool m_bDrawing = false;
+  bool m_bSilent = false;
+  QTimer m_ResizeTimer;
+  int m_nMode = 1;
+  QPixmap m_Pixmap;
+  QRect m_PixmapRect;
+  double m_dPixmapResolution = 0.;
+  XPt2D m_PixmapOrigin;
+  int m_nPixmapCounter = 0;
+  QString m_CoordText;
+  std::vector<XAnnotation*> m_Annotations;  // owned
+  XAnnotation* m_Current = nullptr;
+  XAnnotation m_Temporary;
+  std::unique_ptr<XScissors> m_Scissors;
+  int m_nDrawingType = 0;
+  QLineEdit* m_TextEditor = nullptr;  // child
+  int m_nMovedPoint = -1;
+  QString m_AnnotationFile;
+  QString m_AnnotationBackup;
+  bool m_bAnnotationsModified = false;
+  TRenderThread m_Render;
+  bool m_bRenderRequested = false;
+  QIcon m_BusyIcon;
+};
