@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <limits>
 #include <locale>
 #include <sstream>
@@ -42,94 +41,49 @@ bool ConvertNumber(const std::string& text, double& value) {
 
 }  // namespace
 
+XTextScanner::XTextScanner() : m_In(LargeChunk) { m_In.SetGrowth(SmallChunk); }
+
 void XTextScanner::Attach(std::unique_ptr<std::streambuf> source) {
-  m_Source = std::move(source);
-  m_SourcePos = 0;
-  m_Start = 0;
-  m_Cur = m_Len = 0;
-  m_Chunk = SmallChunk;
+  m_bOpen = source != nullptr;
+  m_In.Attach(std::move(source));
   Clear();
 }
 
 void XTextScanner::Close() {
-  m_Source.reset();
-  std::vector<char>().swap(m_Buffer);
-  m_SourcePos = m_Start = 0;
-  m_Cur = m_Len = 0;
+  m_In.Close();
+  m_bOpen = false;
   Clear();
 }
 
-void XTextScanner::SetChunkLimit(size_t limit) {
-  m_Limit = std::max(limit, SmallChunk);
-  m_Chunk = std::min(m_Chunk, m_Limit);
-  if (m_Buffer.size() > m_Limit) {
-    m_Start = Tell();
-    m_Cur = m_Len = 0;
-    std::vector<char>().swap(m_Buffer);
-  }
-}
+void XTextScanner::SetChunkLimit(size_t limit) { m_In.SetWindowSize(std::max(limit, SmallChunk)); }
 
 bool XTextScanner::Seek(uint64_t position) {
   Clear();
-  if (!m_Source) {
+  if (!m_bOpen || !m_In.Seek(position)) {
     m_bFail = true;
     return false;
   }
-  const uint64_t end = m_Start + m_Len;
-  if (position >= m_Start && position <= end) {
-    m_Cur = size_t(position - m_Start);
-    return true;
-  }
-  // Just past the window, the reading goes on forward; elsewhere it starts small.
-  if (position < end || position - end >= m_Chunk) m_Chunk = SmallChunk;
-  m_Start = position;
-  m_Cur = m_Len = 0;
   return true;
 }
 
-bool XTextScanner::Fill(uint64_t position) {
-  m_Start = position;
-  m_Cur = m_Len = 0;
-  if (!m_Source) return false;
-  if (position != m_SourcePos) {
-    const auto at = m_Source->pubseekpos(std::streampos(std::streamoff(position)), std::ios::in);
-    if (at == std::streampos(std::streamoff(-1))) {
-      m_SourcePos = std::numeric_limits<uint64_t>::max();
-      return false;
-    }
-    m_SourcePos = position;
-  }
-  if (m_Buffer.size() < m_Chunk) m_Buffer.resize(m_Chunk);
-  const std::streamsize got = m_Source->sgetn(m_Buffer.data(), std::streamsize(m_Chunk));
-  m_Len = got > 0 ? size_t(got) : 0;
-  m_SourcePos += m_Len;
-  // Only a full refill says that more is likely to follow; the end of a small file
-  // never grows the window.
-  if (m_Len == m_Chunk) m_Chunk = std::min(m_Chunk * 2, m_Limit);
-  return m_Len > 0;
-}
-
-int XTextScanner::Underflow() {
-  if (m_Cur < m_Len) return static_cast<unsigned char>(m_Buffer[m_Cur]);
-  if (!Fill(Tell())) return -1;
-  return static_cast<unsigned char>(m_Buffer[m_Cur]);
-}
-
 bool XTextScanner::Get(char& c) {
-  const int b = Peek();
+  const int b = m_In.Get();
   if (b < 0) {
     m_bEof = m_bFail = true;
     return false;
   }
   c = char(b);
-  m_Cur++;
   return true;
 }
 
 void XTextScanner::SkipBlanks() {
   for (;;) {
-    while (m_Cur < m_Len && IsBlank(static_cast<unsigned char>(m_Buffer[m_Cur]))) m_Cur++;
-    if (m_Cur < m_Len || Peek() < 0) return;
+    const char* from = m_In.Cursor();
+    const char* end = from + m_In.Available();
+    const char* p = from;
+    while (p < end && IsBlank(static_cast<unsigned char>(*p))) p++;
+    m_In.Skip(size_t(p - from));
+    if (p < end || Peek() < 0) return;
   }
 }
 
@@ -141,10 +95,13 @@ bool XTextScanner::Token(std::string& word) {
     return false;
   }
   for (;;) {
-    const size_t from = m_Cur;
-    while (m_Cur < m_Len && !IsBlank(static_cast<unsigned char>(m_Buffer[m_Cur]))) m_Cur++;
-    word.append(m_Buffer.data() + from, m_Cur - from);
-    if (m_Cur < m_Len) return true;
+    const char* from = m_In.Cursor();
+    const char* end = from + m_In.Available();
+    const char* p = from;
+    while (p < end && !IsBlank(static_cast<unsigned char>(*p))) p++;
+    word.append(from, size_t(p - from));
+    m_In.Skip(size_t(p - from));
+    if (p < end) return true;
     if (Peek() < 0) {
       m_bEof = true;
       return true;
@@ -162,7 +119,7 @@ bool XTextScanner::NumberText(bool decimal, std::string& text) {
   }
   auto take = [&]() {
     text.push_back(char(c));
-    m_Cur++;
+    m_In.Skip(1);
     c = Peek();
   };
   if (c == '+' || c == '-') take();
@@ -257,30 +214,14 @@ bool XTextScanner::Int32(int32_t& value) {
   return true;
 }
 
-bool XTextScanner::Line(std::string& text) {
-  text.clear();
-  return Rest(&text);
-}
+bool XTextScanner::Line(std::string& text) { return Rest(&text); }
 
 bool XTextScanner::SkipLine() { return Rest(nullptr); }
 
 bool XTextScanner::Rest(std::string* text) {
-  bool any = false;
-  for (;;) {
-    if (Peek() < 0) {
-      m_bEof = true;
-      if (!any) m_bFail = true;
-      return any;
-    }
-    any = true;
-    const char* from = m_Buffer.data() + m_Cur;
-    const void* lf = std::memchr(from, '\n', m_Len - m_Cur);
-    const size_t n = lf ? size_t(static_cast<const char*>(lf) - from) : m_Len - m_Cur;
-    if (text) text->append(from, n);
-    m_Cur += n;
-    if (lf) {
-      m_Cur++;
-      return true;
-    }
-  }
+  bool tooLong = false, lineFeed = false;
+  const bool any = m_In.ReadLine(text, std::string::npos, tooLong, lineFeed);
+  if (!lineFeed) m_bEof = true;
+  if (!any) m_bFail = true;
+  return any;
 }

@@ -1,4 +1,4 @@
-// Reads a text file through a window of bytes and takes words, numbers and lines out
+// Reads a text file through a growing XReadWindow and takes words, numbers and lines out
 // of it the way an input stream in the classic locale does: blanks and line ends are
 // skipped before a word or a number, a number is the longest run that looks like one
 // ("+1.5e-3", never "inf" or "nan"), and the stream-like state (end reached, failed)
@@ -8,9 +8,9 @@
 //
 // Lines are read and skipped whole, whatever their length. Positions are 64-bit and a
 // seek clears the state, so that a reader that once met the end of the file reads again.
-// The window grows while the reading goes forward, up to a limit, and starts small again
-// after a seek elsewhere, so that loading scattered objects does not read a megabyte
-// for each.
+// The window starts at SmallChunk and grows while the reading goes forward, up to a
+// limit, and starts small again after a seek elsewhere, so that loading scattered
+// objects does not read a megabyte for each.
 //
 // One scanner serves one thread at a time; its owner locks around each seek and reads.
 #pragma once
@@ -20,23 +20,24 @@
 #include <memory>
 #include <streambuf>
 #include <string>
-#include <vector>
+
+#include "XReadWindow.h"
 
 class XTextScanner {
  public:
   static constexpr size_t SmallChunk = size_t(16) << 10;
   static constexpr size_t LargeChunk = size_t(1) << 20;
 
-  XTextScanner() = default;
+  XTextScanner();
   XTextScanner(const XTextScanner&) = delete;
   XTextScanner& operator=(const XTextScanner&) = delete;
 
-  // Reads from the buffer's current position, taken as position 0 (a freshly opened
-  // file). The state is cleared.
+  // Reads the buffer from its start; its size is taken now (one that has none reads as
+  // empty). The state is cleared.
   void Attach(std::unique_ptr<std::streambuf> source);
   // Gives the source back and frees the window.
   void Close();
-  bool IsOpen() const { return m_Source != nullptr; }
+  bool IsOpen() const { return m_bOpen; }
   // The largest window (at least SmallChunk); a smaller limit than the window in use
   // frees it, so that a source kept open for its objects holds little memory.
   void SetChunkLimit(size_t limit);
@@ -52,10 +53,10 @@ class XTextScanner {
   // Clears the state and moves to the absolute position; false when the source cannot
   // be positioned there (the scanner is then failed).
   bool Seek(uint64_t position);
-  uint64_t Tell() const { return m_Start + m_Cur; }
+  uint64_t Tell() const { return m_In.Tell(); }
 
   // The next byte (0 to 255) without taking it, or -1 at the end.
-  int Peek() { return m_Cur < m_Len ? static_cast<unsigned char>(m_Buffer[m_Cur]) : Underflow(); }
+  int Peek() { return m_In.Peek(); }
   // Takes one character; at the end, end and failed.
   bool Get(char& c);
   // A word: blanks skipped, then every byte up to the next blank or the end. Nothing
@@ -75,9 +76,6 @@ class XTextScanner {
   bool SkipLine();
 
  private:
-  // Refills the window at the current position; the next byte or -1.
-  int Underflow();
-  bool Fill(uint64_t position);
   // Collects the bytes of a number (sign, digits, point, exponent as a stream does);
   // false with the state set when nothing was collected.
   bool NumberText(bool decimal, std::string& text);
@@ -87,14 +85,8 @@ class XTextScanner {
   // The rest of the line, appended to the text when one is given.
   bool Rest(std::string* text);
 
-  std::unique_ptr<std::streambuf> m_Source;
-  uint64_t m_SourcePos = 0;  // where the source's own position stands
-  std::vector<char> m_Buffer;
-  uint64_t m_Start = 0;         // file position of m_Buffer[0]
-  size_t m_Cur = 0;             // cursor in the window
-  size_t m_Len = 0;             // bytes in the window
-  size_t m_Chunk = SmallChunk;  // size of the next refill
-  size_t m_Limit = LargeChunk;
+  XReadWindow m_In;
+  bool m_bOpen = false;
   bool m_bEof = false;
   bool m_bFail = false;
 };
