@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "XBase.h"
 #include "XDateTime.h"
 #include "XNumberText.h"
 #include "XParserXML.h"
@@ -39,8 +40,6 @@ const XQualityFlag kQualityFlags[] = {
      "faut"},
 };
 
-const double kPi = 3.14159265358979323846;
-
 // Numbers of the information list: fixed notation, 2 decimals.
 std::string Fixed2(double value) { return XFixedText(value, 2); }
 
@@ -59,7 +58,7 @@ std::string XTACliche::Name() const { return std::to_string(Number); }
 XGeoMap* XTACliche::Map() const { return Survey; }
 
 double XTACliche::Heading() const {
-  double heading = 90.0 - Kappa * 180.0 / kPi;
+  double heading = 90.0 - Kappa * 180.0 / XGEO_PI;
   return heading < 0.0 ? heading + 360.0 : heading;
 }
 
@@ -100,7 +99,7 @@ bool XTACliche::ReadAttributes(std::vector<std::string>& list) const {
       "Cap (en degr\xE9s)",
       Fixed2(heading),
       "Hauteur du soleil (en degr\xE9s)",
-      Fixed2(SunHeight * 180.0 / kPi),
+      Fixed2(SunHeight * 180.0 / XGEO_PI),
       "Clich\xE9 en ZI",
       InZI ? "Oui" : "Non",
       "Lien",

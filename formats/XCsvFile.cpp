@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "XBase.h"
 #include "XError.h"
 #include "XGeoClass.h"
 #include "XGeoPref.h"
@@ -135,7 +136,7 @@ double XCsvFile::DmsTextDegrees(const std::string& text, bool longitude) {
 double XCsvFile::UnitDegrees(const std::string& text, double v, int unit, bool longitude) {
   switch (unit) {
     case XCsvRadians:
-      return 180.0 * v / M_PI;
+      return 180.0 * v / XGEO_PI;
     case XCsvDegrees100000:
       return v / 100000.0;
     case XCsvDmsText:
