@@ -133,11 +133,4 @@ bool XKvnFile::WriteBin(const char* path, XError* error) {
   return true;
 }
 
-void XKvnFile::SetClass(XGeoClass* cls) {
-  for (XGeoObject* obj : Objects) {
-    XKvn* record = dynamic_cast<XKvn*>(obj);
-    if (record == nullptr) continue;
-    record->OwnerClass = cls;
-    if (cls != nullptr) cls->AddVector(record);
-  }
-}
+void XKvnFile::SetClass(XGeoClass* cls) { JoinClass(cls); }

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "XError.h"
-#include "XGeoClass.h"
 #include "XParserXML.h"
 #include "XPath.h"
 #include "XTACliche.h"
@@ -56,11 +55,4 @@ bool XTAChantier::XmlRead(const char* path, XError* error) {
   return true;
 }
 
-void XTAChantier::SetClass(XGeoClass* cls) {
-  for (XGeoObject* obj : Objects) {
-    XTACliche* photo = dynamic_cast<XTACliche*>(obj);
-    if (photo == nullptr) continue;
-    photo->OwnerClass = cls;
-    if (cls != nullptr) cls->AddVector(photo);
-  }
-}
+void XTAChantier::SetClass(XGeoClass* cls) { JoinClass(cls); }

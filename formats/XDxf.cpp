@@ -1,7 +1,6 @@
 #include "XDxf.h"
 
 #include <algorithm>
-#include <memory>
 #include <unordered_map>
 
 #include "XDxfPairs.h"
@@ -510,9 +509,5 @@ bool XDxf::ReadVertices(uint64_t offset, bool polyline, double* xy, uint32_t cou
 }
 
 bool ImportDxf(XGeoBase* base, const std::string& path, XGeoMap* parent) {
-  if (!base) return false;
-  std::unique_ptr<XDxf> source(new XDxf);
-  if (!source->Read(path.c_str(), base, nullptr)) return false;
-  XFileImportAdd(base, source.release(), parent);
-  return true;
+  return XFileImportInto<XDxf>(base, path, parent);
 }

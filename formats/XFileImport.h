@@ -17,6 +17,18 @@ XGeoClass* XFileImportClass(XGeoBase* base, const std::string& path);
 // Adds the source to the parent map, or to the base without one; then SortClass.
 void XFileImportAdd(XGeoBase* base, XGeoMap* source, XGeoMap* parent);
 
+// The whole sequence for a source that reads the file into classes of the base itself
+// (its Read(path, base, error)): a new source reads the file, then joins the parent or
+// the base. False, the source deleted, when the file cannot be read.
+template <class Source>
+bool XFileImportInto(XGeoBase* base, const std::string& path, XGeoMap* parent) {
+  if (!base) return false;
+  std::unique_ptr<Source> source(new Source);
+  if (!source->Read(path.c_str(), base, nullptr)) return false;
+  XFileImportAdd(base, source.release(), parent);
+  return true;
+}
+
 // The whole sequence for a source already read: its SetClass puts its objects into the
 // class. The class, or null (the source then deleted) when none can be had.
 template <class Source>

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "XError.h"
 #include "XFileImport.h"
@@ -521,9 +520,5 @@ bool XGeocon::ReadAttributes(uint64_t offset, std::vector<std::string>& list,
 }
 
 bool ImportGeocon(XGeoBase* base, const std::string& path, XGeoMap* parent) {
-  if (!base) return false;
-  std::unique_ptr<XGeocon> source(new XGeocon);
-  if (!source->Read(path.c_str(), base, nullptr)) return false;
-  XFileImportAdd(base, source.release(), parent);
-  return true;
+  return XFileImportInto<XGeocon>(base, path, parent);
 }
