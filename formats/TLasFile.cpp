@@ -226,6 +226,7 @@ uint32_t TLasFile::LoadPoints(uint64_t first, uint32_t count, double* xy, double
   const double ox = h.x_offset, oy = h.y_offset, oz = h.z_offset;
   const bool extended = Extended();
   const XLasPoint& p = *m_Point;
+  const uint32_t* ramp = TLasVector::RampTable();
   double gpsMin = 9e99, gpsMax = -9e99;
   uint64_t pos = first;
   uint32_t j = 0;
@@ -249,7 +250,7 @@ uint32_t TLasFile::LoadPoints(uint64_t first, uint32_t count, double* xy, double
           c = TLasVector::RgbColor(p.rgb[0], p.rgb[1], p.rgb[2]);
           break;
         case TLasViewElevation:
-          c = TLasVector::RampColor(TLasVector::RampIndex(z, s.zmin, s.zmax));
+          c = ramp[TLasVector::RampIndex(z, s.zmin, s.zmax)];
           break;
         default:
           break;

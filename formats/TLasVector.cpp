@@ -28,32 +28,28 @@ const uint32_t kClassColors[24] = {
     Rgb(0, 0, 0),      Rgb(9, 240, 242),  Rgb(0, 0, 0),       Rgb(0, 0, 0)};
 
 // The elevation ramp from index 0 (lowest) to 255 (highest): blue through green to
-// orange.
+// orange. A constant table, built by the compiler.
 struct Ramp {
-  uint32_t color[256];
-  Ramp() {
+  uint32_t color[256] = {};
+  constexpr Ramp() {
     for (unsigned i = 0; i < 256; i++) {
-      unsigned r, g, b;
-      if (i < 40) {
-        r = 80, g = 40, b = 64 + 2 * i;
-      } else if (i < 64) {
-        r = 80, g = 60, b = 64 + 2 * i;
-      } else if (i < 128) {
-        r = 80, g = std::max(60u, 2 * (i - 64)), b = 2 * i;
-      } else if (i < 192) {
-        r = std::max(80u, 2 * (i - 128)), g = std::max(60u, 2 * (i - 64)), b = 255 - 4 * (i - 128);
-      } else {
-        r = std::max(80u, 2 * (i - 128)), g = 255 - 4 * (i - 192), b = 0;
+      unsigned r = 80, g = 40, b = 64 + 2 * i;
+      if (i >= 40 && i < 64) {
+        g = 60;
+      } else if (i >= 64 && i < 128) {
+        g = 2 * (i - 64) > 60 ? 2 * (i - 64) : 60;
+        b = 2 * i;
+      } else if (i >= 128) {
+        r = 2 * (i - 128) > 80 ? 2 * (i - 128) : 80;
+        g = i < 192 ? 2 * (i - 64) : 255 - 4 * (i - 192);
+        b = i < 192 ? 255 - 4 * (i - 128) : 0;
       }
       color[i] = Rgb(r, g, b);
     }
   }
 };
 
-const Ramp& ElevationRamp() {
-  static const Ramp ramp;
-  return ramp;
-}
+constexpr Ramp kRamp;
 
 void AtomicMin(std::atomic<double>& a, double v) {
   double cur = a.load();
@@ -109,17 +105,9 @@ TLasLoadSettings TLasVector::DisplaySettings() {
   return s;
 }
 
-void TLasVector::BuildElevationRamp() { ElevationRamp(); }
+const uint32_t* TLasVector::RampTable() { return kRamp.color; }
 
-uint32_t TLasVector::RampColor(int index) {
-  return ElevationRamp().color[std::clamp(index, 0, 255)];
-}
-
-int TLasVector::RampIndex(double z, double zmin, double zmax) {
-  const double v = std::floor(255.0 * (z - zmin) / (zmax - zmin + 0.01) + 0.5);
-  if (!(v > 0.0)) return 0;
-  return v >= 255.0 ? 255 : int(v);
-}
+uint32_t TLasVector::RampColor(int index) { return kRamp.color[std::clamp(index, 0, 255)]; }
 
 uint32_t TLasVector::ClassColor(unsigned cls) { return cls < 24 ? kClassColors[cls] : 0; }
 

@@ -66,12 +66,17 @@ class TLasVector : public XGeoMPoint3D {
   // The settings of a drawing load, as they stand.
   static TLasLoadSettings DisplaySettings();
 
-  // Colours, as words 0xRRGGBB.
-  static void BuildElevationRamp();
+  // Colours, as words 0xRRGGBB: the 256 colours of the elevation ramp, lowest first.
+  static const uint32_t* RampTable();
   static uint32_t RampColor(int index);
   // Ramp index of z over [zmin, zmax]: 255 (z - zmin) / (zmax - zmin + 0.01), to the
-  // nearest integer (halves up), within 0..255.
-  static int RampIndex(double z, double zmin, double zmax);
+  // nearest integer (halves up), within 0..255. For t >= 1 the integer part of t is
+  // its floor, so the rounding needs no floor call (this runs once a point drawn).
+  static int RampIndex(double z, double zmin, double zmax) {
+    const double t = 255.0 * (z - zmin) / (zmax - zmin + 0.01) + 0.5;
+    if (!(t >= 1.0)) return 0;
+    return t >= 255.0 ? 255 : int(t);
+  }
   // Colour of a class number; classes without a colour of their own are black.
   static uint32_t ClassColor(unsigned cls);
   // Colour of 16-bit red, green and blue: the values when all are at most 255, else

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "TFileTool.h"
-#include "TLasVector.h"
 
 namespace {
 
@@ -94,7 +93,6 @@ bool LoadLasZip() {
     }
     s.functions = f;
     s.library = std::move(library);
-    TLasVector::BuildElevationRamp();
     s.loaded = true;
     return true;
   }

@@ -1,6 +1,7 @@
 #include "XLasPointCodec.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "XEndian.h"
@@ -41,9 +42,24 @@ void Put(uint8_t* p, T v) {
 
 // The legacy scan angle rank of an extended angle (units of 0.006 degree).
 int8_t AngleRank(int16_t angle) {
-  const long degrees = std::lround(angle * 0.006);
+  const int sixths = angle * 6;  // thousandths of a degree
+  const int degrees = (sixths >= 0 ? sixths + 500 : sixths - 500) / 1000;
   return int8_t(degrees < -128 ? -128 : degrees > 127 ? 127 : degrees);
 }
+
+// The point structure begins with the fields of a record of formats 0 to 5 in the
+// record's own order and bit layout (little-endian, bit fields from the low bit up, as
+// the C compilers of little-endian machines lay them out), so that such a record's
+// first 20 bytes are copied as they stand, and the bit-field bytes of the extended
+// formats are composed whole.
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "the LAS library is written for little-endian machines"
+#endif
+static_assert(offsetof(XLasPoint, intensity) == 12 && offsetof(XLasPoint, scan_angle_rank) == 16 &&
+                  offsetof(XLasPoint, point_source_id) == 18 &&
+                  offsetof(XLasPoint, extended_scan_angle) == 20 &&
+                  offsetof(XLasPoint, gps_time) == 32,
+              "the point structure follows the record layout");
 
 }  // namespace
 
@@ -61,51 +77,30 @@ bool XLasPointCodec::Setup(uint8_t format, uint32_t recordLength) {
 }
 
 void XLasPointCodec::Decode(const uint8_t* r, XLasPoint& p, uint8_t* extra) const {
-  p.X = Get<int32_t>(r);
-  p.Y = Get<int32_t>(r + 4);
-  p.Z = Get<int32_t>(r + 8);
-  p.intensity = Get<uint16_t>(r + 12);
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(&p);
   if (m_Format < 6) {
-    const uint8_t returns = r[14], cls = r[15];
-    p.return_number = returns & 7;
-    p.number_of_returns = (returns >> 3) & 7;
-    p.scan_direction_flag = (returns >> 6) & 1;
-    p.edge_of_flight_line = returns >> 7;
-    p.classification = cls & 31;
-    p.synthetic_flag = (cls >> 5) & 1;
-    p.keypoint_flag = (cls >> 6) & 1;
-    p.withheld_flag = cls >> 7;
-    p.scan_angle_rank = int8_t(r[16]);
-    p.user_data = r[17];
-    p.point_source_id = Get<uint16_t>(r + 18);
-    p.extended_scan_angle = 0;
-    p.extended_point_type = 0;
-    p.extended_scanner_channel = 0;
-    p.extended_classification_flags = 0;
-    p.extended_classification = 0;
-    p.extended_return_number = 0;
-    p.extended_number_of_returns = 0;
+    std::memcpy(bytes, r, 20);
+    // The extended fields (from the extended angle to the padding) are 0.
+    std::memset(bytes + offsetof(XLasPoint, extended_scan_angle), 0,
+                offsetof(XLasPoint, gps_time) - offsetof(XLasPoint, extended_scan_angle));
   } else {
+    // The legacy and extended bytes of the structure composed at once, in the order
+    // of its bit fields: return number (3 bits), number of returns (3), scan direction,
+    // edge; class (5), synthetic, key-point, withheld; then point type (2), channel (2),
+    // class flags (4), the 8-bit class, and the two 4-bit return fields as in the file.
+    std::memcpy(bytes, r, 14);
     const uint8_t returns = r[14], flags = r[15], cls = r[16];
-    p.extended_return_number = returns & 15;
-    p.extended_number_of_returns = returns >> 4;
-    p.extended_classification_flags = flags & 15;
-    p.extended_scanner_channel = (flags >> 4) & 3;
-    p.scan_direction_flag = (flags >> 6) & 1;
-    p.edge_of_flight_line = flags >> 7;
-    p.extended_classification = cls;
-    p.user_data = r[17];
-    p.extended_scan_angle = Get<int16_t>(r + 18);
-    p.point_source_id = Get<uint16_t>(r + 20);
-    p.extended_point_type = 1;
     const unsigned rn = returns & 15, nr = returns >> 4;
-    p.return_number = rn > 7 ? 7 : rn;
-    p.number_of_returns = nr > 7 ? 7 : nr;
-    p.classification = cls < 32 ? cls : 0;
-    p.synthetic_flag = flags & 1;
-    p.keypoint_flag = (flags >> 1) & 1;
-    p.withheld_flag = (flags >> 2) & 1;
+    bytes[14] = uint8_t((rn > 7 ? 7 : rn) | (nr > 7 ? 7 : nr) << 3 | (flags & 0xC0));
+    bytes[15] = uint8_t((cls < 32 ? cls : 0) | (flags & 7) << 5);
+    p.user_data = r[17];
+    std::memcpy(bytes + offsetof(XLasPoint, point_source_id), r + 20, 2);
+    std::memcpy(bytes + offsetof(XLasPoint, extended_scan_angle), r + 18, 2);
     p.scan_angle_rank = AngleRank(p.extended_scan_angle);
+    bytes[22] = uint8_t(1 | ((flags >> 4) & 3) << 2 | (flags & 15) << 4);
+    bytes[23] = cls;
+    bytes[24] = returns;
+    std::memset(p.dummy, 0, sizeof(p.dummy));
   }
   p.gps_time = m_Gps >= 0 ? Get<double>(r + m_Gps) : 0.0;
   if (m_Rgb >= 0) {
