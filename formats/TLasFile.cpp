@@ -49,10 +49,7 @@ TLasFile::TLasFile() : XGeoMap(std::string()) {
   MaxZ = -1e38;
 }
 
-TLasFile::~TLasFile() {
-  CloseReader();
-  DeleteAll();
-}
+TLasFile::~TLasFile() { CloseReader(); }
 
 void TLasFile::CloseReader() {
   std::lock_guard<std::mutex> lock(m_Mutex);

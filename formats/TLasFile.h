@@ -25,7 +25,7 @@ class XGeoClass;
 class TLasFile : public XGeoMap {
  public:
   TLasFile();
-  // Closes the reader, then deletes the blocks as every source does.
+  // Closes the reader; the blocks are then deleted as every source deletes its objects.
   ~TLasFile() override;
 
   // Binds the library, opens a reader on the path (local 8-bit) and takes over its

@@ -317,6 +317,9 @@ TEST_F(LasSource, HeaderPairsAndDates) {
   // The instant `date -u -d @1577964782` shows: the GPS epoch of 6 January 1980, less
   // the 18 leap seconds of that date; before the first leap second, none.
   EXPECT_EQ(TLasFile::GpsDate(262000000.0), "Thu Jan  2 11:33:02 2020\n");
+  const vtest::ProgramResult date =
+      vtest::RunProgram({"date", "-u", "-d", "@1577964782", "+%a %b %e %H:%M:%S %Y"});
+  EXPECT_EQ(date.out, TLasFile::GpsDate(262000000.0));
   EXPECT_EQ(TLasFile::GpsDate(-1000000000.0), "Sun Jan  6 00:00:00 1980\n");
   EXPECT_EQ(TLasFile::GpsDate(9e99), "");
   TLasFile closed;
