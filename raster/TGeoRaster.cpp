@@ -294,20 +294,7 @@ bool TGeoRaster::Draw(TDeviceContext* dc, const XFrame& view, double k) {
     if (c.ComposeOr) painter->setCompositionMode(QPainter::RasterOp_SourceOrDestination);
   }
 
-  // A raster without any representation shows its own grey levels (white tint).
-  QRgb tint = 0xFFFFFFFFu;
-  QImage picture;
-  XGeoRepres* repres = Repres();
-  if (repres) {
-    const uint32_t line = uint32_t(repres->color), fill = uint32_t(repres->fill_color);
-    tint = line == 0xFFFFFFFFu ? 0xFFFFFFFFu : (0xFF000000u | (line & 0xFFFFFFu));
-    picture = fill == 0xFFFFFFFFu
-                  ? m_Image.MakeQImage(buffer, outW, outH, 0, tint)
-                  : m_Image.MakeTransparentQImage(buffer, 0xFF000000u | (fill & 0xFFFFFFu), outW,
-                                                  outH, 0, tint);
-  } else {
-    picture = m_Image.MakeQImage(buffer, outW, outH, 0, tint);
-  }
+  QImage picture = StyledImage(buffer, outW, outH);
   if (picture.isNull()) {
     painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     return false;
@@ -326,6 +313,18 @@ bool TGeoRaster::Draw(TDeviceContext* dc, const XFrame& view, double k) {
   painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
   ReleaseImage();
   return true;
+}
+
+QImage TGeoRaster::StyledImage(const uint8_t* area, uint32_t w, uint32_t h) {
+  // A raster without any representation, or one whose representation has no line
+  // colour, shows its own grey levels (white tint).
+  QRgb tint = 0xFFFFFFFFu;
+  XGeoRepres* repres = Repres();
+  if (!repres) return m_Image.MakeQImage(area, w, h, 0, tint);
+  const uint32_t line = uint32_t(repres->color), fill = uint32_t(repres->fill_color);
+  if (line != 0xFFFFFFFFu) tint = 0xFF000000u | (line & 0xFFFFFFu);
+  if (fill == 0xFFFFFFFFu) return m_Image.MakeQImage(area, w, h, 0, tint);
+  return m_Image.MakeTransparentQImage(area, 0xFF000000u | (fill & 0xFFFFFFu), w, h, 0, tint);
 }
 
 bool TGeoRaster::DrawFrame(TDeviceContext* dc, const XFrame& view, double k) {

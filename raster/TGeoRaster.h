@@ -129,6 +129,11 @@ class TGeoRaster : public XGeoRaster {
   static std::string SideFileName(const std::string& path, const char* extension);
 
  protected:
+  // The toolkit image of a display area of w x h pixels read by the open facade, in
+  // the representation's colours: grey levels tinted by the line colour (white
+  // without one), and the fill colour, when set, made transparent. It shares the
+  // area, which must outlive it.
+  QImage StyledImage(const uint8_t* area, uint32_t w, uint32_t h);
   // Hands the context's channel map and palette to the facade, or (0, 1, 2) and no
   // mixing without a context, before every read.
   void SetFacadeChannels();

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "TFileDownloader.h"
@@ -49,6 +50,21 @@ inline QStringList Entries(const std::string& folder) {
 // Whether `cmp` finds the two files identical (bytes compared by the tool itself).
 inline bool CmpEqual(const std::string& a, const std::string& b) {
   return vtest::RunProgram({"cmp", "-s", a, b}).status == 0;
+}
+
+// Writes the mapfile and MapServer's configuration naming it into the folder, and
+// gives the route that runs Debian's MapServer on them as a CGI program at the path.
+// "" when the files cannot be written.
+inline std::string MapServerRoute(const std::string& folder, const std::string& mapfile,
+                                  const std::string& path = "/wms") {
+  const std::string program =
+      std::filesystem::exists("/usr/lib/cgi-bin/mapserv") ? "/usr/lib/cgi-bin/mapserv" : "mapserv";
+  if (!vtest::WriteFile(folder + "/velmor.map", mapfile) ||
+      !vtest::WriteFile(folder + "/mapserver.conf", "CONFIG\n  ENV\n    MS_MAPFILE \"" + folder +
+                                                        "/velmor.map\"\n  END\nEND\n"))
+    return {};
+  return R"({"path": ")" + path + R"(", "cgi": {"program": ")" + program +
+         R"(", "env": {"MAPSERVER_CONFIG_FILE": ")" + folder + R"(/mapserver.conf"}}})";
 }
 
 }  // namespace wtest

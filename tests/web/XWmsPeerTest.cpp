@@ -1,7 +1,6 @@
 // The capabilities model on the documents of a real WMS server: Debian's MapServer,
 // run by the test server as a CGI program, fetched by the download thread, with
 // xmllint's XPath as the oracle of the layer names and boxes.
-#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -68,11 +67,6 @@ const char kMapfile[] = R"(MAP
 END
 )";
 
-std::string MapServerProgram() {
-  if (std::filesystem::exists("/usr/lib/cgi-bin/mapserv")) return "/usr/lib/cgi-bin/mapserv";
-  return "mapserv";
-}
-
 // What xmllint's XPath selects in the file, as text.
 std::string Select(const std::string& file, const std::string& xpath) {
   return vtest::RunProgram({"xmllint", "--xpath", xpath, file}).out;
@@ -138,14 +132,9 @@ class WmsPeerTest : public ::testing::Test {
     VTEST_REQUIRE_TOOL("xmllint");
     VTEST_REQUIRE_TOOL("mapserv");
     const std::string folder = server_.Folder();
-    ASSERT_TRUE(vtest::WriteFile(folder + "/velmor.map", kMapfile));
-    ASSERT_TRUE(vtest::WriteFile(
-        folder + "/mapserver.conf",
-        "CONFIG\n  ENV\n    MS_MAPFILE \"" + folder + "/velmor.map\"\n  END\nEND\n"));
-    ASSERT_TRUE(server_.Start(R"([{"path": "/wms", "cgi": {"program": ")" + MapServerProgram() +
-                              R"(", "env": {"MAPSERVER_CONFIG_FILE": ")" + folder +
-                              R"(/mapserver.conf"}}}])"))
-        << server_.Error();
+    const std::string route = MapServerRoute(folder, kMapfile);
+    ASSERT_FALSE(route.empty());
+    ASSERT_TRUE(server_.Start("[" + route + "]")) << server_.Error();
   }
 
   // Fetches the capabilities of a version through the download thread.
