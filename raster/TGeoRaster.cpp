@@ -234,6 +234,19 @@ bool TGeoRaster::GetArea(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t
   return ok;
 }
 
+TGeoRaster::PixelRect TGeoRaster::DrawRect(const XFrame& r, const XFrame& view, double k) {
+  PixelRect p;
+  p.x0 = view.Xmin > r.Xmin ? 0 : XRound((r.Xmin - view.Xmin) * k);
+  p.y0 = r.Ymax > view.Ymax ? 0 : XRound((view.Ymax - r.Ymax) * k);
+  const int x1 =
+      r.Xmax > view.Xmax ? Trunc((view.Xmax - view.Xmin) * k) : XRound((r.Xmax - view.Xmin) * k);
+  const int y1 =
+      view.Ymin > r.Ymin ? Trunc((view.Ymax - view.Ymin) * k) : XRound((view.Ymax - r.Ymin) * k);
+  p.w = int64_t(x1) - p.x0;
+  p.h = int64_t(y1) - p.y0;
+  return p;
+}
+
 bool TGeoRaster::Draw(TDeviceContext* dc, const XFrame& view, double k) {
   if (!dc || !dc->Painter) return false;
   auto lock = Lock();
@@ -242,13 +255,9 @@ bool TGeoRaster::Draw(TDeviceContext* dc, const XFrame& view, double k) {
   const uint32_t wd = RotatedW(), hd = RotatedH();
 
   // Destination rectangle in the painter.
-  const int x0 = view.Xmin > r.Xmin ? 0 : XRound((r.Xmin - view.Xmin) * k);
-  const int y0 = r.Ymax > view.Ymax ? 0 : XRound((view.Ymax - r.Ymax) * k);
-  const int x1 =
-      r.Xmax > view.Xmax ? Trunc((view.Xmax - view.Xmin) * k) : XRound((r.Xmax - view.Xmin) * k);
-  const int y1 =
-      view.Ymin > r.Ymin ? Trunc((view.Ymax - view.Ymin) * k) : XRound((view.Ymax - r.Ymin) * k);
-  const int64_t destW = int64_t(x1) - x0, destH = int64_t(y1) - y0;
+  const PixelRect dest = DrawRect(r, view, k);
+  const int x0 = dest.x0, y0 = dest.y0;
+  const int64_t destW = dest.w, destH = dest.h;
   if (destW <= 0 || destH <= 0 || destW > INT32_MAX || destH > INT32_MAX) return false;
   if (!(s > 0.)) return false;
 

@@ -80,6 +80,14 @@ class TGeoRaster : public XGeoRaster {
   // unit) on the context's painter. False, nothing drawn, for a raster outside the
   // view or smaller than a pixel, or when the image cannot be read.
   virtual bool Draw(TDeviceContext* dc, const XFrame& view, double k);
+  // The painter rectangle of the part of a frame inside the view (k pixels a ground
+  // unit, the view's top-left corner at (0, 0)): the frame's edges taken to the nearest
+  // pixel, the view's own edges truncated. Nothing shows when w or h is not positive.
+  struct PixelRect {
+    int x0 = 0, y0 = 0;
+    int64_t w = 0, h = 0;
+  };
+  static PixelRect DrawRect(const XFrame& frame, const XFrame& view, double k);
   // Fills the footprint in blue.
   virtual bool DrawFrame(TDeviceContext* dc, const XFrame& view, double k);
 

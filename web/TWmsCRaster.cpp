@@ -23,12 +23,6 @@ namespace {
 // A mosaic side past this many pixels is refused rather than allocated.
 constexpr int64_t kMaxMosaicSide = 32768;
 
-// Truncation toward zero, kept within the 32-bit range.
-int32_t Truncate(double x) {
-  if (std::isnan(x)) return 0;
-  return int32_t(std::clamp(x, -2147483648.0, 2147483647.0));
-}
-
 QString FromText(const std::string& text) { return QString::fromStdString(text); }
 
 const char* const kRule = "<hr style=\"width: 100%; height: 2px;\">";
@@ -172,12 +166,24 @@ bool TWmsCRaster::StopRequested() { return false; }
 
 void TWmsCRaster::CropInto(const QImage& mosaic, double x, double y, double cw, double ch,
                            int width, int height) {
-  const QImage crop =
-      mosaic.copy(XRound(x), XRound(y), std::max(XRound(cw), 1), std::max(XRound(ch), 1));
-  const Qt::TransformationMode mode =
-      XAppPref::SmoothZoom ? Qt::SmoothTransformation : Qt::FastTransformation;
-  Image = crop.scaled(width, height, Qt::IgnoreAspectRatio, mode)
-              .convertToFormat(QImage::Format_ARGB32);
+  const QRect rect(XRound(x), XRound(y), std::max(XRound(cw), 1), std::max(XRound(ch), 1));
+  // The rectangle is read in place when it lies in the mosaic (it does, but for rounding),
+  // so that a large mosaic is not copied once more before it is scaled; the mosaic is
+  // premultiplied, the form the smooth scaling works in.
+  QImage crop;
+  if (mosaic.rect().contains(rect))
+    crop = QImage(mosaic.constBits() + qsizetype(rect.y()) * mosaic.bytesPerLine() + rect.x() * 4,
+                  rect.width(), rect.height(), mosaic.bytesPerLine(), mosaic.format());
+  else
+    crop = mosaic.copy(rect);
+  if (crop.size() == QSize(width, height)) {
+    Image = crop.copy();  // a deep copy: the pixels read in place go with the mosaic
+  } else {
+    const Qt::TransformationMode mode =
+        XAppPref::SmoothZoom ? Qt::SmoothTransformation : Qt::FastTransformation;
+    Image = crop.scaled(width, height, Qt::IgnoreAspectRatio, mode);
+  }
+  if (Image.format() != QImage::Format_ARGB32) Image.convertTo(QImage::Format_ARGB32);
 }
 
 bool TWmsCRaster::LoadWmtsTiles(const XFrame& frame, int width, int height, int offset) {
@@ -202,7 +208,7 @@ bool TWmsCRaster::LoadWmtsTiles(const XFrame& frame, int width, int height, int 
   const int64_t nc = int64_t(c1 - c0) + 1, nr = int64_t(r1 - r0) + 1;
   if (nc <= 0 || nr <= 0 || nc * tw > kMaxMosaicSide || nr * th > kMaxMosaicSide) return false;
   const double MX = X0 + tw * rho * c0, MY = Y0 - th * rho * r0;
-  QImage mosaic(int(nc * tw), int(nr * th), QImage::Format_ARGB32);
+  QImage mosaic(int(nc * tw), int(nr * th), QImage::Format_ARGB32_Premultiplied);
   if (mosaic.isNull()) return false;
   mosaic.fill(Qt::transparent);
 
@@ -249,7 +255,7 @@ bool TWmsCRaster::LoadWmsTiles(const XFrame& frame, int width, int height) {
   const int64_t nr = 1 + XRound((std::floor(frame.Ymax / Sy) * Sy - GY) / Sy);
   if (nc <= 0 || nr <= 0 || nc * TileWidth > kMaxMosaicSide || nr * TileHeight > kMaxMosaicSide)
     return false;
-  QImage mosaic(int(nc * TileWidth), int(nr * TileHeight), QImage::Format_ARGB32);
+  QImage mosaic(int(nc * TileWidth), int(nr * TileHeight), QImage::Format_ARGB32_Premultiplied);
   if (mosaic.isNull()) return false;
   mosaic.fill(Qt::transparent);
 
@@ -292,13 +298,8 @@ bool TWmsCRaster::LoadWmsTiles(const XFrame& frame, int width, int height) {
 bool TWmsCRaster::Draw(TDeviceContext* dc, const XFrame& view, double k) {
   auto lock = Lock();
   const XFrame& L = Bounds;
-  const int x0 = view.Xmin > L.Xmin ? 0 : XRound((L.Xmin - view.Xmin) * k);
-  const int y0 = L.Ymax > view.Ymax ? 0 : XRound((view.Ymax - L.Ymax) * k);
-  const int x1 =
-      L.Xmax > view.Xmax ? Truncate((view.Xmax - view.Xmin) * k) : XRound((L.Xmax - view.Xmin) * k);
-  const int y1 =
-      view.Ymin > L.Ymin ? Truncate((view.Ymax - view.Ymin) * k) : XRound((view.Ymax - L.Ymin) * k);
-  const int64_t w = int64_t(x1) - x0, h = int64_t(y1) - y0;
+  const PixelRect dest = DrawRect(L, view, k);
+  const int64_t w = dest.w, h = dest.h;
   if (w <= 0 || h <= 0 || w > kMaxMosaicSide || h > kMaxMosaicSide) return false;
   OpenImage();
   XFrame C;
@@ -311,7 +312,7 @@ bool TWmsCRaster::Draw(TDeviceContext* dc, const XFrame& view, double k) {
   if (!loaded) return false;
   if (dc == nullptr || dc->Painter == nullptr) return true;
   dc->Painter->setRenderHint(QPainter::SmoothPixmapTransform, XAppPref::SmoothZoom);
-  dc->Painter->drawImage(QRect(x0, y0, int(w), int(h)), Image);
+  dc->Painter->drawImage(QRect(dest.x0, dest.y0, int(w), int(h)), Image);
   return true;
 }
 
