@@ -16,6 +16,7 @@
 #include "XGeoLayer.h"
 #include "XNumberText.h"
 #include "XParserXML.h"
+#include "XStop.h"
 #include "XStringTool.h"
 
 namespace {
@@ -162,7 +163,7 @@ bool TWmsCRaster::PrepareWmsRequest(const XFrame& tile, const QString& file, TTi
 //-----------------------------------------------------------------------------
 // Tile loops
 //-----------------------------------------------------------------------------
-bool TWmsCRaster::StopRequested() { return false; }
+bool TWmsCRaster::StopRequested() { return XStopRequested.load(); }
 
 void TWmsCRaster::CropInto(const QImage& mosaic, double x, double y, double cw, double ch,
                            int width, int height) {

@@ -1,6 +1,5 @@
 #include "TWmsRaster.h"
 
-#include <QByteArray>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -14,6 +13,7 @@
 #include "TDeviceContext.h"
 #include "TFileDownloader.h"
 #include "TFileTool.h"
+#include "TWebAddress.h"
 #include "XAppPref.h"
 #include "XBase.h"
 #include "XBaseImage.h"
@@ -29,12 +29,9 @@ const char* const kRule = "<hr style=\"width: 100%; height: 2px;\">";
 // Longest side of a requested image before the MaxSize reduction.
 constexpr int64_t kFirstReduction = 2000;
 
-// A text of the server's document as one query value: every byte but the unreserved
-// ones and ",", ":" and "/" percent-encoded, so "&", "#", "+", "=" or "%" in a layer
-// name cannot add, cut or change a parameter while "image/png" and "EPSG:2154" stay.
-std::string QueryValue(const std::string& text) {
-  return QByteArray(text.data(), qsizetype(text.size())).toPercentEncoding(",:/").toStdString();
-}
+// A text of the server's document as one query value (TWebAddress::EncodeValue), so
+// "&", "#", "+", "=" or "%" in a layer name cannot add, cut or change a parameter.
+std::string QueryValue(const std::string& text) { return TWebAddress::EncodeValue(text); }
 
 // Truncation toward zero of a pixel coordinate, kept in the int range.
 int Trunc(double v) {

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <set>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "TiledTestTools.h"
 #include "WebTestTools.h"
 #include "XAppPref.h"
+#include "XStop.h"
 
 using namespace wtest;
 
@@ -355,6 +357,84 @@ TEST_F(TiledTest, ExceptionReportIsDeletedAndAskedAgain) {
   ASSERT_TRUE(layer->Draw(&canvas.dc, kView, kScale));
   const auto again = GetTiles(NewRequests());
   EXPECT_EQ(again, (std::multiset<TileKey>{{"EPSG:3857:2", 1, 2}}));
+}
+
+// ---- Stop flag ----
+
+// Sets the program's stop flag after a delay, and clears it when done with.
+class StopLater {
+ public:
+  explicit StopLater(int ms)
+      : thread_([ms] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+          XStopRequested = true;
+        }) {}
+  ~StopLater() {
+    if (thread_.joinable()) thread_.join();
+    XStopRequested = false;
+  }
+
+ private:
+  std::thread thread_;
+};
+
+TEST_F(TiledTest, StopFlagEndsTheLoopsWhileTheServerStalls) {
+  // Tile (1, 2) sends its headers and 100 bytes, then nothing for 20 s; (1, 3) answers
+  // after 0.2 s; the others at once.
+  ASSERT_TRUE(Server().SetRoutes(DefaultRoutes(
+      R"({"path": "/wmts", "query": {"TILECOL": "1", "TILEROW": "2"}, "file": "red.png",
+          "stall": {"send": 100, "seconds": 20}},
+         {"path": "/wmts", "query": {"TILECOL": "1", "TILEROW": "3"}, "file": "red.png",
+          "delay": 0.2},
+         {"path": "/wms", "query": {"BBOX": "1024,1024,2048,2048"}, "file": "wms.png",
+          "stall": {"send": 100, "seconds": 20}},)")));
+  XAppPref::WmsTimeout = 1500;
+  constexpr qint64 kGrace = 1000;
+
+  // WMTS: the stalled tile is waited for up to its time-out, then the stop ends the
+  // loop; the tiles that came are painted and the partial file is gone.
+  auto layer = Layer();
+  ASSERT_TRUE(layer);
+  QElapsedTimer clock;
+  clock.start();
+  {
+    StopLater stop(300);
+    // Columns 0..2 and rows 1..3, drawn 1:1.
+    ASSERT_TRUE(layer->LoadWmtsTiles(XFrame(0., 9472., 512., 9984.), 512, 512, 0));
+  }
+  EXPECT_LT(clock.elapsed(), XAppPref::WmsTimeout + kGrace);
+  EXPECT_FALSE(QFileInfo::exists(layer->CacheFolder + "/0_1_2"));
+  EXPECT_TRUE(QFileInfo::exists(layer->CacheFolder + "/0_1_3"));
+  // The view is the mosaic's top-left 512 x 512 pixels: (1, 2) covers 256..512 x
+  // 256..512; (1, 3), below the view, came after its delay and stays cached.
+  EXPECT_TRUE(Transparent(layer->Image, 300, 300));
+  EXPECT_FALSE(Transparent(layer->Image, 300, 100));
+  EXPECT_FALSE(Transparent(layer->Image, 100, 300));
+  EXPECT_EQ(GetTiles(NewRequests()).size(), 9u);
+
+  // Tiled WMS: the stop cuts the wait for the stalled first tile at once, and no
+  // further tile is asked for.
+  TWmsCRaster wms(Server().HttpsUrl("/wms?SERVICE=WMS"));
+  wms.Layer = "roads";
+  wms.Format = "image/png";
+  wms.Projection = "EPSG:2154";
+  wms.Resolutions = {0.5, 1., 2.};
+  wms.Bounds = XFrame(0., 0., 100000., 100000.);
+  wms.CreateCache();
+  vtest::Canvas canvas(1100, 500);
+  clock.start();
+  {
+    StopLater stop(300);
+    wms.Draw(&canvas.dc, XFrame(1500., 1100., 2600., 1600.), 1.);
+  }
+  EXPECT_LT(clock.elapsed(), kGrace);
+  EXPECT_FALSE(QFileInfo::exists(wms.CacheFolder + "/1024_1024_2048_2048"));
+  EXPECT_EQ(NewRequests().size(), 1u);
+  // The flag cleared, the next drawing fetches both tiles.
+  ASSERT_TRUE(Server().SetRoutes(DefaultRoutes()));
+  ASSERT_TRUE(wms.Draw(&canvas.dc, XFrame(1500., 1100., 2600., 1600.), 1.));
+  EXPECT_EQ(NewRequests().size(), 2u);
+  EXPECT_FALSE(Transparent(wms.Image, 800, 100));
 }
 
 // ---- Tiled WMS ----
