@@ -24,11 +24,16 @@ std::string Fixed(double v, int decimals) {
 
 }  // namespace
 
-std::string XDelimitedField(const std::string& value, char separator) {
+namespace {
+
+std::string Blanked(const std::string& value) {
   std::string text = value;
   for (char& c : text)
     if (c == '\r' || c == '\n') c = ' ';
-  if (text.find(separator) == std::string::npos && text.find('"') == std::string::npos) return text;
+  return text;
+}
+
+std::string Quoted(const std::string& text) {
   std::string quoted = "\"";
   for (const char c : text) {
     if (c == '"') quoted.push_back('"');
@@ -37,6 +42,16 @@ std::string XDelimitedField(const std::string& value, char separator) {
   quoted.push_back('"');
   return quoted;
 }
+
+}  // namespace
+
+std::string XDelimitedField(const std::string& value, char separator) {
+  const std::string text = Blanked(value);
+  if (text.find(separator) == std::string::npos && text.find('"') == std::string::npos) return text;
+  return Quoted(text);
+}
+
+std::string XQuotedField(const std::string& value) { return Quoted(Blanked(value)); }
 
 std::string XDmsText(double degrees) {
   const double hundredths = std::round(std::fabs(degrees) * 360000.0);

@@ -36,6 +36,9 @@ enum XCsvCoordForm : int {
 // return or line feed becomes a blank, since the files are read line by line. The
 // MID tables of the MapInfo writer use it with the tab.
 std::string XDelimitedField(const std::string& value, char separator);
+// The same value always between double quotes (a MID text column): quotes doubled,
+// carriage returns and line feeds as blanks.
+std::string XQuotedField(const std::string& value);
 
 // A value in degrees as degrees, minutes and hundredths of seconds: "-" when negative,
 // the degrees, the byte B0 (the degree sign in Latin-1), the minutes, "'", the seconds

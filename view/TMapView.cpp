@@ -143,7 +143,8 @@ QPoint TMapView::ScrollPosition() const {
 void TMapView::Reset() {
   m_nPixmapCounter = 0;
   m_PixmapRect = QRect();
-  DeleteAnnotations();
+  ClearAnnotations();
+  m_Current = nullptr;
   m_Target = XPt2D(XGEO_NO_DATA, XGEO_NO_DATA);
   m_AnnotationFile.clear();
   m_AnnotationBackup.clear();

@@ -25,9 +25,12 @@
 #include "XPt2D.h"
 #include "XScissors.h"
 
+class QKeyEvent;
 class QLineEdit;
+class QMouseEvent;
 class QPainter;
 class QScrollArea;
+class QWheelEvent;
 class XGeoBase;
 class XGeoObject;
 class XGeoVector;
@@ -91,7 +94,28 @@ class TMapView : public QWidget {
   void SetScissors(std::unique_ptr<XScissors> scissors) { m_Scissors = std::move(scissors); }
   std::vector<XAnnotation*>& Annotations() { return m_Annotations; }
   void SetSelectionFrame(const XFrame& frame) { m_SelectionFrame = frame; }
+  const XFrame& SelectionFrame() const { return m_SelectionFrame; }
   XPt2D TargetPoint() const { return m_Target; }
+
+  // Interaction (TMapViewInteraction.cpp). The mode set by the mode slots
+  // (TMapViewMode: 1 hand, 2 zoom, 3 select, 5 transform, 7 to 11 drawing) and the
+  // effective mode of a mouse event, read from the event's own buttons and modifiers.
+  int Mode() const { return m_nMode; }
+  int DrawingType() const { return m_nDrawingType; }
+  bool Drawing() const { return m_bDrawing; }
+  int MouseMode(QMouseEvent* event) const;
+  // Click selection: the first visible, selectable drawn object near p, moved to the end
+  // of the drawn list so that repeated clicks cycle; none clears the selection.
+  void SelectAt(XPt2D p);
+  // Frame selection: the drawn objects wholly inside (point clouds: meeting it).
+  void SelectInFrame(XFrame* frame);
+  // The last cursor coordinate text, "(X ; Y)" or "(X ; Y ; Z)".
+  QString CoordText() const { return m_CoordText; }
+
+  // Annotation files (TMapViewFiles.cpp).
+  const QString& AnnotationFile() const { return m_AnnotationFile; }
+  const QString& AnnotationBackup() const { return m_AnnotationBackup; }
+  bool AnnotationsModifiedFlag() const { return m_bAnnotationsModified; }
 
  public slots:
   void ZoomResol(double res);
@@ -114,6 +138,44 @@ class TMapView : public QWidget {
   void resizeDone();
   void UpdateAnnotations() { emit sgUpdateAnnotation(); }
 
+  void ModeHand();
+  void ModeZoom();
+  void ModeSelect();
+  void ModeTransform();
+  void ModePolyline();
+  void ModeArrow();
+  void ModeCurve();
+  void ModePolygon();
+  void ModeEllipse();
+  void ModeRect();
+  void ModeText();
+  void UpdateSelectionFrame(XFrame* f);
+  // Ends the drawing or editing in progress and the drags.
+  void CloseDrawing();
+  // Widens the data base frame to the annotations and centres the view on them.
+  void UpdateFrameAnnotations();
+
+  // Appends the annotations of a ".xan" file; false when it does not parse or holds
+  // none.
+  bool OpenAnnotations(QString name);
+  void onOpenAnnotations();
+  // Asks for a name and writes the list; true only when the whole file was written
+  // (a failure keeps the flag and the name, and a warning names the file).
+  bool onSaveAnnotations();
+  // Writes the whole list to the backup file (beside the annotation file, else a
+  // private temporary ".xan" kept for the run); silent.
+  void SaveBackupAnnotation();
+  // Appends the placemarks of a KML file; other files import nothing.
+  bool ImportAnnotations(QString name);
+  void onImportAnnotations();
+  // The visible annotations as KML, MIF/MID or tab-separated CSV, chosen by suffix.
+  void onExportAnnotations();
+  bool ExportAnnotations(const QString& name);
+  // Deletes every annotation, asking first to save unsaved ones; false when the user
+  // cancels or chose to save and no save happened (everything is then kept).
+  bool ClearAnnotations();
+  void onClearAnnotations();
+
  signals:
   void sgUpdateSelection(XGeoVector*);
   void sgUpdateSelectionList(std::vector<XGeoVector*>*);
@@ -127,6 +189,11 @@ class TMapView : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void PaintSelectionFrame(QPainter& painter);
@@ -135,6 +202,13 @@ class TMapView : public QWidget {
   void PaintSelection(QPainter& painter, const XFrame& view);
   void PaintTarget(QPainter& painter);
   void DeleteAnnotations();
+  void SetMode(int mode, int drawingType = 0);
+  void UpdateCoordText(const QPointF& position);
+  // Writes the annotation-file form of the whole list; true when every byte was written.
+  bool WriteAnnotationFile(const QString& name) const;
+  // Appends each element that the reader takes, then frames and shows the list.
+  void AppendAnnotations(std::vector<XParserXML> elements,
+                         bool (XAnnotation::*read)(XParserXML&, uint32_t, XError*));
 
   QScrollArea* m_ScrollArea = nullptr;  // not owned
   XGeoBase* m_Base = nullptr;           // not owned
@@ -175,4 +249,5 @@ class TMapView : public QWidget {
   TRenderThread m_Render;
   bool m_bRenderRequested = false;
   QIcon m_BusyIcon;
+  int m_nWheelDelta = 0;  // wheel units not yet turned into zoom steps
 };

@@ -18,6 +18,9 @@
 
 #include "XGeoVector.h"
 
+class XError;
+class XParserXML;
+
 enum XAnnotationKind : uint32_t {
   XAnnotationEmpty = 0,
   XAnnotationPolyline = 10,
@@ -100,6 +103,26 @@ class XAnnotation : public XGeoVector {
   // The area shown to the user: of the polygon whatever its direction, of the frame
   // for a rectangle, of the inscribed ellipse (pi / 4 of the frame); else 0.
   double MeasuredArea();
+
+  // Exchange forms (XAnnotationExchange.cpp). The XML and KML forms hold geographic
+  // longitude and latitude in degrees; the MIF and CSV forms the data projection's
+  // coordinates. Numbers take the stream's notation and precision.
+  //
+  // The <xannotation> element: kind, text, points, own representation, attributes;
+  // texts written through the model's text escape. True when the stream stays good.
+  bool XmlWrite(std::ostream& out) const;
+  // Reads the index-th "/xannotation" below the parser's node into this new annotation
+  // (points are appended). False, code 7 to the sink, when there is none.
+  bool XmlRead(XParserXML& parser, uint32_t index = 0, XError* error = nullptr);
+  // Reads the index-th "/Placemark": a Polygon's outer ring, else a LineString, else a
+  // Point with the placemark's name (as Latin-1). False when none can be read; code 7
+  // to the sink only when there is no placemark.
+  bool KmlRead(XParserXML& parser, uint32_t index = 0, XError* error = nullptr);
+  // The MIF object with its style clauses, and the quoted text as its MID row; false,
+  // nothing written, for a kind that has no MIF form.
+  bool WriteMif(std::ostream& mif, std::ostream& mid);
+  // Name, x and y of the frame's centre, tab-separated, and a newline.
+  bool WriteCsv(std::ostream& out);
 
  private:
   // The segment AB passes the hit test of p at distance d.

@@ -1,5 +1,6 @@
 #include "GdalOracles.h"
 
+#include <cstdio>
 #include <sstream>
 
 #include "TestTools.h"
@@ -63,6 +64,27 @@ std::vector<std::vector<std::string>> OgrinfoValues(const std::string& path) {
     features.back().push_back(line.substr(2, paren - 2) + "=" + line.substr(eq + 4));
   }
   return features;
+}
+
+std::vector<std::pair<double, double>> Cs2cs(const std::string& from, const std::string& to,
+                                             const std::vector<std::pair<double, double>>& points) {
+  std::string input;
+  char line[128];
+  for (const auto& p : points) {
+    std::snprintf(line, sizeof(line), "%.12f %.12f\n", p.first, p.second);
+    input += line;
+  }
+  auto run = vtest::RunProgram({"cs2cs", "-f", "%.10f", from, to}, input);
+  std::vector<std::pair<double, double>> out;
+  if (run.status != 0) return out;
+  std::istringstream in(run.out);
+  for (std::string text; std::getline(in, text);) {
+    std::istringstream fields(text);
+    double a = 0, b = 0;
+    if (fields >> a >> b) out.emplace_back(a, b);
+  }
+  if (out.size() != points.size()) out.clear();
+  return out;
 }
 
 }  // namespace vtest

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vtest {
@@ -14,5 +15,11 @@ namespace vtest {
 std::vector<std::string> GdalGeometries(const std::string& path, const std::string& layer = {});
 // ogrinfo -al: for each feature, the values of its fields as "name=value".
 std::vector<std::vector<std::string>> OgrinfoValues(const std::string& path);
+
+// cs2cs from one coordinate system to another ("EPSG:4171", "EPSG:2154"): each point is
+// given, and each result comes back, in the axis order of its system (latitude first
+// for the geographic ones). Empty when cs2cs fails.
+std::vector<std::pair<double, double>> Cs2cs(const std::string& from, const std::string& to,
+                                             const std::vector<std::pair<double, double>>& points);
 
 }  // namespace vtest

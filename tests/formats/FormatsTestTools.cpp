@@ -258,27 +258,6 @@ OgrSummary OgrSummarize(const std::string& path) {
   return summary;
 }
 
-std::vector<std::pair<double, double>> Cs2cs(const std::string& from, const std::string& to,
-                                             const std::vector<std::pair<double, double>>& points) {
-  std::string input;
-  char line[128];
-  for (const auto& p : points) {
-    std::snprintf(line, sizeof(line), "%.12f %.12f\n", p.first, p.second);
-    input += line;
-  }
-  auto run = vtest::RunProgram({"cs2cs", "-f", "%.10f", from, to}, input);
-  std::vector<std::pair<double, double>> out;
-  if (run.status != 0) return out;
-  std::istringstream in(run.out);
-  for (std::string text; std::getline(in, text);) {
-    std::istringstream fields(text);
-    double a = 0, b = 0;
-    if (fields >> a >> b) out.emplace_back(a, b);
-  }
-  if (out.size() != points.size()) out.clear();
-  return out;
-}
-
 DataProjection::DataProjection(int32_t code) : m_Saved(XGeoPref::ProjDefault) {
   XGeoPref::ProjDefault = code;
 }

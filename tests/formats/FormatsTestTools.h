@@ -99,11 +99,8 @@ struct OgrSummary {
 };
 OgrSummary OgrSummarize(const std::string& path);
 
-// cs2cs from one coordinate system to another ("EPSG:4171", "EPSG:2154"): each point is
-// given, and each result comes back, in the axis order of its system (latitude first
-// for the geographic ones). Empty when cs2cs fails.
-std::vector<std::pair<double, double>> Cs2cs(const std::string& from, const std::string& to,
-                                             const std::vector<std::pair<double, double>>& points);
+// cs2cs, shared by the test programs (GdalOracles.h).
+using vtest::Cs2cs;
 
 // Sets the data projection for its lifetime (Lambert 93 unless told otherwise, as in
 // the program after start-up) and restores the previous one.
