@@ -1,6 +1,7 @@
 #include "TWebAddress.h"
 
 #include <QByteArray>
+#include <QSettings>
 #include <QString>
 #include <QUrl>
 
@@ -20,4 +21,19 @@ std::string TWebAddress::CleanServer(const std::string& address) {
 std::string TWebAddress::EncodeValue(const std::string& value) {
   const QByteArray bytes(value.data(), qsizetype(value.size()));
   return bytes.toPercentEncoding(",:/").toStdString();
+}
+
+// The portal's host is ours to set: a placeholder until the real one is configured.
+const char* const TWebAddress::kSylvaneHost = "sylvane.xuv.invalid";
+const char* const TWebAddress::kSylvaneKey = "mirablotel";
+
+std::string TWebAddress::SylvaneAddress(const std::string& key) {
+  const QSettings settings;
+  const std::string host =
+      settings.value("sylvaneHost", QString::fromLatin1(kSylvaneHost)).toString().toStdString();
+  const std::string used =
+      key.empty()
+          ? settings.value("sylvaneKey", QString::fromLatin1(kSylvaneKey)).toString().toStdString()
+          : key;
+  return "https://" + host + "/" + used + "/sylvane/wmts?";
 }

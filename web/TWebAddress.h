@@ -1,6 +1,7 @@
 // Server addresses and query values of the tiled map layers and their capabilities
 // readers: one cleaning of a typed or published server address into host, port and path,
-// and one encoding of the texts that a server's document puts into a request.
+// one encoding of the texts that a server's document puts into a request, and the
+// capabilities address of the Sylvane portal.
 #pragma once
 
 #include <string>
@@ -18,4 +19,12 @@ class TWebAddress {
   // A query value percent-encoded byte for byte, keeping the unreserved characters and
   // ",", ":" and "/": a value holding "&", "=", "#" or a blank stays one value.
   static std::string EncodeValue(const std::string& value);
+
+  // The portal's WMTS capabilities address, "https://" + host + "/" + key +
+  // "/sylvane/wmts?": the host (with its port, if any) is the setting "sylvaneHost", the
+  // key the one given or, when none is, the setting "sylvaneKey".
+  static std::string SylvaneAddress(const std::string& key = {});
+
+  static const char* const kSylvaneHost;  // "sylvaneHost" when the setting is absent
+  static const char* const kSylvaneKey;   // "sylvaneKey" when the setting is absent
 };
