@@ -115,9 +115,149 @@ def fan_icon():
     return c
 
 
+# The annotation panel: visibility and selectability marks of its first two columns,
+# drawn 32 x 15 (the list's icon size), and the 16 x 16 icons of its context menu.
+EYE = (40, 40, 40, 255)
+IRIS = (40, 110, 200, 255)
+GREY = (150, 150, 150, 255)
+STRIKE = (200, 30, 30, 255)
+PAPER = (255, 255, 255, 255)
+SHEET = (120, 160, 220, 255)
+MOVED = (230, 150, 30, 255)
+
+
+def almond(c, colour, cx=16, cy=7, rx=9, ry=5):
+    """The outline of an eye: two arcs meeting at the corners (cx - rx, cy), (cx + rx, cy)."""
+    for x in range(cx - rx, cx + rx + 1):
+        t = (x - cx) / rx
+        h = round(ry * (1 - t * t))
+        c.set(x, cy - h, colour)
+        c.set(x, cy + h, colour)
+    return c
+
+
+def vector_view_icon():
+    """An open eye: the outline, a blue iris and a dark pupil."""
+    c = almond(Canvas(32, 15), EYE)
+    for y in range(15):
+        for x in range(32):
+            d = math.hypot(x - 16, y - 7)
+            if d <= 1.5:
+                c.set(x, y, EYE)
+            elif d <= 3.2:
+                c.set(x, y, IRIS)
+    return c
+
+
+def vector_noview_icon():
+    """A closed eye, grey: the lower lid with its lashes."""
+    c = Canvas(32, 15)
+    for x in range(7, 26):
+        t = (x - 16) / 9
+        c.set(x, 7 + round(3 * (1 - t * t)), GREY)
+    for x0 in (10, 14, 18, 22):
+        t = (x0 - 16) / 9
+        y0 = 7 + round(3 * (1 - t * t))
+        c.line(x0, y0 + 1, x0 - 1 + (x0 > 16) * 2, y0 + 3, GREY)
+    return c
+
+
+CURSOR = [(0, 0), (0, 11), (3, 8), (5, 13), (7, 12), (5, 7), (9, 7), (0, 0)]
+
+
+def inside(points, x, y):
+    """Even-odd test of the point (x, y) against the closed polygon."""
+    hit = False
+    for (ax, ay), (bx, by) in zip(points, points[1:]):
+        if (ay > y) != (by > y) and x < ax + (y - ay) * (bx - ax) / (by - ay):
+            hit = not hit
+    return hit
+
+
+def cursor(c, colour, x0=12, y0=1):
+    """The outline of an arrow cursor whose tip is (x0, y0)."""
+    points = CURSOR
+    for (ax, ay), (bx, by) in zip(points, points[1:]):
+        c.line(x0 + ax, y0 + ay, x0 + bx, y0 + by, colour)
+    return c
+
+
+def vector_sel_icon():
+    """An arrow cursor: the object can be selected."""
+    c = Canvas(32, 15)
+    for y in range(15):                   # white body, then the outline over it
+        for x in range(32):
+            if inside(CURSOR, x - 12 + 0.5, y - 1 + 0.5):
+                c.set(x, y, PAPER)
+    return cursor(c, EYE)
+
+
+def vector_nosel_icon():
+    """A grey arrow cursor struck through in red: the object cannot be selected."""
+    c = cursor(Canvas(32, 15), GREY)
+    c.line(8, 13, 24, 1, STRIKE)
+    c.line(9, 13, 25, 1, STRIKE)
+    return c
+
+
+def stack(moved_on_top, arrow_up, shaft):
+    """Two sheets, the moved one (orange) on top of or under the other, and an arrow of
+    that shaft length pointing up (towards the front) or down (towards the back)."""
+    c = Canvas(16, 16)
+    sheets = [((1, 1, 8, 8), SHEET), ((4, 4, 11, 11), MOVED)]
+    if not moved_on_top:
+        sheets.reverse()
+    for (x0, y0, x1, y1), colour in sheets:
+        c.rect(x0, y0, x1, y1, colour)
+        c.frame(x0, y0, x1, y1, EYE)
+    step = -1 if arrow_up else 1
+    tip = 15 - shaft if arrow_up else 15
+    tail = tip - step * shaft
+    c.line(13, tail, 13, tip, EYE)
+    c.line(11, tip - 2 * step, 13, tip, EYE)
+    c.line(15, tip - 2 * step, 13, tip, EYE)
+    return c
+
+
+def back_icon():
+    return stack(False, False, 6)
+
+
+def backward_icon():
+    return stack(False, False, 3)
+
+
+def forward_icon():
+    return stack(True, True, 3)
+
+
+def front_icon():
+    return stack(True, True, 6)
+
+
+def delete_icon():
+    """A red cross, two pixels thick."""
+    c = Canvas(16, 16)
+    for d in (0, 1):
+        c.line(2 + d, 2, 13, 13 - d, STRIKE)
+        c.line(2, 2 + d, 13 - d, 13, STRIKE)
+        c.line(13 - d, 2, 2, 13 - d, STRIKE)
+        c.line(13, 2 + d, 2 + d, 13, STRIKE)
+    return c
+
+
 ICONS = {
+    "back.png": back_icon,
+    "backward.png": backward_icon,
+    "delete.png": delete_icon,
     "fan.png": fan_icon,
+    "forward.png": forward_icon,
+    "front.png": front_icon,
     "open.png": open_icon,
+    "vector_nosel.png": vector_nosel_icon,
+    "vector_sel.png": vector_sel_icon,
+    "vector_noview.png": vector_noview_icon,
+    "vector_view.png": vector_view_icon,
 }
 
 

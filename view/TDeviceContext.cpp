@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QVector>
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -63,12 +64,6 @@ const DashType& Dash(int type) {
   return dashes[type - 5];
 }
 
-// The representation's colour word as an opaque colour.
-QColor Opaque(int32_t word) {
-  const uint32_t c = uint32_t(word);
-  return QColor(int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF));
-}
-
 // Half-up rounding of the mark arithmetic.
 int RoundHalfUp(double v) { return int(std::floor(v + 0.5)); }
 
@@ -97,6 +92,18 @@ TDeviceContext::TDeviceContext(QPainter* painter) : Painter(painter) {
 }
 
 TDeviceContext::~TDeviceContext() = default;
+
+QColor TDeviceContext::Opaque(int32_t word) {
+  const uint32_t c = uint32_t(word);
+  return QColor(int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF));
+}
+
+int32_t TDeviceContext::ColourWord(const QColor& colour) {
+  const int r = std::min(colour.red(), 255);
+  const int g = std::min(colour.green(), 255);
+  const int b = std::min(colour.blue(), 255);
+  return int32_t(r * 65536 + g * 256 + b);
+}
 
 QString TDeviceContext::SymbolFamily() {
   static const QString family = [] {

@@ -64,6 +64,10 @@ class TDeviceContext : public XDeviceContext {
   // "Webdings" when the system has it, else "DejaVu Sans" (which draws each
   // character as itself).
   static QString SymbolFamily();
+  // A representation's colour word 0xRRGGBB as an opaque colour (-1, no colour, is
+  // white), and back (each component clamped to 255; an invalid colour reads as black).
+  static QColor Opaque(int32_t word);
+  static int32_t ColourWord(const QColor& colour);
 
   // Grows the point buffer to at least nbPt points and the part buffer to at least
   // nbPart sizes (never shrinks; a new point buffer is zeroed). False for a zero

@@ -28,11 +28,6 @@ constexpr double kPixelLimit = 8388608.0;  // 2^23
 constexpr double kClipMargin = 1048576.0;  // 2^20
 const QColor kHalo(250, 250, 250);
 
-QColor Opaque(int32_t word) {
-  const uint32_t c = uint32_t(word);
-  return QColor(int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF));
-}
-
 }  // namespace
 
 // The vertices of an object: its vertex array when it has one, else Pt.

@@ -41,26 +41,6 @@ uint32_t CurrentCode(const QComboBox* box) {
   return index < 0 ? 255u : uint32_t(std::min(index, 255));
 }
 
-// The colour word 0xRRGGBB of a colour (an invalid colour reads as black).
-int32_t ColourWord(const QColor& colour) {
-  const int r = std::min(colour.red(), 255);
-  const int g = std::min(colour.green(), 255);
-  const int b = std::min(colour.blue(), 255);
-  return int32_t(r * 65536 + g * 256 + b);
-}
-
-QColor PenColour(const XGeoRepres& repres) {
-  uint8_t r, g, b;
-  repres.Color(r, g, b);  // -1 (no pen) gives white
-  return QColor(r, g, b);
-}
-
-QColor FillColour(const XGeoRepres& repres) {
-  uint8_t r, g, b;
-  repres.FillColor(r, g, b);  // -1 (no fill) gives white
-  return QColor(r, g, b);
-}
-
 // Marks drawn over the line of the line-type icons 12 to 19, as two strokes or two
 // circles (their bounding rectangles) in icon pixels.
 struct LineMarks {
@@ -239,10 +219,10 @@ void TRepresWidget::SetRepres(const XGeoRepres* repres) {
   m_Width->setValue(repres->size);
   m_Transparency->setValue(repres->transparency);
 
-  m_PenColor = PenColour(*repres);
+  m_PenColor = TDeviceContext::Opaque(repres->color);  // no pen: white
   m_bNoPen = repres->color == -1;
   ShowSwatch(m_PenButton, m_PenColor);
-  m_FillColor = FillColour(*repres);
+  m_FillColor = TDeviceContext::Opaque(repres->fill_color);
   ShowSwatch(m_FillButton, m_FillColor);
 
   m_strFamily = repres->font.empty() ? XAppPref::DefaultFont() : repres->font;
@@ -274,8 +254,9 @@ void TRepresWidget::UpdateRepres() {
       m_bFontPicked ? m_Font->currentFont().family().toLatin1().toStdString() : m_strFamily;
   m_Repres.font_size = uint8_t(m_FontSize->value() & 0xFF);
 
-  m_Repres.color = m_bNoPen ? -1 : ColourWord(m_PenColor);
-  m_Repres.fill_color = m_FillType->currentIndex() == 0 ? -1 : ColourWord(m_FillColor);
+  m_Repres.color = m_bNoPen ? -1 : TDeviceContext::ColourWord(m_PenColor);
+  m_Repres.fill_color =
+      m_FillType->currentIndex() == 0 ? -1 : TDeviceContext::ColourWord(m_FillColor);
 
   const int symbolIndex = m_Symbol->currentIndex();
   const uint32_t cell =

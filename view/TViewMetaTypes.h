@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "XAnnotation.h"
 #include "XFrame.h"
 #include "XGeoRepres.h"
 
 Q_DECLARE_METATYPE(XGeoRepres*)
+Q_DECLARE_METATYPE(XAnnotation*)
 Q_DECLARE_METATYPE(std::vector<std::string>*)
 Q_DECLARE_METATYPE(XFrame)

@@ -17,19 +17,10 @@
 #include "DialogAnswer.h"
 #include "TRepresWidget.h"
 #include "TestArtifacts.h"
+#include "ViewTestTools.h"
 #include "XGeoRepres.h"
 
 namespace {
-
-// Replaces the program-wide default representation for one test and puts it back.
-class DefaultRepres {
- public:
-  DefaultRepres() : m_Saved(XGeoRepres::Default) {}
-  ~DefaultRepres() { XGeoRepres::Default = m_Saved; }
-
- private:
-  XGeoRepres m_Saved;
-};
 
 template <class T>
 T* Control(TRepresWidget& widget, const char* name) {
@@ -176,7 +167,7 @@ TEST(TRepresWidgetTest, OneChangeAnnouncesOnceWithEveryFieldRebuilt) {
        [](XGeoRepres& r) { r.max_scale = 51000; }},
   };
   for (const Case& c : cases) {
-    DefaultRepres keep;
+    vtest::DefaultRepres keep;
     XGeoRepres::Default.name = "Modèle";
     XGeoRepres::Default.owned = false;
     TRepresWidget widget;
