@@ -361,23 +361,6 @@ TEST_F(TiledTest, ExceptionReportIsDeletedAndAskedAgain) {
 
 // ---- Stop flag ----
 
-// Sets the program's stop flag after a delay, and clears it when done with.
-class StopLater {
- public:
-  explicit StopLater(int ms)
-      : thread_([ms] {
-          std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-          XStopRequested = true;
-        }) {}
-  ~StopLater() {
-    if (thread_.joinable()) thread_.join();
-    XStopRequested = false;
-  }
-
- private:
-  std::thread thread_;
-};
-
 TEST_F(TiledTest, StopFlagEndsTheLoopsWhileTheServerStalls) {
   // Tile (1, 2) sends its headers and 100 bytes, then nothing for 20 s; (1, 3) answers
   // after 0.2 s; the others at once.

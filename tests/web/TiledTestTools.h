@@ -6,9 +6,15 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QString>
 #include <QUrlQuery>
 
+#include <chrono>
+#include <thread>
+
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -17,9 +23,11 @@
 #include <vector>
 
 #include "TWmsCRaster.h"
+#include "TestTools.h"
 #include "WebServer.h"
 #include "XNumberText.h"
 #include "XParserXML.h"
+#include "XStop.h"
 
 namespace wtest {
 
@@ -169,6 +177,74 @@ inline std::multiset<TileKey> GetTiles(const std::vector<vtest::WebRequest>& req
         {params["TILEMATRIX"], std::stoi(params["TILECOL"]), std::stoi(params["TILEROW"])});
   }
   return tiles;
+}
+
+// Sets the program's stop flag after a delay, and clears it when done with.
+class StopLater {
+ public:
+  explicit StopLater(int ms)
+      : thread_([ms] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+          XStopRequested = true;
+        }) {}
+  ~StopLater() {
+    if (thread_.joinable()) thread_.join();
+    XStopRequested = false;
+  }
+
+ private:
+  std::thread thread_;
+};
+
+// ---- Web Mercator tiles of a smooth raster ----
+
+constexpr double kMercatorHalf = 20037508.342789244;  // half the world's width, metres
+
+// Pixel size of a 256-px tile of zoom z.
+inline double MercatorPixel(int z) { return 2. * kMercatorHalf / std::ldexp(256., z); }
+
+// The smooth test raster at a Web Mercator point: a few sine cycles per channel over
+// some ten kilometres, opaque.
+inline QRgb SmoothColour(double x, double y) {
+  const double k = 2. * 3.14159265358979323846;
+  return qRgb(int(127.5 + 127. * std::sin(k * x / 6100.)),
+              int(127.5 + 127. * std::cos(k * y / 5300.)),
+              int(127.5 + 127. * std::sin(k * (x + y) / 8700.)));
+}
+
+// Tile (col, row) of zoom z of the smooth raster, 256 px, each pixel its centre's colour.
+inline QImage SmoothTile(int z, int64_t col, int64_t row) {
+  QImage image(256, 256, QImage::Format_ARGB32);
+  const double p = MercatorPixel(z);
+  for (int j = 0; j < 256; j++) {
+    QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(j));
+    const double y = kMercatorHalf - (double(row) * 256. + j + 0.5) * p;
+    for (int i = 0; i < 256; i++)
+      line[i] = SmoothColour(-kMercatorHalf + (double(col) * 256. + i + 0.5) * p, y);
+  }
+  return image;
+}
+
+// Writes into the folder the smooth tiles of zoom z over the Web Mercator frame, with a
+// margin of one tile, and gives the routes that serve them ("," after each): route(col,
+// row, file) writes one route.
+inline std::string SmoothTileRoutes(
+    const std::string& folder, int z, double xmin, double ymin, double xmax, double ymax,
+    const std::function<std::string(int64_t, int64_t, const std::string&)>& route) {
+  const double span = 256. * MercatorPixel(z);
+  const int64_t c0 = int64_t(std::floor((xmin + kMercatorHalf) / span)) - 1;
+  const int64_t c1 = int64_t(std::floor((xmax + kMercatorHalf) / span)) + 1;
+  const int64_t r0 = int64_t(std::floor((kMercatorHalf - ymax) / span)) - 1;
+  const int64_t r1 = int64_t(std::floor((kMercatorHalf - ymin) / span)) + 1;
+  std::string routes;
+  for (int64_t row = r0; row <= r1; row++)
+    for (int64_t col = c0; col <= c1; col++) {
+      const std::string name =
+          "s" + std::to_string(z) + "_" + std::to_string(col) + "_" + std::to_string(row) + ".png";
+      vtest::WriteFile(folder + "/" + name, PngBytes(SmoothTile(z, col, row)));
+      routes += route(col, row, name) + ",";
+    }
+  return routes;
 }
 
 }  // namespace wtest
