@@ -93,8 +93,6 @@ class TMapView : public QWidget {
   XScissors& Scissors() { return *m_Scissors; }
   void SetScissors(std::unique_ptr<XScissors> scissors) { m_Scissors = std::move(scissors); }
   std::vector<XAnnotation*>& Annotations() { return m_Annotations; }
-  // Whether the annotations changed since they were last opened, saved or cleared.
-  bool IsAnnotationsModified() const { return m_bAnnotationsModified; }
   void SetSelectionFrame(const XFrame& frame) { m_SelectionFrame = frame; }
   const XFrame& SelectionFrame() const { return m_SelectionFrame; }
   XPt2D TargetPoint() const { return m_Target; }

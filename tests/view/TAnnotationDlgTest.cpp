@@ -345,7 +345,7 @@ TEST_F(TAnnotationDlgTest, RenamedTextIsDrawnOnTheMap) {
   *expected.OwnRepres = *text->OwnRepres;
   EXPECT_NE(draw(text), before);
   EXPECT_EQ(draw(text), draw(&expected));
-  EXPECT_TRUE(view.IsAnnotationsModified());
+  EXPECT_TRUE(view.AnnotationsModifiedFlag());
 }
 
 TEST_F(TAnnotationDlgTest, StyleChangesTheSelectionOrTheDefault) {
@@ -359,7 +359,7 @@ TEST_F(TAnnotationDlgTest, StyleChangesTheSelectionOrTheDefault) {
   EXPECT_EQ(XGeoRepres::Default.size, 9);
   EXPECT_EQ(XGeoRepres::Default.owned, defaultOwned);
   for (XAnnotation* a : view.Annotations()) EXPECT_EQ(*a->Repres(), aBefore);
-  EXPECT_FALSE(view.IsAnnotationsModified());
+  EXPECT_FALSE(view.AnnotationsModifiedFlag());
   // The first annotation drawn into an emptied list takes it.
   Clear();
   XAnnotation first;
@@ -443,7 +443,7 @@ TEST_F(TAnnotationDlgTest, DoubleClicksEditOneValue) {
     EXPECT_TRUE(seen->shown);
     EXPECT_EQ(seen->title, QString::fromLatin1(c.title));
     EXPECT_TRUE(c.check(r)) << c.title;
-    EXPECT_EQ(fresh->IsAnnotationsModified(), c.modified) << c.title;
+    EXPECT_EQ(fresh->AnnotationsModifiedFlag(), c.modified) << c.title;
     EXPECT_EQ(*Named("Bb")->Repres(), other);
   }
 }
@@ -469,7 +469,7 @@ TEST_F(TAnnotationDlgTest, DoubleClickOnTheNameSelectsAndCentres) {
   panel.DoubleClickList(Cell(a, Column::ColVisible));
   panel.DoubleClickList(Cell(a, Column::ColSelectable));
   EXPECT_EQ(centres.count(), 2);
-  EXPECT_FALSE(view.IsAnnotationsModified());
+  EXPECT_FALSE(view.AnnotationsModifiedFlag());
 }
 
 // Every edit of the panel marks the view's annotations modified, so that closing asks
@@ -524,7 +524,7 @@ TEST_F(TAnnotationDlgTest, EveryEditMarksTheView) {
     QSignalSpy spy(&panel, &TAnnotationDlg::sgAnnotationsModified);
     c.run();
     EXPECT_EQ(spy.count(), c.modified ? 1 : 0) << c.edit;
-    EXPECT_EQ(fresh->IsAnnotationsModified(), c.modified) << c.edit;
+    EXPECT_EQ(fresh->AnnotationsModifiedFlag(), c.modified) << c.edit;
   }
 }
 
