@@ -24,6 +24,8 @@ namespace {
 
 QDate Today() { return QDate::currentDate(); }
 
+QString ProgramFolder() { return QCoreApplication::applicationDirPath(); }
+
 QString ShowFolderDialog(const QString& caption, const QString& folder) {
   return QFileDialog::getExistingDirectory(nullptr, caption, folder, QFileDialog::ShowDirsOnly);
 }
@@ -135,6 +137,7 @@ class TreeWalk {
 }  // namespace
 
 QDate (*TFileTool::CurrentDate)() = Today;
+QString (*TFileTool::AppDir)() = ProgramFolder;
 QString (*TFileTool::FolderDialog)(const QString&, const QString&) = ShowFolderDialog;
 
 void TFileTool::ReadFolders(const QSettings& settings) {
@@ -146,8 +149,6 @@ void TFileTool::WriteFolders(QSettings& settings) {
   settings.setValue(InputFolderKey, LastInputFolder);
   settings.setValue(OutputFolderKey, LastOutputFolder);
 }
-
-QString TFileTool::AppDir() { return QCoreApplication::applicationDirPath(); }
 
 QString TFileTool::DataFile(const QString& name) {
   QString file = name;

@@ -43,8 +43,8 @@ class TFileTool {
   static QString (*FolderDialog)(const QString& caption, const QString& folder);
 
   // The folder of the program file, without a trailing separator; the sibling programs
-  // are started from there.
-  static QString AppDir();
+  // are started from there. Replaceable so that tests choose the program folder.
+  static QString (*AppDir)();
   // A data file delivered with the program (grids, standard styles, server lists):
   // the program folder's copy, else the one in ../share/velmor beside it. When neither
   // exists, the program folder's path, so that messages name the expected place.

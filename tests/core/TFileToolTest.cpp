@@ -409,15 +409,22 @@ TEST_F(TFileToolTest, RememberedFoldersGoThroughTheSettings) {
 }
 
 TEST_F(TFileToolTest, DataFilesAreFoundBesideTheProgramThenInShare) {
-  const QString app = TFileTool::AppDir();
-  EXPECT_EQ(app, QDir::cleanPath(QString::fromUtf8(VELMOR_BIN_DIR)));
-  EXPECT_FALSE(app.endsWith('/'));
+  EXPECT_EQ(TFileTool::AppDir(), QDir::cleanPath(QString::fromUtf8(VELMOR_BIN_DIR)));
+  EXPECT_FALSE(TFileTool::AppDir().endsWith('/'));
 
-  const QString name = QString("velmor-lookup-%1.bin").arg(::getpid());
+  // A program folder of the test's choosing, with an accented name.
+  vtest::TempDir root;
+  static QString app;
+  app =
+      QFile::decodeName(QByteArray::fromStdString(root.Path())) + QString::fromUtf8("/Données/bin");
+  ASSERT_TRUE(QDir().mkpath(app));
+  QString (*const saved)() = TFileTool::AppDir;
+  TFileTool::AppDir = [] { return app; };
+
+  const QString name = "lookup.bin";
   // Absent everywhere: the program folder's path.
   EXPECT_EQ(TFileTool::DataFile(name), app + '/' + name);
   const QString shareDir = QDir::cleanPath(app + "/../share/velmor");
-  const bool hadShare = QFileInfo(shareDir).isDir();
   ASSERT_TRUE(QDir().mkpath(shareDir));
   const QString shared = shareDir + '/' + name;
   ASSERT_TRUE(vtest::WriteFile(S(shared), "x"));
@@ -426,12 +433,7 @@ TEST_F(TFileToolTest, DataFilesAreFoundBesideTheProgramThenInShare) {
   const QString beside = app + '/' + name;
   ASSERT_TRUE(vtest::WriteFile(S(beside), "x"));
   EXPECT_EQ(TFileTool::DataFile(name), beside);
-  QFile::remove(beside);
-  QFile::remove(shared);
-  if (!hadShare) {
-    QDir().rmdir(shareDir);
-    QDir().rmdir(QDir::cleanPath(shareDir + "/.."));
-  }
+  TFileTool::AppDir = saved;
 }
 
 }  // namespace
