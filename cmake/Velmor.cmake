@@ -28,6 +28,10 @@ function(velmor_subsystem name)
   file(GLOB t_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/T*.cpp)
   file(GLOB x_headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/X*.h)
   file(GLOB t_headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/T*.h)
+  # The stand-ins of VELMOR_STAND_INS build into their own library, not the folder's.
+  foreach(stand_in IN LISTS VELMOR_STAND_INS)
+    list(REMOVE_ITEM t_headers ${CMAKE_SOURCE_DIR}/${stand_in})
+  endforeach()
 
   set(x_deps "")
   set(t_deps "")

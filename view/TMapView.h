@@ -137,6 +137,12 @@ class TMapView : public QWidget {
   void updatePixmap(QImage image, double res, QRect rect, int counter, XFrame frame);
   void resizeDone();
   void UpdateAnnotations() { emit sgUpdateAnnotation(); }
+  // Takes a tool's annotation into the list, which then owns it.
+  void AddAnnotation(XAnnotation* a) {
+    if (a == nullptr) return;
+    m_Annotations.push_back(a);
+    emit sgUpdateAnnotation();
+  }
   // An annotation edited outside the view (the annotation panel): the list is modified.
   void AnnotationsModified() {
     m_bAnnotationsModified = true;
@@ -180,6 +186,12 @@ class TMapView : public QWidget {
   // cancels or chose to save and no save happened (everything is then kept).
   bool ClearAnnotations();
   void onClearAnnotations();
+  // Slots of the annotation editing and of the image exports, which fill them; the main
+  // window connects the panels to them already.
+  void SelectAnnotation(XAnnotation*, XPt2D) {}
+  void DeleteAnnotation() {}
+  void CopyClipboard() {}
+  void ExportFrame(const QString&, const XFrame&, double, int, int, int, bool) {}
 
  signals:
   void sgUpdateSelection(XGeoVector*);

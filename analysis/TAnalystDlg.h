@@ -1,0 +1,35 @@
+// Stand-in of the thematic analysis panel: a plain widget with the signals, slots and setters the
+// main window connects, until its subsystem builds the real one under this name.
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+#include <QWidget>
+
+#include <vector>
+
+#include "XFrame.h"
+
+class XGeoBase;
+
+// The analysis class comes with the analyses themselves; until then its pointer is opaque.
+class XGeoAnalyst;
+Q_DECLARE_OPAQUE_POINTER(XGeoAnalyst*)
+
+class TAnalystDlg : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TAnalystDlg(QWidget* parent = nullptr) : QWidget(parent) {}
+  void SetBase(XGeoBase* base) { m_Base = base; }
+  void SetAnalystList(std::vector<XGeoAnalyst*>* analysts) { m_Analysts = analysts; }
+
+ signals:
+  void sgUpdateFrame(XFrame*);
+  void sgOpenAnalystFile(QString);
+  void sgRunAnalyst(XGeoAnalyst*);
+
+ private:
+  XGeoBase* m_Base = nullptr;
+  std::vector<XGeoAnalyst*>* m_Analysts = nullptr;
+};

@@ -1,0 +1,23 @@
+// Stand-in of the 3D view panel: a plain widget with the signals, slots and setters the main
+// window connects, until its subsystem builds the real one under this name.
+#pragma once
+
+#include <QWidget>
+
+#include "XPt2D.h"
+
+class XGeoBase;
+
+class T3DViewDlg : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit T3DViewDlg(QWidget* parent = nullptr) : QWidget(parent) {}
+  void SetBase(XGeoBase* base) { m_Base = base; }
+
+ signals:
+  void sgUpdateTarget(XPt2D);
+
+ private:
+  XGeoBase* m_Base = nullptr;
+};

@@ -1,0 +1,373 @@
+// The main window: the one data base of the open project, the central map view in its
+// scroll area, the panels of the other subsystems as tabs of four docks beside it, the
+// separate anaglyph window, and every command of the program as a slot.
+//
+// The constructor runs the whole start-up before the window is first shown: the options
+// of the command line, the XML log of "-xuvlog", the RGF93 grid, the user interface and
+// its connections (CreateUi), the settings, the proxy, the standard styles and the file
+// named on the command line. Closing asks about an unsaved project and unsaved
+// annotations, writes the settings and releases the data before the window deletes
+// itself.
+//
+// The commands live in one source file per area (project files, base refresh, view
+// commands, actions and menus, imports and exports, tools, printing); a command whose
+// area is still to come has an empty body there.
+#pragma once
+
+#include <QCoreApplication>
+#include <QMainWindow>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "TAnalystDlg.h"
+#include "TQueryDlg.h"
+#include "XFrame.h"
+#include "XGeoBase.h"
+#include "XGeoClass.h"
+#include "XGeoRaster.h"
+#include "XGeoVector.h"
+
+class QAction;
+class QCloseEvent;
+class QDockWidget;
+class QDragEnterEvent;
+class QDropEvent;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPrinter;
+class QScrollArea;
+class QTabWidget;
+class QTextEdit;
+class T3DViewDlg;
+class TAnaglyphDlg;
+class TAnnotationDlg;
+class TBaseDlg;
+class TClassDlg;
+class TCommuneDlg;
+class TDataAnalyst;
+class TGammaDlg;
+class TInfoDlg;
+class TMapDlg;
+class TMapView;
+class TMntDlg;
+class TProfilDlg;
+class TQuickLookDlg;
+class TRepresDlg;
+class TSegmentationDlg;
+class TSelectionDlg;
+class TSentinelDlg;
+class TSylvaneDlg;
+class XError;
+class XGeoInfo;
+class XGeoRepres;
+class XGeoSchema;
+
+// What the command line asks of the start-up: its three options, matched exactly, and
+// the file it opens, which it names only as the single argument and without option.
+struct TCommandLine {
+  enum FileKind { NoFile, Project, OtherFile };
+  bool log = false;       // "-xuvlog"
+  bool no3D = false;      // "-no3D"
+  bool internal = false;  // "-xuvmode"
+  FileKind kind = NoFile;
+  QString file;
+};
+
+class TMapMainWin : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // The start-up sequence on the application's arguments (the first is the program).
+  explicit TMapMainWin(const QStringList& arguments = QCoreApplication::arguments());
+  // Stops the render pass and frees what the close sequence has not already released.
+  ~TMapMainWin() override;
+
+  // The start-up rules. A project is a name whose last three characters are "xap" in
+  // any case; any other single argument, an unknown option included, is a file to open.
+  static TCommandLine ParseCommandLine(const QStringList& arguments);
+  // The first placement: a position whose x or y lies outside -100..1000 becomes (0, 0).
+  static QPoint StartPosition(const QPoint& stored);
+  // The version check runs at start-up when the clock's seconds are above 50.
+  static bool VersionCheckDue(const QTime& time);
+  // The clock of the version check; replaceable so that tests choose the second.
+  static QTime (*CurrentTime)();
+  // Numbers in the C notation whatever the regional settings: the toolkit's default
+  // locale (validators, locale-aware formatting) and the C library's number handling,
+  // which the toolkit-free classes use. main calls it as soon as the application object
+  // exists (that object takes the C library's locale from the environment); the window
+  // calls it again while building its interface.
+  static void UseCLocale();
+
+  // Stops the render pass in progress and waits for its end. Every command that removes
+  // sources, classes or objects from the data base calls it first, since the pass reads
+  // them from its own thread.
+  void StopRendering();
+
+  // The four docks, in the order of TMainSettings::Dock (each the parent of its tabs).
+  std::array<QDockWidget*, 4> Docks() const;
+
+  // The window's state. The panels and the view refer to Base and to the lists below;
+  // the commands of every area work on them.
+  XGeoBase Base;
+  XError* Log = nullptr;  // the "-xuvlog" sink, owned; null without the option
+  bool Has3DView = true;
+  bool InternalMode = false;
+  bool Loading = false;
+  std::string AppDir;  // the program folder in 8 bits
+  QStringList Arguments;
+  std::string TempHtml1, TempHtml2, TempKml, TempTif;  // reserved at start, removed at close
+  XGeoVector* SelectedObject = nullptr;
+  std::vector<XGeoVector*> Selection;
+  std::vector<XGeoInfo*> Results;
+  std::vector<XGeoQuery*> Queries;
+  std::vector<XGeoAnalyst*> Analysts;
+  std::vector<XGeoRepres*> StandardRepres;
+  std::vector<XGeoSchema*> StandardSchemas;
+  std::vector<std::string> InputData;
+  QString CurFile;
+
+  // The user interface built by CreateUi.
+  QScrollArea* ScrollArea = nullptr;
+  TMapView* View = nullptr;
+  QTextEdit* InfoText = nullptr;
+  TSelectionDlg* SelectionDlg = nullptr;
+  TClassDlg* ClassDlg = nullptr;
+  TGammaDlg* GammaDlg = nullptr;
+  TInfoDlg* InfoDlg = nullptr;
+  TQuickLookDlg* QuickLookDlg = nullptr;
+  TBaseDlg* BaseDlg = nullptr;
+  TMapDlg* MapDlg = nullptr;
+  TRepresDlg* RepresDlg = nullptr;
+  TMntDlg* MntDlg = nullptr;
+  T3DViewDlg* View3DDlg = nullptr;  // null without the 3D view
+  TProfilDlg* ProfilDlg = nullptr;
+  TQueryDlg* QueryDlg = nullptr;
+  TAnalystDlg* AnalystDlg = nullptr;
+  TDataAnalyst* DataAnalyst = nullptr;
+  TSentinelDlg* SentinelDlg = nullptr;
+  TSegmentationDlg* SegmentationDlg = nullptr;
+  TAnaglyphDlg* AnaglyphDlg = nullptr;  // a window of its own, owned; deleted at close
+  TCommuneDlg* CommuneDlg = nullptr;
+  TSylvaneDlg* SylvaneDlg = nullptr;
+  TAnnotationDlg* AnnotationDlg = nullptr;
+  QTabWidget* InspectorTabs = nullptr;
+  QTabWidget* AnalysisTabs = nullptr;
+  QTabWidget* WorkspaceTabs = nullptr;
+  QTabWidget* MoveTabs = nullptr;
+  // Made by the menus and the action catalogue: the "&Affichage" menu, which the layout
+  // fills, and the two actions it appends; the status bar's position field and scale.
+  QMenu* ViewMenu = nullptr;
+  QAction* AnaglyphAct = nullptr;
+  QAction* FullScreenAct = nullptr;
+  QLineEdit* PositionEdit = nullptr;
+  QLabel* ScaleLabel = nullptr;
+
+  // Start-up and layout (TMapMainWin.cpp, TMapMainWinUi.cpp); the program is main.cpp.
+  void CreateUi();
+
+  // Settings and preferences (TMapMainWinSettings.cpp).
+  void readSettings();
+  void writeSettings();
+
+  // Current project, recent files and the project file (TMapMainWinProject.cpp).
+  void setCurrentFile(const QString& fileName);
+  void updateRecentFileActions();
+  QString strippedName(const QString& fullFileName) const;
+  bool loadFile(const QString& fileName);
+  bool saveFile(const QString& fileName);
+  bool OpenFile(const std::string& path);
+
+  // Standard styles, query runners, base refresh and selection (TMapMainWinBase.cpp).
+  bool LoadStandardRepres();
+  bool LoadStandardSchema();
+  void DeleteQueries(bool refresh);
+  void DeleteAnalysts(bool refresh);
+  void ShowResults(const char* title);
+  void ClearResults(bool show);
+  void ShowInfo(XGeoVector* object);
+
+  // View commands and temporary files (TMapMainWinView.cpp).
+  bool CreateTempHtml();
+  bool CreateTempFiles();
+
+  // Actions, menus, tool bars and status bar (TMapMainWinCommands.cpp).
+  void createActions();
+  void createToolBarActions();
+  void createMenus();
+  void createToolBars();
+  void createStatusBar();
+
+ public slots:
+  bool InitProxy();
+  void Preferences();
+
+  void newFile();
+  void open();
+  void openRecentFile();
+  bool save();
+  bool saveAs();
+
+  void UpdateRepres();
+  void DeleteRepres();
+  bool RunQuery(XGeoQuery* query);
+  bool RunQuery(QString fileName);
+  bool RunAnalyst(XGeoAnalyst* analyst);
+  bool RunAnalyst(QString fileName);
+  void UpdateBase(bool viewOnly = false);
+  void UpdateSelection(XGeoVector* object);
+  void UndoSelection();
+  void ClearAllSelection();
+  void UpdateSelectionList(std::vector<XGeoVector*>* list = nullptr);
+  void RemoveClass(XGeoClass* cls);
+  void showAll();
+  void hideOut();
+  void hideSelectOut();
+  void hideSelectOutStrict();
+  void ToneMapping(bool on);
+
+  void UpdateFrame(XFrame* frame);
+  void onCopy();
+  void ZoomTotal();
+  void GoToPos();
+  void SetView(int view);
+  void UpdateGeoref(XGeoRaster* raster);
+
+  // Printing, full screen, side panels and help (TMapMainWinPrint.cpp).
+  void filePrint();
+  void filePrintPreview();
+  void printPreview(QPrinter* printer);
+  void filePrintPDF();
+  void FullScreen(bool on);
+  void SetFullScreen();
+  void HideSidebar(bool hide);
+  void ShowAnaglyph();
+  void about();
+  void help();
+
+  // Imports, exports and web commands (TMapMainWinImport.cpp).
+  void TestNewVersion();
+  void UpdatePos();
+  void onImportShapefile();
+  void onImportShapefileFolder();
+  void onImportMifMid();
+  void onImportMifMidFolder();
+  void onImportGeocon();
+  void onImportDxf();
+  void onImportGeoJson();
+  void onImportGeoJsonFolder();
+  void onImportGpkg();
+  void onImportCsv();
+  void onImportTa();
+  void onImportGpx();
+  void onImportImage();
+  void onImportImageFolder();
+  void onImportImageCatalog();
+  void onImportDtm();
+  void onImportDtmFolder();
+  void onImportLas();
+  void onConnexionWms();
+  void onImportPostgre();
+  void onExportShapefile();
+  void onExportMifMid();
+  void onExportGeocon();
+  void onExportKml();
+  void onExportCsv();
+  void onExportImage();
+  void onExportImageCat();
+  void onExportRasterFile();
+  void onExportDecoupage();
+  void onExportMnt();
+  void onExportDecoupageMnt();
+  void onWmscInspire();
+  void onWmscSylvane();
+  void onWmscSylvane(QString service);
+  void onWmsCadastre();
+  void onWmsCadastre(QString code);
+  void onWmsCadastre(QString code, bool updateFrame, bool merge);
+  void onConnexionOsm();
+  void onConnexionOsm(QString server, QString apiKey, QString format, uint32_t tileW,
+                      uint32_t tileH, uint32_t maxZoom, double factor);
+  void onConnexionVek();
+  void onConnexionTalvique();
+  void onGoogle();
+  void onVirtualEarth();
+  void onSylvane();
+  void onOpenStreetMap();
+  void onWikipedia();
+
+  // Tools and data tests (TMapMainWinTools.cpp).
+  void ReprojVector();
+  void ReprojRaster();
+  void ReprojMnt();
+  void CalcGeod();
+  void Navigation();
+  void TiffConverter();
+  void Jp2Converter();
+  void EcwConverter();
+  void LabelCreator();
+  void FloodSimulator();
+  void DiffMnt();
+  void VectorZMnt();
+  void StatMnt();
+  void ViewVectorZMnt();
+  void DeltaZMaxMnt();
+  void VectorZAttribMnt();
+  void Vector2Mnt();
+  void FlowVector();
+  void FindIsohypse();
+  void ExportSTL();
+  void ZminZmax();
+  void ZMaxMnt();
+  void Las2Mnt();
+  void LasProfile();
+  void LasExtractor();
+  void LasAnalyser();
+  void Test();
+  void TestExportVectorFNZ();
+  void TestExportXgv();
+  void TestExportXgi();
+  void TestZSol();
+  void TestLength();
+  void TestDoublon();
+  void TestAutoIntersection();
+  void TestAutoCoupure();
+  void TestNbPoint();
+  void TestFindConnection2D();
+  void TestStatAttribut();
+  void TestAppariement();
+  void TestFusionClass();
+  void MaskClass();
+  void RemoveClass();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void OpenLog();
+  void LogInfo(const char* text);
+  void LoadGrid();
+  // The four groups of panels of CreateUi, each with its connections and its dock.
+  void CreateInspector();
+  void CreateAnalysis();
+  void CreateWorkspace();
+  void CreateMove();
+  QTabWidget* CreateTabs(const std::vector<std::pair<QWidget*, QString>>& pages, bool movable);
+  QDockWidget* CreateDock(const QString& title, QTabWidget* tabs);
+  // Asks about a modified project; false when the close is to stop.
+  bool AskSaveProject();
+  void RemoveTempFiles();
+
+  std::ofstream* m_LogFile = nullptr;  // owned, beneath Log
+};

@@ -1,0 +1,21 @@
+// Stand-in of the radiometry panel: a plain widget with the signals, slots and setters the main
+// window connects, until its subsystem builds the real one under this name.
+#pragma once
+
+#include <QWidget>
+
+#include "XGeoRaster.h"
+
+class TGammaDlg : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TGammaDlg(QWidget* parent = nullptr) : QWidget(parent) {}
+
+ public slots:
+  void UpdatePix(double, double) {}
+
+ signals:
+  void sgUpdateGeoref(XGeoRaster*);
+  void sgUpdateBase(bool);
+};
