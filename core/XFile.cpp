@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -42,28 +43,88 @@ bool XFileStream::Buffer::Open(const std::string& name) {
   Close();
   if (!m_Data) m_Data = new (std::nothrow) char[BufferSize];
   if (!m_Data) return false;
+  m_Capacity = BufferSize;
   m_Fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   Restart(0);
+  m_Fill = Fill::Forward;
+  m_Next = BufferSize;
+  m_Counts = Counts();
   return m_Fd >= 0;
 }
 
 bool XFileStream::Buffer::Close() {
+  // A grown buffer goes back: an idle stream of the pool keeps the small one.
+  if (m_Capacity > BufferSize) {
+    delete[] m_Data;
+    m_Data = nullptr;
+    m_Capacity = 0;
+  }
+  Restart(0);
   if (m_Fd < 0) return true;
   const bool closed = ::close(m_Fd) == 0;
   m_Fd = -1;
-  Restart(0);
   return closed;
 }
 
 void XFileStream::Buffer::Restart(uint64_t position) {
   m_Start = position;
   setg(m_Data, m_Data, m_Data);
+  m_Scope = 0;
+  m_Asked = m_Given = 0;
+  m_Mark = m_Data;
+  m_Used = 0;
+}
+
+size_t XFileStream::Buffer::NextForward() const {
+  if (m_Asked == 0) return m_Next;
+  const size_t used = m_Used + size_t(gptr() - m_Mark);
+  if (2 * used >= m_Given) return std::min(MaxBufferSize, std::max(BufferSize, 2 * m_Asked));
+  return std::max(BlockSize, m_Asked / 2);
+}
+
+void XFileStream::Buffer::MoveTo(uint64_t position) {
+  const uint64_t end = End();
+  const uint64_t scope = XFileReadAhead::Current();
+  if (scope == 0) {
+    // Like a file stream, a seek drops the buffered bytes, so that a file rewritten
+    // under an open reader is read as it is now.
+    m_Fill = Fill::Short;
+    Restart(position);
+    return;
+  }
+  if (position >= m_Start && position <= end && m_Scope == scope) {
+    m_Used += size_t(gptr() - m_Mark);
+    setg(eback(), eback() + (position - m_Start), egptr());
+    m_Mark = gptr();
+    return;
+  }
+  // Among or just past the buffered bytes, the reading goes on forward; anywhere else
+  // it starts again with one block.
+  const size_t next = NextForward();
+  const bool forward = position >= m_Start && (position <= end || position - end < next);
+  m_Fill = forward ? Fill::Forward : Fill::Block;
+  m_Next = forward ? next : BlockSize;
+  Restart(position);
+}
+
+size_t XFileStream::Buffer::Reserve(size_t n) {
+  Restart(Position());
+  if (n <= m_Capacity) return n;
+  char* grown = new (std::nothrow) char[n];
+  if (!grown) return m_Capacity;
+  delete[] m_Data;
+  m_Data = grown;
+  m_Capacity = n;
+  Restart(m_Start);
+  return n;
 }
 
 long XFileStream::Buffer::ReadAt(char* dest, size_t n, uint64_t position) {
   if (position > uint64_t(std::numeric_limits<off_t>::max())) return 0;
+  m_Counts.Reads++;
   while (true) {
     const ssize_t got = ::pread(m_Fd, dest, n, off_t(position));
+    if (got > 0) m_Counts.Bytes += uint64_t(got);
     if (got >= 0 || errno != EINTR) return long(got);
   }
 }
@@ -72,14 +133,28 @@ XFileStream::Buffer::int_type XFileStream::Buffer::underflow() {
   if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
   if (m_Fd < 0) return traits_type::eof();
   const uint64_t position = Position();
-  Restart(position);
-  // The first read after a seek is short: most readers seek to take a few values of
-  // one object, and reading a whole buffer for them would copy eight times as much.
-  const size_t want = m_Sought ? FirstReadSize : BufferSize;
-  m_Sought = false;
-  const long got = ReadAt(m_Data, want, position);
-  if (got <= 0) return traits_type::eof();
-  setg(m_Data, m_Data, m_Data + got);
+  uint64_t from = position;
+  size_t want = FirstReadSize;
+  if (m_Fill == Fill::Block) {
+    // The block that holds the position, and the next one from its middle on.
+    from = position - position % BlockSize;
+    want = position - from < BlockSize / 2 ? BlockSize : 2 * BlockSize;
+  } else if (m_Fill == Fill::Forward) {
+    m_Next = NextForward();
+    want = m_Next;
+  }
+  m_Fill = Fill::Forward;
+  want = Reserve(want);
+  const size_t skip = size_t(position - from);
+  m_Counts.LargestFill = std::max<uint64_t>(m_Counts.LargestFill, want);
+  const long got = ReadAt(m_Data, want, from);
+  if (got <= long(skip)) return traits_type::eof();
+  m_Start = from;
+  setg(m_Data, m_Data + skip, m_Data + got);
+  m_Scope = XFileReadAhead::Current();
+  m_Mark = gptr();
+  m_Asked = want - skip;
+  m_Given = size_t(got) - skip;
   return traits_type::to_int_type(*gptr());
 }
 
@@ -95,12 +170,17 @@ std::streamsize XFileStream::Buffer::xsgetn(char* dest, std::streamsize n) {
       continue;
     }
     if (m_Fd < 0) break;
-    if (n - done >= std::streamsize(BufferSize)) {
-      // A large read goes straight into the destination.
+    const size_t fill = m_Fill == Fill::Short   ? FirstReadSize
+                        : m_Fill == Fill::Block ? BlockSize
+                                                : NextForward();
+    if (n - done >= std::streamsize(fill)) {
+      // A read at least as large as the next fill of the buffer goes straight into the
+      // destination; the reading goes on forward from its end.
       const uint64_t position = Position();
       const long got = ReadAt(dest + done, size_t(n - done), position);
       if (got <= 0) break;
       done += got;
+      m_Fill = Fill::Forward;
       Restart(position + uint64_t(got));
       continue;
     }
@@ -123,13 +203,8 @@ XFileStream::Buffer::pos_type XFileStream::Buffer::seekoff(off_type off, std::io
   }
   if ((off > 0 && base > std::numeric_limits<off_type>::max() - off) || base + off < 0)
     return failed;
-  // Like a file stream, a seek drops the buffered bytes, so that a file rewritten
-  // under an open reader is read again from the disk; telling the position keeps them.
   const uint64_t target = uint64_t(base + off);
-  if (!(dir == std::ios_base::cur && off == 0)) {
-    Restart(target);
-    m_Sought = true;
-  }
+  if (!(dir == std::ios_base::cur && off == 0)) MoveTo(target);
   return pos_type(off_type(target));
 }
 
@@ -137,6 +212,26 @@ XFileStream::Buffer::pos_type XFileStream::Buffer::seekpos(pos_type pos,
                                                            std::ios_base::openmode which) {
   return seekoff(off_type(pos), std::ios_base::beg, which);
 }
+
+//-----------------------------------------------------------------------------
+// XFileReadAhead
+//-----------------------------------------------------------------------------
+namespace {
+std::atomic<uint64_t> g_LastScope{0};
+thread_local uint64_t t_Scope = 0;
+}  // namespace
+
+XFileReadAhead::XFileReadAhead() {
+  if (t_Scope != 0) return;
+  t_Scope = ++g_LastScope;
+  m_Outermost = true;
+}
+
+XFileReadAhead::~XFileReadAhead() {
+  if (m_Outermost) t_Scope = 0;
+}
+
+uint64_t XFileReadAhead::Current() { return t_Scope; }
 
 //-----------------------------------------------------------------------------
 // XFile

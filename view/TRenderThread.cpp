@@ -5,6 +5,7 @@
 
 #include "TDeviceContext.h"
 #include "XAppPref.h"
+#include "XFile.h"
 #include "XGeoBase.h"
 #include "XGeoClass.h"
 #include "XGeoLayer.h"
@@ -63,6 +64,9 @@ void TRenderThread::Draw(const Request& request, QImage& image, std::vector<XGeo
   const QColor background = QColor::fromRgb(XAppPref::BackgroundColor | 0xFF000000u);
   painter.fillRect(all, background);
   painter.setClipRect(all, Qt::ReplaceClip);
+  // The pass loads the objects of each class in file order: their files' streams keep
+  // what they read ahead across the seeks of the pass.
+  XFileReadAhead readAhead;
 
   // Tone mapping goes between the raster classes and the first vector class.
   bool pending = XAppPref::ToneMapping || XAppPref::Sharpen;

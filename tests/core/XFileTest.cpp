@@ -17,6 +17,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -350,45 +351,53 @@ TEST(XFile, EvictionSkipsAFileInTheMiddleOfASequence) {
 }
 
 TEST(XFile, PooledStreamMovesLikeAStandardFileStream) {
-  // The same moves on the pooled stream and on a std::ifstream of the same 20,000-byte
-  // file give the same bytes, positions and states; reads straddle the buffer, go past
-  // the end and are larger than the buffer.
-  FileSet set(1, 20000);
+  // The same moves on the pooled stream and on a std::ifstream of the same 600,000-byte
+  // file give the same bytes, positions and states, with and without read-ahead; reads
+  // straddle the buffer, go past the end and are larger than the buffer, seeks land
+  // inside, just past and far from what the buffer holds.
+  FileSet set(1, 600000);
   XFile& file = *set.files[0];
   ASSERT_TRUE(file.Open(set.names[0].c_str()));
-  std::ifstream twin(set.names[0], std::ios::binary);
   struct Move {
     std::streamoff off;
     std::ios::seekdir dir;
     int read;
-  } moves[] = {{0, std::ios::beg, 10},     {5, std::ios::cur, 3},     {8190, std::ios::beg, 5},
-               {-4, std::ios::cur, 9000},  {-100, std::ios::end, 50}, {-10, std::ios::end, 50},
-               {0, std::ios::beg, 20000},  {123, std::ios::beg, 0},   {0, std::ios::cur, 1},
-               {-30000, std::ios::cur, 1}, {19999, std::ios::beg, 1}, {0, std::ios::end, 1},
-               {100, std::ios::end, 1},    {7, std::ios::beg, 16400}, {1000, std::ios::beg, 4}};
+  } moves[] = {{0, std::ios::beg, 10},       {5, std::ios::cur, 3},     {8190, std::ios::beg, 5},
+               {-4, std::ios::cur, 9000},    {-100, std::ios::end, 50}, {-10, std::ios::end, 50},
+               {0, std::ios::beg, 20000},    {123, std::ios::beg, 0},   {0, std::ios::cur, 1},
+               {-30000, std::ios::cur, 1},   {19999, std::ios::beg, 1}, {0, std::ios::end, 1},
+               {100, std::ios::end, 1},      {7, std::ios::beg, 16400}, {1000, std::ios::beg, 4},
+               {4090, std::ios::beg, 20},    {-12, std::ios::cur, 30},  {2, std::ios::cur, 4000},
+               {262100, std::ios::beg, 100}, {-150, std::ios::cur, 8},  {40, std::ios::cur, 200000},
+               {-5, std::ios::cur, 300000},  {-20, std::ios::end, 30},  {70000, std::ios::beg, 1}};
   XFileLock lock(file);
   std::istream* in = file.Stream();
   ASSERT_NE(in, nullptr);
-  for (const Move& m : moves) {
-    SCOPED_TRACE(std::to_string(m.off) + " " + std::to_string(int(m.dir)) + " " +
-                 std::to_string(m.read));
-    in->clear();
-    twin.clear();
-    in->seekg(m.off, m.dir);
-    twin.seekg(m.off, m.dir);
-    EXPECT_EQ(in->fail(), twin.fail());
-    EXPECT_EQ(in->tellg(), twin.tellg());
-    std::string a(size_t(m.read), '\0'), b(size_t(m.read), '\0');
-    in->read(&a[0], m.read);
-    twin.read(&b[0], m.read);
-    EXPECT_EQ(in->gcount(), twin.gcount());
-    EXPECT_EQ(a.substr(0, size_t(in->gcount())), b.substr(0, size_t(twin.gcount())));
-    EXPECT_EQ(in->eof(), twin.eof());
-    EXPECT_EQ(in->fail(), twin.fail());
-    if (!in->fail()) {
+  for (bool readAhead : {false, true}) {
+    std::ifstream twin(set.names[0], std::ios::binary);
+    std::optional<XFileReadAhead> scope;
+    if (readAhead) scope.emplace();
+    for (const Move& m : moves) {
+      SCOPED_TRACE(std::to_string(readAhead) + ": " + std::to_string(m.off) + " " +
+                   std::to_string(int(m.dir)) + " " + std::to_string(m.read));
+      in->clear();
+      twin.clear();
+      in->seekg(m.off, m.dir);
+      twin.seekg(m.off, m.dir);
+      EXPECT_EQ(in->fail(), twin.fail());
       EXPECT_EQ(in->tellg(), twin.tellg());
-      EXPECT_EQ(in->peek(), twin.peek());
-      EXPECT_EQ(in->get(), twin.get());
+      std::string a(size_t(m.read), '\0'), b(size_t(m.read), '\0');
+      in->read(&a[0], m.read);
+      twin.read(&b[0], m.read);
+      EXPECT_EQ(in->gcount(), twin.gcount());
+      EXPECT_EQ(a.substr(0, size_t(in->gcount())), b.substr(0, size_t(twin.gcount())));
+      EXPECT_EQ(in->eof(), twin.eof());
+      EXPECT_EQ(in->fail(), twin.fail());
+      if (!in->fail()) {
+        EXPECT_EQ(in->tellg(), twin.tellg());
+        EXPECT_EQ(in->peek(), twin.peek());
+        EXPECT_EQ(in->get(), twin.get());
+      }
     }
   }
 }
@@ -405,4 +414,128 @@ TEST(XFile, SeekReadsAFileRewrittenUnderTheReader) {
   EXPECT_EQ(ReadAt(file, 104, 8), changed.substr(104, 8));
   ASSERT_TRUE(vtest::WriteFile(set.names[0], changed.substr(0, 50)));
   EXPECT_EQ(ReadAt(file, 104, 8), "");
+}
+
+TEST(XFile, ReadAheadTakesSeeksFromTheBufferOnlyInItsScope) {
+  // The positioned reads each seek-and-read makes, inside a read-ahead scope and
+  // outside one, over a 1,000,000-byte file; -1: not counted.
+  const size_t size = 1000000;
+  FileSet set(1, size);
+  XFile& file = *set.files[0];
+  struct Case {
+    uint64_t pos;
+    int read;
+    int inScope, outside;
+  } cases[] = {
+      {10000, 8, 1, 1},      // far from the buffer: one block
+      {10100, 8, 0, 1},      // forward inside the block
+      {9000, 8, 0, 1},       // backward inside it
+      {12280, 16, 1, 1},     // across its end: the rest comes from the next read
+      {500000, 8, 1, 1},     // far again
+      {999990, 50, -1, -1},  // past the end of the file: 10 bytes
+      {100, 300000, 1, 1},   // larger than the largest buffer: straight into the caller
+  };
+  for (bool readAhead : {true, false}) {
+    ASSERT_TRUE(file.Open(set.names[0].c_str()));
+    XFileLock lock(file);
+    auto* stream = dynamic_cast<XFileStream*>(file.Stream());
+    ASSERT_NE(stream, nullptr);
+    std::optional<XFileReadAhead> scope;
+    if (readAhead) scope.emplace();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(readAhead) + ": " + std::to_string(c.pos));
+      const uint64_t before = stream->ReadCounts().Reads;
+      stream->clear();
+      stream->seekg(std::streamoff(c.pos));
+      std::string got(size_t(c.read), '\0');
+      stream->read(&got[0], c.read);
+      got.resize(size_t(stream->gcount()));
+      EXPECT_EQ(got, set.contents[0].substr(size_t(c.pos), size_t(c.read)));
+      EXPECT_EQ(stream->eof(), c.pos + uint64_t(c.read) > size);
+      const int expected = readAhead ? c.inScope : c.outside;
+      if (expected >= 0) {
+        EXPECT_EQ(stream->ReadCounts().Reads - before, uint64_t(expected));
+      }
+    }
+    EXPECT_LE(stream->ReadCounts().LargestFill, XFileStream::MaxBufferSize);
+  }
+}
+
+TEST(XFile, ReadAheadLoadsRecordsInOrderFromFewReads) {
+  // 20,000 records of 232 bytes (4.6 MB), each read as a drawing pass loads an object:
+  // a seek past its 52-byte head, then its 180 bytes of coordinates.
+  const int records = 20000;
+  const size_t length = 232, head = 52, body = 180;
+  FileSet set(1, records * length);
+  XFile& file = *set.files[0];
+  ASSERT_TRUE(file.Open(set.names[0].c_str()));
+  auto pass = [&](int step) {
+    XFileLock lock(file);
+    auto* stream = dynamic_cast<XFileStream*>(file.Stream());
+    EXPECT_NE(stream, nullptr);
+    if (!stream) return XFileStream::Counts();
+    const XFileStream::Counts before = stream->ReadCounts();
+    std::string got(body, '\0');
+    int wrong = 0;
+    for (int i = 0; i < records; i += step) {
+      const size_t at = size_t(i) * length + head;
+      stream->seekg(std::streamoff(at));
+      stream->read(&got[0], std::streamsize(body));
+      if (!*stream || got != set.contents[0].substr(at, body)) wrong++;
+    }
+    EXPECT_EQ(wrong, 0) << step;
+    XFileStream::Counts made = stream->ReadCounts();
+    made.Reads -= before.Reads;
+    made.Bytes -= before.Bytes;
+    return made;
+  };
+
+  // Without read-ahead a seek drops the buffer: one read per record.
+  EXPECT_EQ(pass(1).Reads, uint64_t(records));
+  {
+    // In order: the reads double up to the largest buffer, and no byte is read twice.
+    XFileReadAhead scope;
+    const XFileStream::Counts made = pass(1);
+    EXPECT_LE(made.Reads, 30u);
+    EXPECT_LE(made.Bytes, uint64_t(records) * length);
+    EXPECT_LE(made.LargestFill, XFileStream::MaxBufferSize);
+  }
+  {
+    // One record in 50 (11.6 KB apart): each comes from a block or two, not from a
+    // read-ahead grown for records that are never taken.
+    XFileReadAhead scope;
+    const XFileStream::Counts made = pass(50);
+    EXPECT_LE(made.Bytes, uint64_t(records / 50) * 2 * XFileStream::BlockSize);
+  }
+}
+
+TEST(XFile, ReadAheadNeverServesASeekFromBytesReadBeforeItsScope) {
+  FileSet set(1, 4000);
+  XFile& file = *set.files[0];
+  ASSERT_TRUE(file.Open(set.names[0].c_str()));
+  const std::string changed = Content(9, 4000), again = Content(5, 4000);
+  EXPECT_EQ(ReadAt(file, 100, 8), set.contents[0].substr(100, 8));
+  ASSERT_TRUE(vtest::WriteFile(set.names[0], changed));
+  {
+    // The buffer holds the old bytes at 104: the scope reads them again.
+    XFileReadAhead scope;
+    EXPECT_EQ(ReadAt(file, 104, 8), changed.substr(104, 8));
+    ASSERT_TRUE(vtest::WriteFile(set.names[0], again));
+  }
+  {
+    // Bytes read in an earlier scope are no more use than those read outside one.
+    XFileReadAhead scope;
+    EXPECT_EQ(ReadAt(file, 108, 8), again.substr(108, 8));
+    ASSERT_TRUE(vtest::WriteFile(set.names[0], changed.substr(0, 50)));
+  }
+  EXPECT_EQ(ReadAt(file, 104, 8), "");
+  // Nor are those of another thread's scope.
+  ASSERT_TRUE(vtest::WriteFile(set.names[0], again));
+  std::thread([&] {
+    XFileReadAhead scope;
+    EXPECT_EQ(ReadAt(file, 200, 8), again.substr(200, 8));
+  }).join();
+  ASSERT_TRUE(vtest::WriteFile(set.names[0], changed));
+  XFileReadAhead scope;
+  EXPECT_EQ(ReadAt(file, 204, 8), changed.substr(204, 8));
 }
