@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -59,9 +61,40 @@ class XGpxFile : public XGeoMap {
   // The encoding of the document being read.
   XXmlText::Charset Charset() const { return m_Charset; }
 
+  // Writing GPX 1.1. Positions go out as latitude and longitude with six decimals,
+  // converted from the data projection; rasters and DTM grids are skipped; every
+  // other object is loaded for its writing and unloaded after, unless it was loaded
+  // already. Texts go through XXmlText::Write (the document declares ISO-8859-1 and
+  // holds only ASCII). Heights are the vertex's Z, 0 where it has none.
+
+  // The objects to a file of their own (created or truncated): a waypoint for each
+  // object of one vertex, a route for each of more, named by Name(). False, with
+  // "XGpxFile::Write" and code 3 to the sink, when the file cannot be opened (nothing
+  // is then written); else whether every write succeeded. The source's own output
+  // stream is left alone.
+  bool Write(const char* path, const std::vector<XGeoVector*>& objects, XError* error = nullptr);
+
+  // The source's own output stream: OpenFile writes the header, the writers below add
+  // to it, CloseFile ends the document. The names are the objects' attribute of the
+  // given name (exact case).
+  // False, with "XGpxFile::OpenFile" and code 3 to the sink, when the file cannot be
+  // opened; else whether the header was written.
+  bool OpenFile(const char* path, XError* error = nullptr);
+  // A waypoint for each object of one vertex; the others are skipped.
+  bool WriteWayPoints(const std::vector<XGeoVector*>& objects, const std::string& attribute);
+  // A route for each object: a one-vertex object gives its point twice.
+  bool WriteRoutes(const std::vector<XGeoVector*>& objects, const std::string& attribute);
+  // One route through every vertex of every object.
+  bool WriteRoute(const std::vector<XGeoVector*>& objects, const std::string& attribute);
+  // One track, a segment per object.
+  bool WriteTracks(const std::vector<XGeoVector*>& objects, const std::string& attribute);
+  // "</gpx>" and the stream closed; true.
+  bool CloseFile();
+
  private:
   std::string m_strPath;
   XXmlText::Charset m_Charset = XXmlText::Utf8;
+  std::ofstream m_Out;  // open between OpenFile and CloseFile
 };
 
 class XGpxWayPt : public XGeoPoint3D {
