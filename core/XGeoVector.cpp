@@ -18,72 +18,6 @@ namespace {
 
 const char* const kHr = "<hr style=\"width: 100%; height: 2px;\">";
 
-// The escapes a JSON string requires; bytes from 0x80 up are kept as they are.
-std::string JsonEscape(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    unsigned char u = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (u < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof(buf), "\\u%04x", u);
-          out += buf;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out;
-}
-
-const char* GeoJsonType(int type) {
-  switch (type) {
-    case XGeoVectorPoint2D:
-    case XGeoVectorPoint3D:
-      return "Point";
-    case XGeoVectorMPoint2D:
-    case XGeoVectorMPoint3D:
-      return "MultiPoint";
-    case XGeoVectorLine2D:
-    case XGeoVectorLine3D:
-      return "LineString";
-    case XGeoVectorMLine2D:
-    case XGeoVectorMLine3D:
-      return "MultiLineString";
-    case XGeoVectorPoly2D:
-    case XGeoVectorPoly3D:
-      return "Polygon";
-    case XGeoVectorMPoly2D:
-    case XGeoVectorMPoly3D:
-      return "MultiPolygon";
-    default:
-      return nullptr;
-  }
-}
-
 // One measure row of the information page.
 }  // namespace
 
@@ -379,6 +313,31 @@ bool XGeoVector::WriteHtml(std::ostream& out) {
 // ---------------------------------------------------------------------------------
 // GeoJSON Feature
 
+const char* XGeoVector::GeoJsonType(int type) {
+  switch (type) {
+    case XGeoVectorPoint2D:
+    case XGeoVectorPoint3D:
+      return "Point";
+    case XGeoVectorMPoint2D:
+    case XGeoVectorMPoint3D:
+      return "MultiPoint";
+    case XGeoVectorLine2D:
+    case XGeoVectorLine3D:
+      return "LineString";
+    case XGeoVectorMLine2D:
+    case XGeoVectorMLine3D:
+      return "MultiLineString";
+    case XGeoVectorPoly2D:
+    case XGeoVectorPoly3D:
+      return "Polygon";
+    case XGeoVectorMPoly2D:
+    case XGeoVectorMPoly3D:
+      return "MultiPolygon";
+    default:
+      return nullptr;
+  }
+}
+
 void XGeoVector::WriteGeoJsonPosition(std::ostream& out, uint32_t i) const {
   XPt2D p = Pt(i);
   out << "[" << p.X << " , " << p.Y;
@@ -475,7 +434,8 @@ bool XGeoVector::WriteGeoJson(std::ostream& out, const std::vector<std::string>*
       if (value.empty() || value == " ") continue;
       if (!first) out << ",\n";
       first = false;
-      out << "   \"" << JsonEscape((*list)[i]) << "\":\"" << JsonEscape(value) << "\"";
+      out << "   \"" << XStringTool::JsonEscape((*list)[i]) << "\":\""
+          << XStringTool::JsonEscape(value) << "\"";
     }
     out << " }\n";
   }

@@ -114,6 +114,9 @@ class XGeoVector : public XGeoObject {
   // The object as a GeoJSON Feature (kinds 1 to 12; false for the others or when the
   // geometry cannot be loaded); the attributes of list when given, else its own.
   virtual bool WriteGeoJson(std::ostream& out, const std::vector<std::string>* list);
+  // The GeoJSON geometry type of a type code ("Point" ... "MultiPolygon"); null for the
+  // codes without one (none, raster, DTM grid).
+  static const char* GeoJsonType(int type);
 
   // Data tests of vertices and heights. They answer true when the object passes; a
   // failed test gives the place in its output argument.

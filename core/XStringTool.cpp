@@ -1,6 +1,7 @@
 #include "XStringTool.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -73,6 +74,26 @@ std::string XStringTool::Latin1ToUtf8(const std::string& text) {
   std::string out;
   out.reserve(text.size());
   for (unsigned char c : text) AppendUtf8(out, c);
+  return out;
+}
+
+std::string XStringTool::SourceTextToUtf8(const std::string& text, bool utf8) {
+  if (!utf8) return Latin1ToUtf8(text);
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    unsigned long code = static_cast<unsigned char>(text[i]);
+    size_t length = 1;
+    if (code >= 0x80 && !DecodeUtf8(text, i, code, length)) {
+      code = static_cast<unsigned char>(text[i]);
+      length = 1;
+    }
+    if (length > 1)
+      out.append(text, i, length);
+    else
+      AppendUtf8(out, uint32_t(code));
+    i += length;
+  }
   return out;
 }
 
@@ -231,4 +252,44 @@ double XStringTool::Similarity(const std::string& a, const std::string& b) {
   const size_t longest = std::max(a.size(), b.size());
   if (longest == 0) return 1.0;
   return 1.0 - EditDistance(a, b) / static_cast<double>(longest);
+}
+
+std::string XStringTool::JsonEscape(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    unsigned char u = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (u < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof(buf), "\\u%04x", u);
+          out += buf;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out;
 }

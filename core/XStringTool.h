@@ -35,11 +35,19 @@ class XStringTool {
   // "&", "<", ">" and the double quote become entities, so that no text can add
   // markup or load a resource. Other bytes (Latin-1 or UTF-8) are kept.
   static std::string HtmlEscape(const std::string& text);
+  // The text as the inside of a JSON string: the double quote, the backslash and the
+  // control characters escaped (\b \f \n \r \t, \u00XX for the others); bytes from
+  // 0x80 up are kept as they are.
+  static std::string JsonEscape(const std::string& text);
 
   // Appends the UTF-8 sequence of a code point (at most 0x10FFFF).
   static void AppendUtf8(std::string& out, uint32_t code);
   // Latin-1 bytes as UTF-8 (the texts sent to a UTF-8 peer).
   static std::string Latin1ToUtf8(const std::string& text);
+  // A text of a source as UTF-8: the text of a UTF-8 source keeps its valid sequences,
+  // and a byte that starts none counts as its Latin-1 character, as every byte of a
+  // Latin-1 source does.
+  static std::string SourceTextToUtf8(const std::string& text, bool utf8);
 
   bool Reserve(uint32_t n);
   // The first run of decimal digits as an unsigned 32-bit integer, 4294967295 when the

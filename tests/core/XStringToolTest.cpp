@@ -153,6 +153,32 @@ TEST(XStringTool, HtmlEscapeTurnsMarkupIntoTextAndKeepsHighBytes) {
   EXPECT_EQ(XStringTool::HtmlEscape(""), "");
 }
 
+TEST(XStringTool, JsonEscapeLeavesAValidStringInside) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"plain", "plain"},
+      {"a\"b", "a\\\"b"},
+      {"c:\\dir", "c:\\\\dir"},
+      {"\b\f\n\r\t", "\\b\\f\\n\\r\\t"},
+      {std::string("\x01\x1f", 2), "\\u0001\\u001f"},
+      {std::string("a\0b", 3), "a\\u0000b"},
+      {"\xC3\xA9\xE9/", "\xC3\xA9\xE9/"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(XStringTool::JsonEscape(c.first), c.second) << c.first;
+}
+
+TEST(XStringTool, SourceTextToUtf8) {
+  EXPECT_EQ(XStringTool::SourceTextToUtf8("Caf\xE9", false), "Caf\xC3\xA9");
+  EXPECT_EQ(XStringTool::SourceTextToUtf8("\xC3\xA9", false), "\xC3\x83\xC2\xA9");
+  EXPECT_EQ(XStringTool::SourceTextToUtf8("\xC3\xA9\xE2\x82\xAC", true), "\xC3\xA9\xE2\x82\xAC");
+  // A stray byte of a UTF-8 source is read as Latin-1.
+  EXPECT_EQ(XStringTool::SourceTextToUtf8("a\xE9"
+                                          "b",
+                                          true),
+            "a\xC3\xA9"
+            "b");
+}
+
 // Every Latin-1 byte goes to UTF-8 and comes back.
 TEST(XStringTool, Latin1ToUtf8AndBack) {
   std::string all;
