@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "TestTools.h"
@@ -40,6 +41,18 @@ inline std::vector<XPt3D> SquareRing(double x, double y, double side) {
   const double z = -1e38;
   return {XPt3D(x, y, z), XPt3D(x, y + side, z), XPt3D(x + side, y + side, z),
           XPt3D(x + side, y, z), XPt3D(x, y, z)};
+}
+
+// Parts joined into one vertex list, with their starts (the arrays of a multi-part
+// object).
+inline std::pair<std::vector<XPt3D>, std::vector<int32_t>> JoinParts(
+    const std::vector<std::vector<XPt3D>>& parts) {
+  std::pair<std::vector<XPt3D>, std::vector<int32_t>> out;
+  for (const auto& part : parts) {
+    out.second.push_back(int32_t(out.first.size()));
+    out.first.insert(out.first.end(), part.begin(), part.end());
+  }
+  return out;
 }
 
 }  // namespace ftest

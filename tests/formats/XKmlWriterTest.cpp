@@ -38,17 +38,6 @@ class KmlWriterTest : public ftest::ExchangeFormatTest {
   }
 };
 
-// Parts joined into one vertex list, with their starts.
-std::pair<std::vector<XPt3D>, std::vector<int32_t>> Join(
-    const std::vector<std::vector<XPt3D>>& parts) {
-  std::pair<std::vector<XPt3D>, std::vector<int32_t>> out;
-  for (const auto& part : parts) {
-    out.second.push_back(int32_t(out.first.size()));
-    out.first.insert(out.first.end(), part.begin(), part.end());
-  }
-  return out;
-}
-
 // The brackets of each geometry line of "ogrinfo -al -q", with its keyword.
 std::vector<std::string> OgrShapes(const std::string& path) {
   const vtest::ProgramResult r = vtest::RunProgram({"ogrinfo", "-al", "-q", path});
@@ -92,16 +81,16 @@ TEST_F(KmlWriterTest, ReadByGdal) {
 
   XAttrPoint<> point(651000.5, 6861000.25, {"nom", "Caf\xE9 & <b>"});
   XTestLine2D line({P2(650000, 6860000), P2(650100, 6860050), P2(650200, 6860000)});
-  const auto holed =
-      Join({ftest::SquareRing(650000, 6860000, 1000), ftest::SquareRing(650100, 6860100, 100),
-            ftest::SquareRing(650500, 6860500, 100)});
+  const auto holed = ftest::JoinParts({ftest::SquareRing(650000, 6860000, 1000),
+                                       ftest::SquareRing(650100, 6860100, 100),
+                                       ftest::SquareRing(650500, 6860500, 100)});
   XTestMPoly2D polygon(holed.first, holed.second);
   XTestMLine2D twoLines(
       {P2(652000, 6862000), P2(652100, 6862100), P2(653000, 6862000), P2(653100, 6862200)}, {0, 2});
   // Two squares, the hole of the second listed before that of the first.
-  const auto islands =
-      Join({ftest::SquareRing(660000, 6860000, 1000), ftest::SquareRing(670000, 6860000, 1000),
-            ftest::SquareRing(670100, 6860100, 100), ftest::SquareRing(660100, 6860100, 100)});
+  const auto islands = ftest::JoinParts(
+      {ftest::SquareRing(660000, 6860000, 1000), ftest::SquareRing(670000, 6860000, 1000),
+       ftest::SquareRing(670100, 6860100, 100), ftest::SquareRing(660100, 6860100, 100)});
   XTestMPoly2D multipolygon(islands.first, islands.second);
   XTestMPoint3D points(
       {XPt3D(655000, 6865000, 1), XPt3D(655100, 6865000, 2), XPt3D(655200, 6865100, 3)});
@@ -204,7 +193,7 @@ TEST_F(KmlWriterTest, DocumentBytes) {
 
   // A polygon: its fill style and one vertex per line; a single outer ring with its hole
   // writes one Polygon.
-  const auto holed = Join({ftest::SquareRing(0, 0, 4), ftest::SquareRing(1, 1, 1)});
+  const auto holed = ftest::JoinParts({ftest::SquareRing(0, 0, 4), ftest::SquareRing(1, 1, 1)});
   XTestMPoly2D polygon(holed.first, holed.second);
   const std::string poly = Write({&polygon}, false);
   EXPECT_NE(poly.find("</LineStyle>\n<PolyStyle>\n<color> 7f00ff00 </color>\n</PolyStyle>\n"
@@ -249,7 +238,7 @@ TEST_F(KmlWriterTest, StyleColoursAndWidth) {
     repres.fill_color = c.fill;
     repres.transparency = c.transparency;
     repres.size = c.size;
-    const auto square = Join({ftest::SquareRing(0, 0, 1)});
+    const auto square = ftest::JoinParts({ftest::SquareRing(0, 0, 1)});
     XTestMPoly2D polygon(square.first, square.second);
     polygon.hasAttributes = false;
     polygon.OwnRepres = &repres;
@@ -326,7 +315,7 @@ TEST_F(KmlWriterTest, MultiPartGeometriesKeepTheirParts) {
                       "3.000000,4.000000,0</coordinates>\n</Point>\n</MultiGeometry>\n"),
             std::string::npos);
 
-  const auto islands = Join({ftest::SquareRing(0, 0, 1), ftest::SquareRing(5, 5, 1)});
+  const auto islands = ftest::JoinParts({ftest::SquareRing(0, 0, 1), ftest::SquareRing(5, 5, 1)});
   XTestMPoly2D two(islands.first, islands.second);
   two.hasAttributes = false;
   const std::string polys = Write({&two}, false);
