@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <sstream>
 
+#include "TLasVectorIdx.h"
 #include "TLasZip.h"
 #include "XError.h"
 #include "XGeoClass.h"
@@ -16,6 +18,19 @@
 namespace {
 
 constexpr uint32_t kBlockSize = 1000;
+
+// The grid of ReadIdx: so many cells a side, the last column and row holding the
+// points on the header's maximum.
+constexpr size_t kGridSide = 51;
+
+// The column (or row) of an offset from the grid's origin: truncated toward zero, the
+// nearest cell for a point outside the frame, 0 for a cell size of 0.
+size_t GridIndex(double offset, double size) {
+  if (!(size > 0.0)) return 0;
+  const double v = offset / size;
+  if (!(v >= 1.0)) return 0;
+  return v >= double(kGridSide - 1) ? kGridSide - 1 : size_t(v);
+}
 
 // Whether our own reader sees compressed point data in the file (the bit of the point
 // format or the compression record), whatever library is bound.
@@ -70,21 +85,24 @@ bool TLasFile::Close() {
 }
 
 bool TLasFile::Open(const char* path, XError* error) {
+  return OpenReader(path, error, "TLasFile::Open");
+}
+
+bool TLasFile::OpenReader(const char* path, XError* error, const char* origin) {
   if (!LoadLasZip()) return false;
   CloseReader();
   const TLasZipFunctions& f = TLasZip::Functions();
   std::lock_guard<std::mutex> lock(m_Mutex);
   void* handle = nullptr;
   if (f.create(&handle) != 0 || handle == nullptr) {
-    if (error) error->Error("TLasFile::Open", XErrAlloc);
+    if (error) error->Error(origin, XErrAlloc);
     return false;
   }
   int compressed = 0;
   if (f.open_reader(handle, path, &compressed) != 0) {
     f.destroy(handle);
     if (error)
-      error->Error("TLasFile::Open",
-                   compressed != 0 || IsCompressedFile(path) ? XErrUnsupported : XErrOpen);
+      error->Error(origin, compressed != 0 || IsCompressedFile(path) ? XErrUnsupported : XErrOpen);
     return false;
   }
   XLasHeader* header = nullptr;
@@ -93,7 +111,7 @@ bool TLasFile::Open(const char* path, XError* error) {
       f.get_point_pointer(handle, &point) != 0 || point == nullptr) {
     f.close_reader(handle);
     f.destroy(handle);
-    if (error) error->Error("TLasFile::Open", XErrFormat);
+    if (error) error->Error(origin, XErrFormat);
     return false;
   }
   m_Reader = handle;
@@ -175,6 +193,85 @@ bool TLasFile::BuildBlocks(XError* error) {
     }
   }
   if (inBlock > 0) flush();
+  return true;
+}
+
+bool TLasFile::ReadIdx(const char* path, XError* error) {
+  Close();
+  if (!OpenReader(path, error, "TLasFile::ReadIdx")) return false;
+  if (!BuildGrid(error)) {
+    Close();
+    return false;
+  }
+  return true;
+}
+
+bool TLasFile::BuildGrid(XError* error) {
+  const uint64_t count = PointCount();
+  if (count == 0) return true;
+  const TLasZipFunctions& f = TLasZip::Functions();
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  if (f.seek_point(m_Reader, 0) != 0) {
+    if (error) error->Error("TLasFile::ReadIdx", XErrSeek);
+    return false;
+  }
+  const XLasHeader& h = *m_Header;
+  const double sx = h.x_scale_factor, sy = h.y_scale_factor, sz = h.z_scale_factor;
+  const double ox = h.x_offset, oy = h.y_offset, oz = h.z_offset;
+  const double x0 = h.min_x, y0 = h.min_y;
+  const double dx = (h.max_x - h.min_x) / (kGridSide - 1);
+  const double dy = (h.max_y - h.min_y) / (kGridSide - 1);
+  std::vector<std::unique_ptr<TLasVectorIdx>> cells(kGridSide * kGridSide);
+  const auto cell = [&cells, this, x0, y0, dx, dy](size_t index) -> TLasVectorIdx& {
+    std::unique_ptr<TLasVectorIdx>& c = cells[index];
+    if (!c) {
+      c = std::make_unique<TLasVectorIdx>(this);
+      const double col = double(index % kGridSide), row = double(index / kGridSide);
+      c->Bounds = XFrame(x0 + col * dx, y0 + row * dy, x0 + (col + 1) * dx, y0 + (row + 1) * dy);
+    }
+    return *c;
+  };
+  // Consecutive points of one cell form a run, appended to its cell when a point of
+  // another cell comes (or the run fills 32 bits).
+  size_t current = 0;
+  uint64_t start = 0;
+  uint32_t length = 0;
+  double zmin = 0, zmax = 0;
+  const auto flush = [&]() {
+    TLasVectorIdx& c = cell(current);
+    c.AddInterval(start, length);
+    c.SetZRange(std::min(c.ZMin(), zmin), std::max(c.ZMax(), zmax));
+  };
+  const XLasPoint& p = *m_Point;
+  for (uint64_t i = 0; i < count; i++) {
+    if (f.read_point(m_Reader) != 0) {
+      if (error) error->Error("TLasFile::ReadIdx", XErrRead);
+      return false;
+    }
+    const double x = p.X * sx + ox, y = p.Y * sy + oy, z = p.Z * sz + oz;
+    const size_t index = GridIndex(x - x0, dx) + kGridSide * GridIndex(y - y0, dy);
+    if (length > 0 && (index != current || length == UINT32_MAX)) {
+      flush();
+      length = 0;
+    }
+    if (length == 0) {
+      current = index;
+      start = i;
+      zmin = zmax = z;
+    } else {
+      zmin = std::min(zmin, z);
+      zmax = std::max(zmax, z);
+    }
+    length++;
+  }
+  flush();
+  for (std::unique_ptr<TLasVectorIdx>& c : cells) {
+    if (!c) continue;
+    uint64_t n = 0;
+    for (size_t k = 0; k < c->NbInterval(); k++) n += c->IntervalCount(k);
+    c->PtCount = uint32_t(std::min<uint64_t>(n, UINT32_MAX));
+    Objects.push_back(c.release());
+  }
   return true;
 }
 

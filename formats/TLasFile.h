@@ -38,6 +38,13 @@ class TLasFile : public XGeoMap {
   // the origin "TLasFile::Read" when the opening fails, 5 when a point cannot be read
   // (the source is then closed).
   bool Read(const char* path, XError* error = nullptr);
+  // The same source cut by a grid of 51 by 51 cells over the header's frame: Close,
+  // then an opening as Open's with the origin "TLasFile::ReadIdx" in its reports, then
+  // one pass over the points that gives each cell holding points one TLasVectorIdx
+  // block, appended in grid order (row by row from the south). A point outside the
+  // header frame counts in the nearest cell. Reports 5 and closes the source when a
+  // point cannot be read.
+  bool ReadIdx(const char* path, XError* error = nullptr);
   // Closes and destroys the reader, then deletes every block; true.
   bool Close();
   // Every block gets the class as its owner and is appended to it.
@@ -106,7 +113,9 @@ class TLasFile : public XGeoMap {
 
  private:
   bool Extended() const { return m_Header != nullptr && (m_Header->point_data_format & 63) >= 6; }
+  bool OpenReader(const char* path, XError* error, const char* origin);
   bool BuildBlocks(XError* error);
+  bool BuildGrid(XError* error);
   void CloseReader();
 
   mutable std::mutex m_Mutex;  // guards the reader and the GPS range

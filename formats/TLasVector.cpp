@@ -123,9 +123,22 @@ void TLasVector::SetZRange(double zmin, double zmax) {
   m_ZRange[1] = zmax;
 }
 
+uint32_t TLasVector::Capacity(uint32_t step) const {
+  return std::max<uint32_t>(1, PtCount / std::max<uint32_t>(1, step));
+}
+
 uint32_t TLasVector::NbPt() const {
   if (m_Loaded != 0) return m_Loaded;
-  return std::max<uint32_t>(1, PtCount / std::max<uint32_t>(1, gCurrentStep));
+  return Capacity(gCurrentStep);
+}
+
+uint32_t TLasVector::ReadPoints(uint32_t capacity, double* xy, double* z, uint32_t* colors,
+                                const TLasLoadSettings& settings, double* gps) {
+  return m_File->LoadPoints(m_First, capacity, xy, z, colors, settings, gps);
+}
+
+std::unique_ptr<TLasVector> TLasVector::NewPage() const {
+  return std::make_unique<TLasVector>(m_File, m_First, PtCount);
 }
 
 bool TLasVector::ReadAttributes(std::vector<std::string>& list) const {
@@ -139,7 +152,7 @@ bool TLasVector::LoadGeom() {
   if (m_File == nullptr) return false;
   TLasLoadSettings s = DisplaySettings();
   if (m_bPage) s.mode = TLasViewPage;
-  const uint32_t n = std::max<uint32_t>(1, PtCount / s.step);
+  const uint32_t n = Capacity(s.step);
   XYArray = new (std::nothrow) double[2 * size_t(n)];
   ZArray = new (std::nothrow) double[n];
   m_Colors.reset(new (std::nothrow) uint32_t[n]);
@@ -147,7 +160,7 @@ bool TLasVector::LoadGeom() {
     Unload();
     return false;
   }
-  m_Loaded = m_File->LoadPoints(m_First, n, XYArray, ZArray, m_Colors.get(), s, m_GpsRange);
+  m_Loaded = ReadPoints(n, XYArray, ZArray, m_Colors.get(), s, m_GpsRange);
   if (m_Loaded == 0) {
     Unload();
     return false;
@@ -163,17 +176,21 @@ void TLasVector::Unload() {
   m_Loaded = 0;
 }
 
-bool TLasVector::PrepareDraw(const double& pixelSize) {
+void TLasVector::ChooseStep(double points, const XFrame& frame, double pixelSize, double pixels) {
   uint32_t step = gChosenStep;
   if (step == 0) {
     step = 1;
     if (pixelSize > 0.0) {
-      const double cells = (Bounds.Width() / pixelSize) * (Bounds.Height() / pixelSize);
-      const double v = std::floor(16.0 * PtCount / cells);
+      const double cells = (frame.Width() / pixelSize) * (frame.Height() / pixelSize);
+      const double v = std::floor(pixels * points / cells);
       if (std::isfinite(v) && v >= 1.0) step = v >= 4294967295.0 ? 4294967295u : uint32_t(v);
     }
   }
   gCurrentStep = step;
+}
+
+bool TLasVector::PrepareDraw(const double& pixelSize) {
+  ChooseStep(PtCount, Bounds, pixelSize, 16.0);
   return true;
 }
 
@@ -182,7 +199,7 @@ bool TLasVector::FindNearest(const XPt2D& p, double& z, double& dist) {
   TLasLoadSettings s;
   s.classFilter = gClassFilter;
   std::vector<double> xy(2 * size_t(PtCount)), zs(PtCount);
-  const uint32_t n = m_File->LoadPoints(m_First, PtCount, xy.data(), zs.data(), nullptr, s);
+  const uint32_t n = ReadPoints(PtCount, xy.data(), zs.data(), nullptr, s, nullptr);
   double best = 9e99;
   for (uint32_t i = 0; i < n; i++) {
     const double d2 = Dist2(p, XPt2D(xy[2 * size_t(i)], xy[2 * size_t(i) + 1]));
@@ -205,11 +222,11 @@ bool TLasVector::WriteHtml(std::ostream& out) {
   // A copy of the block with arrays of its own, so that the page neither waits for
   // nor disturbs the drawing of this block; loaded before the page is written so that
   // its dates are those of its points.
-  TLasVector page(m_File, m_First, PtCount);
-  page.Bounds = Bounds;
-  page.SetZRange(m_ZRange[0], m_ZRange[1]);
-  page.OwnerClass = OwnerClass;
-  page.m_bPage = true;
-  page.LoadGeom();
-  return page.XGeoVector::WriteHtml(out);
+  std::unique_ptr<TLasVector> page = NewPage();
+  page->Bounds = Bounds;
+  page->SetZRange(m_ZRange[0], m_ZRange[1]);
+  page->OwnerClass = OwnerClass;
+  page->m_bPage = true;
+  page->LoadGeom();
+  return page->XGeoVector::WriteHtml(out);
 }

@@ -114,7 +114,20 @@ class TLasVector : public XGeoMPoint3D {
   uint32_t Count() const { return PtCount; }
   uint32_t Loaded() const { return m_Loaded; }
 
- private:
+ protected:
+  // The points of the block as one load reads them: at most `capacity` kept points
+  // packed from slot 0 (colors may be null), the GPS range of the kept points in gps
+  // when given. The block's run of the file here; other cuts read their own runs.
+  virtual uint32_t ReadPoints(uint32_t capacity, double* xy, double* z, uint32_t* colors,
+                              const TLasLoadSettings& settings, double* gps);
+  // The slots a load at that step allocates: N / step, at least 1.
+  virtual uint32_t Capacity(uint32_t step) const;
+  // A block of the same points, for the information page.
+  virtual std::unique_ptr<TLasVector> NewPage() const;
+  // Sets the current step: the chosen one, else about one point per `pixels` pixels
+  // of the block's frame at the pixel size.
+  static void ChooseStep(double points, const XFrame& frame, double pixelSize, double pixels);
+
   TLasFile* m_File;
   uint64_t m_First;
   std::unique_ptr<uint32_t[]> m_Colors;
