@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,33 @@ bool HaveOracle(const std::string& tool);
 // "0" or "false" (.ci/run runs the test command so). There the test command has
 // installed every oracle of scripts/packages.txt, so a missing one is a failure.
 bool UnderCi();
+
+// Sets an environment variable for the life of the object, then puts the old value
+// back; the time zone is read again each time (for TZ).
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv(name, value.c_str(), 1);
+    tzset();
+  }
+  ~ScopedEnv() {
+    if (had_)
+      setenv(name_, old_.c_str(), 1);
+    else
+      unsetenv(name_);
+    tzset();
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
 
 // A private temporary folder, removed with its content at destruction.
 class TempDir {

@@ -45,29 +45,7 @@ inline void UseStep(uint32_t step) {
   TLasVector::SetPointStep(chosen);
 }
 
-// Sets an environment variable for the scope (TZ, TMPDIR), the time zone read again.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv(name, value.c_str(), 1);
-    tzset();
-  }
-  ~ScopedEnv() {
-    if (had_)
-      setenv(name_, old_.c_str(), 1);
-    else
-      unsetenv(name_);
-    tzset();
-  }
-
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
-};
+using vtest::ScopedEnv;
 
 class LasTest : public ::testing::Test {
  protected:

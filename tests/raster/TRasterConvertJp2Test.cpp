@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include <set>
@@ -133,7 +135,13 @@ TEST_F(ConvertJp2Test, RateLevelsLayersPrecinctsAndTileParts) {
 
 TEST_F(ConvertJp2Test, NoGeoreferenceNoBoxButTheFileStillComesAndGoes) {
   // The box file is made and removed even when no "-jp2_box" names it: it is found
-  // by its content while the tool runs.
+  // by its content while the tool runs. The private temporary folder is one of the
+  // user's, shared with every other program of the user (other runs of this test among
+  // them): it is moved into a folder of this test so that only this run's files are seen.
+  vtest::TempDir tmp;
+  vtest::ScopedEnv env("TMPDIR", tmp.Path());
+  ASSERT_EQ(TFileTool::PrivateTempFolder().toStdString(),
+            tmp.Path() + "/velmor-" + std::to_string(::geteuid()));
   static std::set<std::string> seen;
   seen.clear();
   ctest::ToolRecorder recorder(false);
@@ -152,6 +160,7 @@ TEST_F(ConvertJp2Test, NoGeoreferenceNoBoxButTheFileStillComesAndGoes) {
   EXPECT_EQ(args[6], "2.4");
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_FALSE(QFile::exists(Q(*seen.begin())));
+  EXPECT_TRUE(QDir(TFileTool::PrivateTempFolder()).entryList(QDir::Files).isEmpty());
 }
 
 TEST(ConvertJp2, AnOutputPathWithQuotesAndBlanksIsOneArgument) {
