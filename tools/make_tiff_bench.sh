@@ -4,8 +4,12 @@
 # into a 20000 x 20000 tiled Deflate TIFF (tiled_deflate.tif) and into an uncompressed
 # TIFF holding the whole image in one strip (single_strip.tif), and eight times into a
 # 16000 x 16000 TIFF of 256 x 256 Deflate tiles without overviews (raster_draw.tif).
+# With "convert" as second argument, it makes the input of bench/raster_convert
+# instead: the source enlarged eight times into a 16000 x 16000 uncompressed TIFF in
+# strips (convert_rgb.tif).
 set -euo pipefail
 out=${1:-/tmp/velmor_bench}
+what=${2:-windows}
 mkdir -p "$out"
 src="$out/source.raw"
 /usr/bin/python3 - "$src" <<'PY'
@@ -32,6 +36,13 @@ data type = 1
 interleave = bip
 byte order = 0
 HDR
+if [ "$what" = convert ]; then
+  if [ ! -f "$out/convert_rgb.tif" ]; then
+    gdal_translate -q -outsize 16000 16000 "$src" "$out/convert_rgb.tif"
+  fi
+  ls -l "$out"
+  exit 0
+fi
 if [ ! -f "$out/tiled_deflate.tif" ]; then
   gdal_translate -q -outsize 20000 20000 -co TILED=YES -co COMPRESS=DEFLATE "$src" "$out/tiled_deflate.tif"
 fi
