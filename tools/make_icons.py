@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the compiled-in icons of the view folder into view/images/.
+"""Writes the compiled-in icons into the images/ folder of their subsystem (view/ unless
+FOLDERS names another).
 
 Each icon is drawn here from a few filled rectangles and pixel lines on a transparent
 RGBA canvas, so that the committed PNG files can be made again and reviewed as code.
@@ -246,6 +247,28 @@ def delete_icon():
     return c
 
 
+DISK = (40, 70, 140, 255)
+DISK_EDGE = (20, 36, 80, 255)
+SHUTTER = (190, 196, 204, 255)
+LABEL = (250, 250, 250, 255)
+
+
+def save_icon():
+    """A diskette: the body with a cut corner, the metal shutter at the top and the label
+    below."""
+    c = Canvas(16, 16)
+    c.rect(1, 1, 14, 14, DISK)
+    c.frame(1, 1, 14, 14, DISK_EDGE)
+    c.set(14, 1, TRANSPARENT)
+    c.set(13, 1, DISK_EDGE)
+    c.set(14, 2, DISK_EDGE)
+    c.rect(4, 2, 11, 6, SHUTTER)
+    c.rect(8, 3, 9, 5, DISK_EDGE)
+    c.rect(3, 9, 12, 13, LABEL)
+    c.line(4, 11, 11, 11, SHUTTER)
+    return c
+
+
 ICONS = {
     "back.png": back_icon,
     "backward.png": backward_icon,
@@ -254,20 +277,27 @@ ICONS = {
     "forward.png": forward_icon,
     "front.png": front_icon,
     "open.png": open_icon,
+    "save.png": save_icon,
     "vector_nosel.png": vector_nosel_icon,
     "vector_sel.png": vector_sel_icon,
     "vector_noview.png": vector_noview_icon,
     "vector_view.png": vector_view_icon,
 }
 
+# Icons compiled into another subsystem than the view.
+FOLDERS = {
+    "save.png": "raster",
+}
+
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    folder = os.path.join(here, "..", "view", "images")
     names = sys.argv[1:] or sorted(ICONS)
     for name in names:
         if name not in ICONS:
             sys.exit("unknown icon: " + name)
+        folder = os.path.join(here, "..", FOLDERS.get(name, "view"), "images")
+        os.makedirs(folder, exist_ok=True)
         with open(os.path.join(folder, name), "wb") as f:
             f.write(ICONS[name]().png())
 

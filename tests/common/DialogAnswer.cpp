@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 
@@ -41,6 +42,9 @@ void Arm(std::shared_ptr<DialogSeen> seen, DialogAnswerFn answer, int timeoutMs,
   QObject::connect(timer, &QTimer::timeout, timer,
                    [timer, seen, clock, answer, timeoutMs, previous, next] {
                      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                     // A progress dialog shows a batch at work and waits for no answer:
+                     // the box the batch opens later is the one to answer.
+                     if (qobject_cast<QProgressDialog*>(dialog)) dialog = nullptr;
                      if (dialog && dialog->isVisible() && dialog != previous.data()) {
                        timer->stop();
                        timer->deleteLater();

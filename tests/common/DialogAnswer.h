@@ -1,8 +1,9 @@
 // Answers the toolkit's modal dialogs (message boxes, file, colour and input dialogs)
 // that a slot under test opens and waits on: arm an answer, then call the slot. A timer
-// looks for the active modal widget; once a dialog shows, the routine records what it
-// showed (title; for a message box its text, buttons and default button) and runs the
-// answer inside the dialog's own event loop.
+// looks for the active modal widget (progress dialogs, which wait for no answer, are
+// passed over); once a dialog shows, the routine records what it showed (title; for a
+// message box its text, buttons and default button) and runs the answer inside the
+// dialog's own event loop.
 //
 //   auto seen = vtest::AnswerMessageBox(QMessageBox::No);
 //   view.ClearAnnotations();
