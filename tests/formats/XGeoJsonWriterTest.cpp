@@ -222,12 +222,16 @@ TEST_F(GeoJsonWriterTest, HiddenObjectsAndTheBaseExport) {
             "[1.000000,1.000000]},\"properties\": {\"n\":\"un\"}}]}\n");
   EXPECT_FALSE(std::filesystem::exists(m_Dir.File("A/b.json"))) << "the class is not drawn";
   EXPECT_FALSE(std::filesystem::exists(m_Dir.File("Cache/c.json"))) << "the layer is not drawn";
+  const bool jsonTool = vtest::HaveOracle("python3");
+  if (jsonTool) {
+    EXPECT_TRUE(JsonToolAccepts(ab)) << "no separator after the last written Feature";
+  }
 
   converter.VisibleOnly = false;
   EXPECT_TRUE(converter.ConvertBase(&data.base, m_Dir.Path()));
   EXPECT_EQ(Lines(vtest::ReadFile(ab)).size(), 4u);  // the header line, then one per Feature
   EXPECT_TRUE(std::filesystem::exists(m_Dir.File("A/b.json")));
-  if (vtest::HaveOracle("python3")) {
+  if (jsonTool) {
     EXPECT_TRUE(JsonToolAccepts(ab));
     // A class whose only objects are hidden gives an empty collection.
     converter.VisibleOnly = true;
