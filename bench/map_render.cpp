@@ -30,12 +30,12 @@
 #include <string>
 #include <vector>
 
+#include "BenchBurnClass.h"
 #include "BenchProcess.h"
 #include "BenchWktCsv.h"
 #include "TRenderThread.h"
 #include "XGeoBase.h"
 #include "XGeoClass.h"
-#include "XShapefile.h"
 
 namespace {
 
@@ -66,16 +66,10 @@ int Ours(const char* path, const char* result) {
   XGeoBase base;
   QElapsedTimer clock;
   clock.start();
-  XGeoClass* cls = ImportShapefile(&base, path);
+  // Filled, without an outline: what gdal_rasterize burns.
+  XGeoClass* cls = BenchBurnClass(base, path, 0x3070B0);
   const double import = clock.nsecsElapsed() * 1e-9;
   if (!cls || cls->Objects.size() != size_t(kObjects)) return 2;
-  // Filled, without an outline: what gdal_rasterize burns.
-  cls->ClassRepres.color = -1;
-  cls->ClassRepres.fill_color = 0x3070B0;
-  cls->ClassRepres.transparency = 0;
-  cls->ClassRepres.size = 1;
-  cls->ClassRepres.min_scale = cls->ClassRepres.max_scale = 0;
-  base.SortClass();
 
   double resolution = 0.;
   const XFrame frame = FullExtent(&resolution);
