@@ -24,6 +24,7 @@
 #include <array>
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +49,8 @@ class QPrinter;
 class QScrollArea;
 class QTabWidget;
 class QTextEdit;
+class QToolBar;
+class QToolButton;
 class T3DViewDlg;
 class TAnaglyphDlg;
 class TAnnotationDlg;
@@ -171,6 +174,32 @@ class TMapMainWin : public QMainWindow {
   QAction* FullScreenAct = nullptr;
   QLineEdit* PositionEdit = nullptr;
   QLabel* ScaleLabel = nullptr;
+  // The rest of the commands (TMapMainWinCommands.cpp): the actions that the selection
+  // enables and disables, the recent files with their separator, the control actions in
+  // their menu's order, the tool bars, the status bar's buttons and the view in use.
+  QAction* UndoAct = nullptr;
+  QAction* UpdateRepresAct = nullptr;
+  QAction* DeleteRepresAct = nullptr;
+  QAction* HideSelectOutAct = nullptr;
+  QAction* HideSelectOutStrictAct = nullptr;
+  std::array<QAction*, 5> RecentFileActs{};
+  QAction* RecentFilesSeparator = nullptr;
+  std::vector<QAction*> ControlActions;
+  QMenu* ControlMenu = nullptr;
+  QToolBar* FileToolBar = nullptr;
+  QToolBar* EditToolBar = nullptr;
+  QToolBar* GeoToolBar = nullptr;
+  QToolBar* DrawToolBar = nullptr;
+  QToolButton* ToneMappingButton = nullptr;
+  QToolButton* SidebarButton = nullptr;
+  QToolButton* FullScreenButton = nullptr;
+  int CurrentView = 1;
+  // The action of a command by its text (the catalogue's texts are unique); null when
+  // there is none.
+  QAction* Action(const QString& text) const;
+  // The texts of the commands whose operation is still to come: their actions start
+  // disabled.
+  static QStringList WaitingCommands();
 
   // Start-up and layout (TMapMainWin.cpp, TMapMainWinUi.cpp); the program is main.cpp.
   void CreateUi();
@@ -200,7 +229,8 @@ class TMapMainWin : public QMainWindow {
   bool CreateTempHtml();
   bool CreateTempFiles();
 
-  // Actions, menus, tool bars and status bar (TMapMainWinCommands.cpp).
+  // The action catalogue (TMapMainWinCommands.cpp); the menus, tool bars and status bar
+  // that place its actions (TMapMainWinMenus.cpp).
   void createActions();
   void createToolBarActions();
   void createMenus();
@@ -369,5 +399,6 @@ class TMapMainWin : public QMainWindow {
   bool AskSaveProject();
   void RemoveTempFiles();
 
-  std::ofstream* m_LogFile = nullptr;  // owned, beneath Log
+  std::ofstream* m_LogFile = nullptr;     // owned, beneath Log
+  std::map<QString, QAction*> m_Actions;  // the catalogue by text
 };

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMenuBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -70,8 +69,6 @@ void TMapMainWin::CreateUi() {
   createMenus();
   createToolBars();
   createStatusBar();
-  // The menus name "&Affichage"; until they do, a bare one takes the dock toggles.
-  if (ViewMenu == nullptr) ViewMenu = menuBar()->addMenu(tr("&Affichage"));
   setTabPosition(Qt::AllDockWidgetAreas, QTabWidget::North);
   setTabShape(QTabWidget::Triangular);
 
@@ -92,11 +89,9 @@ void TMapMainWin::CreateUi() {
   tabifyDockWidget(move, docks[TMainSettings::DockInspector]);
   tabifyDockWidget(move, docks[TMainSettings::DockWorkspace]);
 
-  if (AnaglyphAct != nullptr) ViewMenu->addAction(AnaglyphAct);
-  if (FullScreenAct != nullptr) {
-    ViewMenu->addSeparator();
-    ViewMenu->addAction(FullScreenAct);
-  }
+  ViewMenu->addAction(AnaglyphAct);
+  ViewMenu->addSeparator();
+  ViewMenu->addAction(FullScreenAct);
   readSettings();
 }
 

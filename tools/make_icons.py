@@ -269,24 +269,540 @@ def save_icon():
     return c
 
 
+# The main window's commands: 24 x 24 glyphs of the menus, tool bars and status bar.
+INK = (40, 40, 48, 255)
+BLUE = (50, 110, 200, 255)
+LIGHT_BLUE = (170, 205, 245, 255)
+GREEN = (60, 150, 70, 255)
+LIGHT_GREEN = (170, 220, 160, 255)
+ORANGE = (230, 140, 30, 255)
+RED = (200, 40, 40, 255)
+YELLOW = (245, 210, 60, 255)
+DIM = (160, 160, 170, 255)
+FAINT = (215, 215, 222, 255)
+
+# A 3 x 5 pixel font for the few letters and digits the glyphs show.
+FONT = {
+    "1": ["010", "110", "010", "010", "111"],
+    "2": ["110", "001", "010", "100", "111"],
+    "3": ["110", "001", "010", "001", "110"],
+    "A": ["010", "101", "111", "101", "101"],
+    "B": ["110", "101", "110", "101", "110"],
+    "D": ["110", "101", "101", "101", "110"],
+    "F": ["111", "100", "110", "100", "100"],
+    "G": ["011", "100", "101", "101", "011"],
+    "M": ["101", "111", "111", "101", "101"],
+    "P": ["110", "101", "110", "100", "100"],
+    "S": ["011", "100", "010", "001", "110"],
+    "T": ["111", "010", "010", "010", "010"],
+    "V": ["101", "101", "101", "101", "010"],
+}
+
+
+def text(c, x, y, letters, colour, scale=1):
+    """Writes the letters with their top-left corner at (x, y), one blank column apart."""
+    for letter in letters:
+        for row, bits in enumerate(FONT[letter]):
+            for col, bit in enumerate(bits):
+                if bit == "1":
+                    c.rect(x + col * scale, y + row * scale, x + col * scale + scale - 1,
+                           y + row * scale + scale - 1, colour)
+        x += 4 * scale
+
+
+def disc(c, cx, cy, r, colour, ring=None):
+    """A filled disc of radius r around (cx, cy), optionally outlined."""
+    for y in range(c.height):
+        for x in range(c.width):
+            d = math.hypot(x - cx, y - cy)
+            if d <= r:
+                c.set(x, y, ring if ring is not None and d > r - 1 else colour)
+
+
+def ellipse(c, cx, cy, rx, ry, colour):
+    """The outline of an ellipse, sampled densely."""
+    for i in range(360):
+        a = math.radians(i)
+        c.set(round(cx + rx * math.cos(a)), round(cy + ry * math.sin(a)), colour)
+
+
+def polyline(c, points, colour, width=1):
+    for (ax, ay), (bx, by) in zip(points, points[1:]):
+        for d in range(width):
+            c.line(ax, ay + d, bx, by + d, colour)
+
+
+def arrow(c, x0, y0, x1, y1, colour):
+    """A line from (x0, y0) to (x1, y1) with a head of two strokes at the second end."""
+    c.line(x0, y0, x1, y1, colour)
+    a = math.atan2(y1 - y0, x1 - x0)
+    for da in (2.6, -2.6):
+        c.line(x1, y1, round(x1 + 5 * math.cos(a + da)), round(y1 + 5 * math.sin(a + da)), colour)
+
+
+def sheet(c, x0=4, y0=2, x1=17, y1=21, fold=4):
+    """A page with its top-right corner folded."""
+    c.rect(x0, y0, x1, y1, PAPER)
+    c.frame(x0, y0, x1, y1, INK)
+    for i in range(fold + 1):
+        c.line(x1 - fold + i, y0, x1, y0 + fold - i, TRANSPARENT)
+    c.line(x1 - fold, y0, x1, y0 + fold, INK)
+    c.line(x1 - fold, y0, x1 - fold, y0 + fold, INK)
+    c.line(x1 - fold, y0 + fold, x1, y0 + fold, INK)
+    return c
+
+
+def new_icon():
+    """A blank page with a yellow star of creation."""
+    c = sheet(Canvas(24, 24))
+    for dx, dy in ((0, 1), (1, 0), (1, 1), (-1, 1)):
+        c.line(18 - 3 * dx, 18 - 3 * dy, 18 + 3 * dx, 18 + 3 * dy, ORANGE)
+    return c
+
+
+def printer(c):
+    c.rect(6, 2, 17, 9, PAPER)
+    c.frame(6, 2, 17, 9, INK)
+    c.rect(2, 9, 21, 17, DIM)
+    c.frame(2, 9, 21, 17, INK)
+    c.rect(6, 14, 17, 21, PAPER)
+    c.frame(6, 14, 17, 21, INK)
+    c.line(8, 17, 15, 17, DIM)
+    c.set(19, 11, GREEN)
+    return c
+
+
+def fileprint_icon():
+    return printer(Canvas(24, 24))
+
+
+def exportpdf_icon():
+    """A page carrying the letters of a printable document and an arrow leaving it."""
+    c = sheet(Canvas(24, 24), 2, 2, 15, 21)
+    text(c, 4, 9, "PDF", RED)
+    arrow(c, 13, 17, 22, 17, BLUE)
+    return c
+
+
+def undo_icon():
+    """A curved arrow turning back to the left."""
+    c = Canvas(24, 24)
+    for i in range(0, 181, 2):
+        a = math.radians(i)
+        for r in (7, 8):
+            c.set(round(12 + r * math.cos(a - math.pi / 2)), round(13 + r * math.sin(a - math.pi / 2)),
+                  BLUE)
+    c.line(12, 5, 4, 5, BLUE)
+    c.line(12, 6, 4, 6, BLUE)
+    c.line(4, 5, 8, 1, BLUE)
+    c.line(4, 6, 8, 10, BLUE)
+    return c
+
+
+def cut_icon():
+    """Scissors: two crossed blades and two rings."""
+    c = Canvas(24, 24)
+    c.line(6, 2, 15, 15, INK)
+    c.line(17, 2, 8, 15, INK)
+    c.line(7, 2, 16, 15, INK)
+    c.line(16, 2, 7, 15, INK)
+    for cx in (6, 17):
+        ellipse(c, cx, 18, 3, 3, RED)
+    return c
+
+
+def copy_icon():
+    """Two overlapping pages."""
+    c = sheet(Canvas(24, 24), 2, 2, 13, 16, 3)
+    return sheet(c, 9, 7, 20, 21, 3)
+
+
+def paste_icon():
+    """A clipboard with a page on it."""
+    c = Canvas(24, 24)
+    c.rect(3, 3, 18, 21, ORANGE)
+    c.frame(3, 3, 18, 21, INK)
+    c.rect(7, 1, 14, 5, DIM)
+    c.frame(7, 1, 14, 5, INK)
+    return sheet(c, 10, 9, 21, 22, 3)
+
+
+def shapes(c, colour):
+    """Three small objects: a square, a triangle and a disc."""
+    c.rect(2, 4, 8, 10, colour)
+    for y in range(13, 21):
+        c.line(12 - (y - 13) // 2, y, 12 + (y - 13) // 2, y, colour)
+    disc(c, 18, 7, 3.5, colour)
+    return c
+
+
+def show_all_icon():
+    """Every object drawn: all three in colour."""
+    c = shapes(Canvas(24, 24), GREEN)
+    disc(c, 18, 18, 3, BLUE)
+    return c
+
+
+def hide_out_icon():
+    """A dashed selection frame with the object inside kept and those outside greyed."""
+    c = Canvas(24, 24)
+    disc(c, 4, 4, 2.5, FAINT)
+    disc(c, 20, 20, 2.5, FAINT)
+    for x in range(7, 18, 2):
+        c.set(x, 7, INK)
+        c.set(x, 17, INK)
+    for y in range(7, 18, 2):
+        c.set(7, y, INK)
+        c.set(17, y, INK)
+    c.rect(10, 10, 14, 14, GREEN)
+    return c
+
+
+def hide_strict_icon():
+    """Only the selected object kept, the others greyed, one straddling the frame."""
+    c = hide_out_icon()
+    c.rect(15, 2, 20, 6, FAINT)
+    c.frame(10, 10, 14, 14, RED)
+    return c
+
+
+def layer_mask_icon():
+    """Two layers, the upper one greyed out under a mask."""
+    c = Canvas(24, 24)
+    for dy, colour in ((9, BLUE), (3, FAINT)):
+        for y in range(6):
+            c.line(12 - 9 + y, dy + y, 12 + 9 - y, dy + y, colour)
+            c.line(12 - 9 + y, dy + 11 - y, 12 + 9 - y, dy + 11 - y, colour)
+    c.line(3, 21, 21, 3, RED)
+    return c
+
+
+def settings_icon():
+    """A cog wheel."""
+    c = Canvas(24, 24)
+    for y in range(24):
+        for x in range(24):
+            r = math.hypot(x - 11.5, y - 11.5)
+            a = math.atan2(y - 11.5, x - 11.5)
+            tooth = (a * 8 / (2 * math.pi)) % 1 < 0.5
+            if 3.5 <= r <= (10.5 if tooth else 8):
+                c.set(x, y, DIM if r < 7 else INK)
+    return c
+
+
+def full_resolution_icon():
+    """A grid of pixels under a one-to-one mark."""
+    c = Canvas(24, 24)
+    for i in range(4):
+        for j in range(4):
+            c.rect(2 + 5 * i, 2 + 5 * j, 5 + 5 * i, 5 + 5 * j, BLUE if (i + j) % 2 else LIGHT_BLUE)
+    text(c, 8, 8, "1", PAPER)
+    return c
+
+
+def earth_icon():
+    """A globe with its meridian and parallels."""
+    c = Canvas(24, 24)
+    disc(c, 11.5, 11.5, 10, LIGHT_BLUE, BLUE)
+    ellipse(c, 11.5, 11.5, 4, 10, BLUE)
+    c.line(2, 11, 21, 11, BLUE)
+    c.line(4, 6, 19, 6, BLUE)
+    c.line(4, 17, 19, 17, BLUE)
+    c.rect(6, 8, 9, 10, GREEN)
+    c.rect(13, 13, 16, 15, GREEN)
+    return c
+
+
+def sync(letter, colour):
+    """A map sheet with two arrows chasing each other and a letter of the outside map."""
+    c = Canvas(24, 24)
+    c.rect(2, 2, 21, 21, FAINT)
+    c.frame(2, 2, 21, 21, DIM)
+    text(c, 7, 5, letter, colour, 2)
+    arrow(c, 4, 18, 12, 18, colour)
+    arrow(c, 20, 20, 13, 20, INK)
+    return c
+
+
+def google_icon():
+    return sync("G", BLUE)
+
+
+def bing_icon():
+    return sync("B", ORANGE)
+
+
+def sylvane_icon():
+    return sync("S", GREEN)
+
+
+def osm_icon():
+    return sync("M", GREEN)
+
+
+def edit_find_icon():
+    """A magnifying glass."""
+    c = Canvas(24, 24)
+    disc(c, 9.5, 9.5, 7, LIGHT_BLUE, INK)
+    for d in (0, 1, 2):
+        c.line(14 + d, 15, 21, 21 - d, INK)
+    return c
+
+
+def move_icon():
+    """Four arrows out of the centre."""
+    c = Canvas(24, 24)
+    for x1, y1 in ((12, 2), (12, 21), (2, 12), (21, 12)):
+        arrow(c, 12, 12, x1, y1, INK)
+    return c
+
+
+def select_icon():
+    """An arrow cursor inside a dashed frame."""
+    c = Canvas(24, 24)
+    for x in range(1, 23, 3):
+        c.set(x, 1, DIM)
+        c.set(x, 22, DIM)
+    for y in range(1, 23, 3):
+        c.set(1, y, DIM)
+        c.set(22, y, DIM)
+    for y in range(24):
+        for x in range(24):
+            if inside(CURSOR, x - 6 + 0.5, y - 4 + 0.5):
+                c.set(x, y, PAPER)
+    return cursor(c, INK, 6, 4)
+
+
+def zoom_icon():
+    """A magnifying glass with a plus."""
+    c = edit_find_icon()
+    c.line(6, 9, 13, 9, INK)
+    c.line(9, 6, 9, 13, INK)
+    return c
+
+
+def transform_icon():
+    """A shape with its handles."""
+    c = Canvas(24, 24)
+    c.frame(4, 4, 19, 19, BLUE)
+    for x, y in ((4, 4), (19, 4), (4, 19), (19, 19), (11, 4), (4, 11), (19, 11), (11, 19)):
+        c.rect(x - 1, y - 1, x + 1, y + 1, INK)
+    return c
+
+
+def pen(c):
+    """A pencil in the lower right corner."""
+    for d in (0, 1, 2):
+        c.line(14 + d, 22, 22, 14 + d, ORANGE)
+    c.set(13, 23, INK)
+    return c
+
+
+def draw_polyline_icon():
+    c = Canvas(24, 24)
+    polyline(c, [(2, 18), (7, 6), (12, 14), (19, 3)], BLUE, 2)
+    return pen(c)
+
+
+def draw_polygon_icon():
+    c = Canvas(24, 24)
+    pts = [(3, 8), (11, 2), (19, 8), (16, 17), (6, 17)]
+    for y in range(24):
+        for x in range(24):
+            if inside(pts + [pts[0]], x + 0.5, y + 0.5):
+                c.set(x, y, LIGHT_BLUE)
+    polyline(c, pts + [pts[0]], BLUE)
+    return pen(c)
+
+
+def draw_ellipse_icon():
+    c = Canvas(24, 24)
+    ellipse(c, 11, 9, 9, 6, BLUE)
+    ellipse(c, 11, 9, 8, 5, BLUE)
+    return pen(c)
+
+
+def draw_rectangle_icon():
+    c = Canvas(24, 24)
+    c.frame(2, 3, 18, 15, BLUE)
+    c.frame(3, 4, 17, 14, BLUE)
+    return pen(c)
+
+
+def draw_text_icon():
+    c = Canvas(24, 24)
+    text(c, 2, 2, "A", INK, 3)
+    return pen(c)
+
+
+def draw_arrow_icon():
+    c = Canvas(24, 24)
+    arrow(c, 2, 15, 15, 2, BLUE)
+    arrow(c, 3, 15, 16, 2, BLUE)
+    return pen(c)
+
+
+def draw_curve_icon():
+    c = Canvas(24, 24)
+    for i in range(0, 200):
+        t = i / 199
+        x = 2 + 18 * t
+        y = 10 - 7 * math.sin(t * 2 * math.pi)
+        c.set(round(x), round(y), BLUE)
+        c.set(round(x), round(y) + 1, BLUE)
+    return pen(c)
+
+
+def contrast_icon():
+    """A disc half dark and half light."""
+    c = Canvas(24, 24)
+    disc(c, 11.5, 11.5, 10, PAPER, INK)
+    for y in range(24):
+        for x in range(12, 24):
+            if math.hypot(x - 11.5, y - 11.5) <= 10:
+                c.set(x, y, INK)
+    return c
+
+
+def window(c):
+    c.rect(1, 3, 22, 20, PAPER)
+    c.frame(1, 3, 22, 20, INK)
+    c.rect(1, 3, 22, 6, BLUE)
+    return c
+
+
+def sidebar_icon():
+    """A window whose side panel opens with an arrow."""
+    c = window(Canvas(24, 24))
+    c.rect(15, 7, 21, 19, FAINT)
+    c.line(14, 7, 14, 19, INK)
+    arrow(c, 12, 13, 5, 13, INK)
+    return c
+
+
+def resize_full_icon():
+    """A window with four arrows towards its corners."""
+    c = window(Canvas(24, 24))
+    for x1, y1 in ((3, 8), (20, 8), (3, 18), (20, 18)):
+        arrow(c, 11 + (x1 > 11), 13, x1, y1, INK)
+    return c
+
+
+def view_number(digit):
+    def icon():
+        """An eye above the number of a saved set of visible classes."""
+        c = Canvas(24, 24)
+        almond(c, INK, 11, 7, 9, 5)
+        disc(c, 11, 7, 2.5, BLUE)
+        text(c, 8, 14, digit, INK, 2)
+        return c
+    return icon
+
+
+def velmor_icon():
+    """The program: a map sheet with a contour line, a road and a pin."""
+    c = Canvas(24, 24)
+    c.rect(1, 1, 22, 22, LIGHT_GREEN)
+    c.frame(1, 1, 22, 22, INK)
+    ellipse(c, 9, 14, 6, 4, GREEN)
+    polyline(c, [(1, 6), (8, 8), (15, 4), (22, 7)], ORANGE, 2)
+    disc(c, 16, 14, 3, RED)
+    c.line(16, 17, 16, 21, INK)
+    return c
+
+
 ICONS = {
+    "application-resize-full.png": resize_full_icon,
+    "application-sidebar-expand.png": sidebar_icon,
     "back.png": back_icon,
     "backward.png": backward_icon,
+    "bing.png": bing_icon,
+    "contrast.png": contrast_icon,
+    "copy.png": copy_icon,
+    "cut.png": cut_icon,
     "delete.png": delete_icon,
+    "draw-arrow.png": draw_arrow_icon,
+    "draw-curve.png": draw_curve_icon,
+    "draw-ellipse.png": draw_ellipse_icon,
+    "draw-polygon.png": draw_polygon_icon,
+    "draw-polyline.png": draw_polyline_icon,
+    "draw-rectangle.png": draw_rectangle_icon,
+    "draw-text.png": draw_text_icon,
+    "earth.png": earth_icon,
+    "edit-find.png": edit_find_icon,
+    "exportpdf.png": exportpdf_icon,
     "fan.png": fan_icon,
+    "fileprint.png": fileprint_icon,
     "forward.png": forward_icon,
     "front.png": front_icon,
+    "full_resolution.png": full_resolution_icon,
+    "google.png": google_icon,
+    "hide_out.png": hide_out_icon,
+    "hide_strict.png": hide_strict_icon,
+    "layer-mask.png": layer_mask_icon,
+    "move.png": move_icon,
+    "new.png": new_icon,
     "open.png": open_icon,
+    "osm_logo_small.png": osm_icon,
+    "paste.png": paste_icon,
     "save.png": save_icon,
+    "select.png": select_icon,
+    "settings.png": settings_icon,
+    "show_all.png": show_all_icon,
+    "sylvane.png": sylvane_icon,
+    "transform.png": transform_icon,
+    "undo.png": undo_icon,
     "vector_nosel.png": vector_nosel_icon,
-    "vector_sel.png": vector_sel_icon,
     "vector_noview.png": vector_noview_icon,
+    "vector_sel.png": vector_sel_icon,
     "vector_view.png": vector_view_icon,
+    "Velmor.png": velmor_icon,
+    "view_1.png": view_number("1"),
+    "view_2.png": view_number("2"),
+    "view_3.png": view_number("3"),
+    "zoom.png": zoom_icon,
 }
 
 # Icons compiled into another subsystem than the view.
 FOLDERS = {
+    "application-resize-full.png": "resources",
+    "application-sidebar-expand.png": "resources",
+    "bing.png": "resources",
+    "contrast.png": "resources",
+    "copy.png": "resources",
+    "cut.png": "resources",
+    "draw-arrow.png": "resources",
+    "draw-curve.png": "resources",
+    "draw-ellipse.png": "resources",
+    "draw-polygon.png": "resources",
+    "draw-polyline.png": "resources",
+    "draw-rectangle.png": "resources",
+    "draw-text.png": "resources",
+    "earth.png": "resources",
+    "edit-find.png": "resources",
+    "exportpdf.png": "resources",
+    "fileprint.png": "resources",
+    "full_resolution.png": "resources",
+    "google.png": "resources",
+    "hide_out.png": "resources",
+    "hide_strict.png": "resources",
+    "layer-mask.png": "resources",
+    "move.png": "resources",
+    "new.png": "resources",
+    "osm_logo_small.png": "resources",
+    "paste.png": "resources",
     "save.png": "raster",
+    "select.png": "resources",
+    "settings.png": "resources",
+    "show_all.png": "resources",
+    "sylvane.png": "resources",
+    "transform.png": "resources",
+    "undo.png": "resources",
+    "Velmor.png": "resources",
+    "view_1.png": "resources",
+    "view_2.png": "resources",
+    "view_3.png": "resources",
+    "zoom.png": "resources",
 }
 
 

@@ -26,10 +26,15 @@ namespace {
 
 using vtest::MainWinTest;
 
-// The start-up steps' log entries, in order; the command steps add theirs in between.
+// The start-up steps' log entries, in order.
 const QStringList StartUpEntries = {
     "Creation du fichier log",
     "Creation de la vue graphique",
+    "Creation des actions",
+    "Creation des actions des barres d'outils",
+    "Creation des menus",
+    "Creation des barres d'outils",
+    "Creation de la barre de statut",
     "Creation de la fenetre d'information",
     "Creation de la liste de selection",
     "Creation de l'inspecteur de classes",
@@ -52,11 +57,7 @@ const QStringList StartUpEntries = {
     "Creation de la vue Anaglyphe",
     "Creation du dock final",
 };
-const QStringList CommandEntries = {
-    "Creation des actions", "Creation des actions des barres d'outils", "Creation des menus",
-    "Creation des barres d'outils", "Creation de la barre de statut"};
-
-// The last line of every <Info> entry of a log, but the command steps'.
+// The last line of every <Info> entry of a log.
 QStringList InfoTexts(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {"(unreadable)"};
@@ -66,7 +67,7 @@ QStringList InfoTexts(const QString& path) {
     xml.readNext();
     if (xml.isStartElement() && xml.name() == QStringLiteral("Info")) {
       const QString text = xml.readElementText().section('\n', -1);
-      if (!CommandEntries.contains(text)) texts << text;
+      texts << text;
     }
   }
   if (xml.hasError()) texts << "(error: " + xml.errorString() + ")";
@@ -116,6 +117,7 @@ TEST_F(LogTest, EachRunWritesItsOwnWholeLog) {
   EXPECT_EQ(Logs(), QStringList{"~5_07_2023_0.log"});
   const QString first = PrivateFolder() + "/~5_07_2023_0.log";
   EXPECT_TRUE(XmlLintAccepts(first));
+  ASSERT_EQ(StartUpEntries.size(), 28);
   EXPECT_EQ(InfoTexts(first), StartUpEntries);
   // Only the user may read it.
   EXPECT_EQ(QFile::permissions(first) & 0x0077, QFileDevice::Permissions());
