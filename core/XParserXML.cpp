@@ -800,7 +800,24 @@ std::string XmlUnescape(const std::string& text) {
       i = semicolon + 1;
       continue;
     }
-    i++;  // any other "&" is dropped
+    // The five entities every XML document may use are read as their characters:
+    // outside documents (service capabilities, survey files) write "&amp;" in names
+    // and addresses, which would otherwise read as "amp;".
+    static const struct {
+      const char* name;
+      char c;
+    } kNamed[] = {{"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"quot;", '"'}, {"apos;", '\''}};
+    bool named = false;
+    for (const auto& e : kNamed) {
+      const size_t len = std::strlen(e.name);
+      if (text.compare(i + 1, len, e.name) == 0) {
+        out.push_back(e.c);
+        i += 1 + len;
+        named = true;
+        break;
+      }
+    }
+    if (!named) i++;  // any other "&" is dropped
   }
   return out;
 }

@@ -125,7 +125,8 @@ bool XScanWholeInteger(const std::string& word, int64_t& value);
 // Escape of the error log and the KML writer: bytes 160 to 255, "<", ">", "&" and the
 // double quote become "&#N;" references.
 std::string XmlEscape(const std::string& text);
-// Reads numeric references back; drops a lone "&" (see the rules in the source).
+// Reads numeric references and the five predefined entities ("&amp;", "&lt;", "&gt;",
+// "&quot;", "&apos;") back; drops any other "&" (see the rules in the source).
 std::string XmlUnescape(const std::string& text);
 
 // Escape of the texts of the model's XML forms (names, descriptions, fonts): "&", "<"

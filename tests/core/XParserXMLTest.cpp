@@ -359,11 +359,16 @@ TEST(XmlEscapes, EscapeAndUnescape) {
     const char* out;
   };
   const Case cases[] = {
-      {"A&#66;C", "ABC"},      {"x&y", "x&y"},  // an "&" among the last three bytes stays
-      {"a&bcd", "abcd"},                        // any other "&" is dropped
-      {"a&#65bcd", "a#65bcd"},                  // no ";": only the "&" goes
-      {"a&#zz;bcd", "abcd"},                    // not a number: the reference is dropped
-      {"&#321;xyz", "Axyz"},                    // the low 8 bits
+      {"A&#66;C", "ABC"},
+      {"x&y", "x&y"},                    // an "&" among the last three bytes stays
+      {"a&bcd", "abcd"},                 // any other "&" is dropped
+      {"a&#65bcd", "a#65bcd"},           // no ";": only the "&" goes
+      {"a&#zz;bcd", "abcd"},             // not a number: the reference is dropped
+      {"&#321;xyz", "Axyz"},             // the low 8 bits
+      {"a&amp;b&lt;c&gt;d", "a&b<c>d"},  // the predefined entities
+      {"&quot;q&quot; &apos;", "\"q\" '"},
+      {"x&amp", "xamp"},                  // no ";": not an entity
+      {"&ampx;&amp;amp;", "ampx;&amp;"},  // decoded once, whole names only
   };
   for (const Case& c : cases) EXPECT_EQ(XmlUnescape(c.in), c.out) << c.in;
 }
