@@ -83,4 +83,21 @@ inline bool HoldPass(ViewFixture& f, Latch& latch) {
   return latch.WaitEntered(entered + 1);
 }
 
+// A new annotation of the kind, points and text.
+inline XAnnotation* MakeAnnotation(uint32_t kind, const std::vector<XPt2D>& points,
+                                   const std::string& text = {}) {
+  auto* a = new XAnnotation;
+  a->SetType(kind);
+  for (const XPt2D& p : points) a->AddPt(p.X, p.Y);
+  a->SetText(text);
+  return a;
+}
+
+// Longitude and latitude of a point of the data projection.
+inline XPt2D Degrees(const XPt2D& p) {
+  double lon = 0., lat = 0.;
+  XGeoPref().Convert(XGeoPref::ProjDefault, ProjRGF93, p.X, p.Y, &lon, &lat);
+  return XPt2D(lon, lat);
+}
+
 }  // namespace vtest

@@ -21,26 +21,12 @@ using vtest::AnswerDialogs;
 using vtest::AnswerFileDialog;
 using vtest::AnswerMessageBox;
 using vtest::ChooseFile;
+using vtest::Degrees;
 using vtest::PrefGuard;
 using vtest::PressButton;
 using vtest::ViewFixture;
 
 namespace {
-
-XAnnotation* Make(uint32_t kind, const std::vector<XPt2D>& points, const std::string& text = {}) {
-  auto* a = new XAnnotation;
-  a->SetType(kind);
-  for (const XPt2D& p : points) a->AddPt(p.X, p.Y);
-  a->SetText(text);
-  return a;
-}
-
-// Longitude and latitude of a Lambert 93 point, as the file holds them.
-XPt2D Degrees(const XPt2D& p) {
-  double lon = 0., lat = 0.;
-  XGeoPref().Convert(ProjLambert93, ProjRGF93, p.X, p.Y, &lon, &lat);
-  return XPt2D(lon, lat);
-}
 
 class TMapViewFilesTest : public ::testing::Test {
  protected:
@@ -59,9 +45,10 @@ class TMapViewFilesTest : public ::testing::Test {
     return path;
   }
   void AddSample(TMapView* view) {
+    view->Annotations().push_back(vtest::MakeAnnotation(
+        XAnnotationPolyline, {{700000., 6600000.}, {700100., 6600050.}}, "route"));
     view->Annotations().push_back(
-        Make(XAnnotationPolyline, {{700000., 6600000.}, {700100., 6600050.}}, "route"));
-    view->Annotations().push_back(Make(XAnnotationText, {{700050., 6600020.}}, "Lieu"));
+        vtest::MakeAnnotation(XAnnotationText, {{700050., 6600020.}}, "Lieu"));
   }
 
   // An answer armed for a dialog that did not come must not answer the next test's.
@@ -89,8 +76,8 @@ TEST_F(TMapViewFilesTest, EveryKindComesBackFromItsFile) {
                {XAnnotationRectangle, 2, "Rect"},
                {XAnnotationText, 1, "\xC9t\xE9"}};
   for (const auto& c : cases) {
-    XAnnotation* a =
-        Make(c.kind, std::vector<XPt2D>(pts.begin(), pts.begin() + long(c.points)), c.text);
+    XAnnotation* a = vtest::MakeAnnotation(
+        c.kind, std::vector<XPt2D>(pts.begin(), pts.begin() + long(c.points)), c.text);
     a->WriteAttributes({"Observateur", "Jean & <Luc>", "Etat", "bon"});
     a->Repres()->color = 0x123456;
     a->Repres()->fill_color = -1;
@@ -324,7 +311,8 @@ TEST_F(TMapViewFilesTest, TheBackupFollowsTheSavedFile) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_NE(vtest::ReadFile(temporary.toStdString()).find("<text> Lieu </text>"),
             std::string::npos);
-  view->Annotations().push_back(Make(XAnnotationText, {{700060., 6600030.}}, "Autre"));
+  view->Annotations().push_back(
+      vtest::MakeAnnotation(XAnnotationText, {{700060., 6600030.}}, "Autre"));
   view->SaveBackupAnnotation();
   EXPECT_EQ(view->AnnotationBackup(), temporary);
   EXPECT_NE(vtest::ReadFile(temporary.toStdString()).find("Autre"), std::string::npos);
@@ -333,7 +321,8 @@ TEST_F(TMapViewFilesTest, TheBackupFollowsTheSavedFile) {
   const std::string path = dir.File("projet.xan");
   ASSERT_TRUE(Save(view, path));
   const std::string saved = vtest::ReadFile(path);
-  view->Annotations().push_back(Make(XAnnotationText, {{700070., 6600040.}}, "Dernier"));
+  view->Annotations().push_back(
+      vtest::MakeAnnotation(XAnnotationText, {{700070., 6600040.}}, "Dernier"));
   view->SaveBackupAnnotation();
   EXPECT_EQ(view->AnnotationBackup(), QString::fromStdString(path + ".bak"));
   const std::string backup = vtest::ReadFile(path + ".bak");
