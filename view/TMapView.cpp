@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 
 #include "TDeviceContext.h"
@@ -31,6 +32,7 @@ TMapView::TMapView(QWidget* parent) : QWidget(parent), m_Scissors(new XScissors)
   m_BusyIcon = QIcon(QStringLiteral(":/images/fan.png"));
   m_TextEditor = new QLineEdit(this);
   m_TextEditor->hide();
+  connect(m_TextEditor, &QLineEdit::editingFinished, this, &TMapView::textAnnotation);
   m_ResizeTimer.setSingleShot(true);
   m_ResizeTimer.setInterval(500);
   connect(&m_ResizeTimer, &QTimer::timeout, this, &TMapView::resizeDone);
@@ -47,8 +49,16 @@ TMapView::~TMapView() {
 }
 
 void TMapView::DeleteAnnotations() {
+  DropCurrent();
   for (XAnnotation* a : m_Annotations) delete a;
   m_Annotations.clear();
+}
+
+void TMapView::DropCurrent() {
+  // A new annotation being drawn is the view's own until it joins the list.
+  if (m_Current &&
+      std::find(m_Annotations.begin(), m_Annotations.end(), m_Current) == m_Annotations.end())
+    delete m_Current;
   m_Current = nullptr;
 }
 
@@ -144,7 +154,7 @@ void TMapView::Reset() {
   m_nPixmapCounter = 0;
   m_PixmapRect = QRect();
   ClearAnnotations();
-  m_Current = nullptr;
+  DropCurrent();
   m_Target = XPt2D(XGEO_NO_DATA, XGEO_NO_DATA);
   m_AnnotationFile.clear();
   m_AnnotationBackup.clear();

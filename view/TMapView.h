@@ -115,7 +115,19 @@ class TMapView : public QWidget {
   // Annotation files (TMapViewFiles.cpp).
   const QString& AnnotationFile() const { return m_AnnotationFile; }
   const QString& AnnotationBackup() const { return m_AnnotationBackup; }
-  bool AnnotationsModifiedFlag() const { return m_bAnnotationsModified; }
+
+  // Annotation drawing and editing (TMapViewDrawing.cpp).
+  XAnnotation* CurrentAnnotation() const { return m_Current; }
+  const XAnnotation& TemporaryAnnotation() const { return m_Temporary; }
+  QLineEdit* TextEditor() const { return m_TextEditor; }
+  // The nearest vertex within distance of p, of the drawn selectable objects (only while
+  // no render pass runs, since the pass loads them too) and of the annotations.
+  bool SnapToVertex(XPt2D p, double distance, XPt2D* found);
+  // The live-wire path from the current annotation's last point to p, shown in the
+  // temporary annotation.
+  void ScissorsPath(XPt2D p);
+  // Returns once no render pass runs, aborting none (StopAndWait aborts).
+  void WaitIdle() { m_Render.WaitIdle(); }
 
  public slots:
   void ZoomResol(double res);
@@ -165,6 +177,16 @@ class TMapView : public QWidget {
   void CloseDrawing();
   // Widens the data base frame to the annotations and centres the view on them.
   void UpdateFrameAnnotations();
+  // Deletes the current annotation.
+  void DeleteAnnotation();
+  // Selects the annotation, or with none the next one near p after the selected one.
+  void SelectAnnotation(XAnnotation* a, XPt2D p);
+  // Appends the annotation, which the view then owns.
+  void AddAnnotation(XAnnotation* a);
+  // Marks the area on screen accepted (a green polygon) or rejected (red).
+  void ValidateScreen(bool accepted);
+  // The text editor's text became final.
+  void textAnnotation();
 
   // Appends the annotations of a ".xan" file; false when it does not parse or holds
   // none.
@@ -219,7 +241,19 @@ class TMapView : public QWidget {
   void PaintSelection(QPainter& painter, const XFrame& view);
   void PaintTarget(QPainter& painter);
   void DeleteAnnotations();
+  // Forgets the current annotation, deleting it when it is a new one.
+  void DropCurrent();
   void SetMode(int mode, int drawingType = 0);
+  // The mouse in the drawing and transform modes.
+  void DrawPress(XPt2D p, Qt::KeyboardModifiers modifiers);
+  void TextPress(XPt2D p);
+  void TransformPress(XPt2D p);
+  void TransformRightPress(XPt2D p);
+  void DrawMove(XPt2D p, Qt::KeyboardModifiers modifiers);
+  void TransformMove(XPt2D p, QPoint position);
+  void TransformRelease();
+  // Shows the text editor with its bottom-left corner at the ground point.
+  void ShowTextEditor(XPt2D p, const QString& text);
   void UpdateCoordText(const QPointF& position);
   // Writes the annotation-file form of the whole list; true when every byte was written.
   bool WriteAnnotationFile(const QString& name) const;

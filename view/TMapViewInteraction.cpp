@@ -46,14 +46,6 @@ void TMapView::ModeEllipse() { SetMode(9, XAnnotationEllipse); }
 void TMapView::ModeRect() { SetMode(10, XAnnotationRectangle); }
 void TMapView::ModeText() { SetMode(11, XAnnotationText); }
 
-void TMapView::CloseDrawing() {
-  m_bPanning = false;
-  m_bZoomDrag = false;
-  m_bFrameDrag = false;
-  m_Rubber = QRect();
-  m_bDrawing = false;
-}
-
 void TMapView::UpdateSelectionFrame(XFrame* f) {
   if (!f) return;
   m_SelectionFrame = *f;
@@ -118,10 +110,17 @@ void TMapView::mousePressEvent(QMouseEvent* event) {
         m_Target = p;
         update();
         emit sgTarget(p.X, p.Y);
+      } else if (m == 5) {
+        TransformPress(p);
+      } else if (m >= 7 && m <= 10) {
+        DrawPress(p, event->modifiers());
+      } else if (m == 11) {
+        TextPress(p);
       }
       break;
     case Qt::RightButton:
       if (event->modifiers() == Qt::ControlModifier && !m_bDrawing) ZoomOut(p);
+      if (m == 5) TransformRightPress(p);
       break;
     case Qt::MiddleButton:
       emit sgClickPt(p.X, p.Y);
@@ -154,6 +153,9 @@ void TMapView::UpdateCoordText(const QPointF& position) {
 
 void TMapView::mouseMoveEvent(QMouseEvent* event) {
   UpdateCoordText(event->position());
+  const QPointF at = event->position();
+  const XPt2D p(m_Origin.X + at.x() * m_dResolution, m_Origin.Y - at.y() * m_dResolution);
+  if (m_bDrawing && m_Current && m_nMode != 5) DrawMove(p, event->modifiers());
   const Qt::MouseButtons buttons = event->buttons();
   if (buttons == Qt::NoButton || buttons == Qt::RightButton) return;
   const QPoint pos = event->position().toPoint();
@@ -182,6 +184,8 @@ void TMapView::mouseMoveEvent(QMouseEvent* event) {
                  m_Origin.X + m_dResolution * r.right(), m_Origin.Y - m_dResolution * r.top());
     }
     update();
+  } else if (m == 5 && m_Current) {
+    TransformMove(p, pos);
   }
 }
 
@@ -224,6 +228,8 @@ void TMapView::mouseReleaseEvent(QMouseEvent* event) {
         SelectInFrame(&m_SelectionFrame);
         update();
       }
+    } else if (m == 5) {
+      TransformRelease();
     }
   } else if (button == Qt::RightButton) {
     m_bFrameDrag = false;
@@ -269,6 +275,12 @@ void TMapView::keyPressEvent(QKeyEvent* event) {
       m_Render.Abort();
       m_bRenderRequested = false;
       break;
+    case Qt::Key_Backspace:
+      if (m_bDrawing && m_Current) {
+        m_Current->RemoveLastPt();
+        update();
+      }
+      break;
     case Qt::Key_C:
       QApplication::clipboard()->setText(m_CoordText, QClipboard::Clipboard);
       break;
@@ -295,6 +307,12 @@ void TMapView::keyPressEvent(QKeyEvent* event) {
       break;
     case Qt::Key_9:
       MoveScreen(1, 1);
+      break;
+    case Qt::Key_Plus:
+      ValidateScreen(true);
+      break;
+    case Qt::Key_Minus:
+      ValidateScreen(false);
       break;
     default:
       QWidget::keyPressEvent(event);

@@ -38,6 +38,7 @@ void TRenderThread::Render(XGeoBase* base, TDrawnObjects* drawn, const XFrame& f
   m_Request.top = top;
   m_Request.right = right;
   m_Request.bottom = bottom;
+  m_bPending = true;
   if (m_bRunning) {
     m_bRestart = true;
     m_Wake.wakeOne();
@@ -55,6 +56,16 @@ void TRenderThread::StopAndWait() {
   QMutexLocker lock(&m_Mutex);
   m_bAbort = true;
   while (m_bInPass) m_PassOver.wait(&m_Mutex);
+}
+
+void TRenderThread::WaitIdle() {
+  QMutexLocker lock(&m_Mutex);
+  while ((m_bInPass || m_bPending) && m_bRunning) m_PassOver.wait(&m_Mutex);
+}
+
+bool TRenderThread::Idle() {
+  QMutexLocker lock(&m_Mutex);
+  return !m_bInPass && !(m_bPending && m_bRunning);
 }
 
 void TRenderThread::Draw(const Request& request, QImage& image, std::vector<XGeoVector*>& drawn) {
@@ -117,6 +128,7 @@ void TRenderThread::run() {
       if (m_bAbort || m_bQuit) {
         m_bRunning = false;
         m_bInPass = false;
+        m_bPending = false;
         m_PassOver.wakeAll();
         return;
       }
@@ -125,6 +137,7 @@ void TRenderThread::run() {
       // leaves the image out of date.
       request.counter = request.base ? int(request.base->UpdateCount.load()) : 0;
       m_bInPass = true;
+      m_bPending = false;
     }
     const int w = request.right - request.left + 1, h = request.bottom - request.top + 1;
     QImage image(std::max(w, 1), std::max(h, 1), QImage::Format_RGB32);

@@ -52,6 +52,13 @@ class TRenderThread : public QThread {
   // Stops the pass in progress and returns once it is over, so that the caller may
   // remove sources, classes or objects. The next Render draws again.
   void StopAndWait();
+  // Returns once no pass runs or waits to start, aborting none: the image of the pass
+  // in progress is delivered whole. Callers that draw or load the data base's objects
+  // in the GUI thread call it first.
+  void WaitIdle();
+  // No pass runs or waits to start. Only a request of the GUI thread starts one, so
+  // the answer holds until the GUI thread asks again.
+  bool Idle();
 
   // The render requests made since construction.
   int Requests() const { return m_nRequests; }
@@ -86,6 +93,7 @@ class TRenderThread : public QThread {
   std::atomic<bool> m_bQuit{false};
   bool m_bRunning = false;  // under the mutex: the thread runs and has not decided to end
   bool m_bInPass = false;   // under the mutex: a pass is drawing
+  bool m_bPending = false;  // under the mutex: a request waits for its pass
   Request m_Request;        // under the mutex
   int m_nRequests = 0;
   TToneMapper m_ToneMapper;

@@ -3,6 +3,7 @@
 // for its images.
 #pragma once
 
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QTest>
 
@@ -81,6 +82,27 @@ inline bool HoldPass(ViewFixture& f, Latch& latch) {
   f.data.base.UpdateCount++;
   Paint(f.view);
   return latch.WaitEntered(entered + 1);
+}
+
+// Hand-built mouse events: the toolkit's test moves carry neither buttons nor
+// modifiers.
+inline void Mouse(TMapView* view, QEvent::Type type, QPoint pos, Qt::MouseButton button,
+                  Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+  QMouseEvent event(type, QPointF(pos), view->mapToGlobal(QPointF(pos)), button, buttons,
+                    modifiers);
+  QCoreApplication::sendEvent(view, &event);
+}
+inline void Press(TMapView* v, QPoint p, Qt::MouseButton b = Qt::LeftButton,
+                  Qt::KeyboardModifiers m = Qt::NoModifier) {
+  Mouse(v, QEvent::MouseButtonPress, p, b, b, m);
+}
+inline void Move(TMapView* v, QPoint p, Qt::MouseButtons b = Qt::NoButton,
+                 Qt::KeyboardModifiers m = Qt::NoModifier) {
+  Mouse(v, QEvent::MouseMove, p, Qt::NoButton, b, m);
+}
+inline void Release(TMapView* v, QPoint p, Qt::MouseButton b = Qt::LeftButton,
+                    Qt::KeyboardModifiers m = Qt::NoModifier) {
+  Mouse(v, QEvent::MouseButtonRelease, p, b, Qt::NoButton, m);
 }
 
 // A new annotation of the kind, points and text.

@@ -20,8 +20,11 @@
 using vtest::FakeVector;
 using vtest::Latch;
 using vtest::MakeRepres;
+using vtest::Move;
 using vtest::Paint;
 using vtest::PrefGuard;
+using vtest::Press;
+using vtest::Release;
 using vtest::Settle;
 using vtest::ViewFixture;
 
@@ -29,22 +32,6 @@ namespace {
 
 constexpr double kRoot2 = 1.4142135623730951;
 
-// Hand-built events: the toolkit's test moves carry neither buttons nor modifiers.
-void Mouse(TMapView* view, QEvent::Type type, QPoint pos, Qt::MouseButton button,
-           Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
-  QMouseEvent event(type, QPointF(pos), view->mapToGlobal(QPointF(pos)), button, buttons,
-                    modifiers);
-  QCoreApplication::sendEvent(view, &event);
-}
-void Press(TMapView* v, QPoint p, Qt::MouseButton b, Qt::KeyboardModifiers m = Qt::NoModifier) {
-  Mouse(v, QEvent::MouseButtonPress, p, b, b, m);
-}
-void Move(TMapView* v, QPoint p, Qt::MouseButtons b, Qt::KeyboardModifiers m = Qt::NoModifier) {
-  Mouse(v, QEvent::MouseMove, p, Qt::NoButton, b, m);
-}
-void Release(TMapView* v, QPoint p, Qt::MouseButton b, Qt::KeyboardModifiers m = Qt::NoModifier) {
-  Mouse(v, QEvent::MouseButtonRelease, p, b, Qt::NoButton, m);
-}
 // Press, one move and release.
 void Drag(TMapView* v, QPoint from, QPoint to, Qt::MouseButton b,
           Qt::KeyboardModifiers m = Qt::NoModifier) {
