@@ -29,6 +29,7 @@ class QKeyEvent;
 class QLineEdit;
 class QMouseEvent;
 class QPainter;
+class QPrinter;
 class QScrollArea;
 class QWheelEvent;
 class XGeoBase;
@@ -115,6 +116,8 @@ class TMapView : public QWidget {
   // Annotation files (TMapViewFiles.cpp).
   const QString& AnnotationFile() const { return m_AnnotationFile; }
   const QString& AnnotationBackup() const { return m_AnnotationBackup; }
+  // Whether the annotations changed since they were last opened, saved or cleared.
+  bool AnnotationsModifiedFlag() const { return m_bAnnotationsModified; }
 
   // Annotation drawing and editing (TMapViewDrawing.cpp).
   XAnnotation* CurrentAnnotation() const { return m_Current; }
@@ -128,6 +131,22 @@ class TMapView : public QWidget {
   void ScissorsPath(XPt2D p);
   // Returns once no render pass runs, aborting none (StopAndWait aborts).
   void WaitIdle() { m_Render.WaitIdle(); }
+
+  // Synchronous drawings (TMapViewPrint.cpp), each after the pass in progress.
+  // The view on the printer's page: the screen's scale, the page border, the scale text
+  // and the legend of the named annotations.
+  void PrintView(QPrinter* printer);
+  // The view image with the annotations drawn on it.
+  QPixmap GrabView();
+  // The data around a centre into the image, white where nothing is drawn; rasters only
+  // when asked, an annotation and a red marker in the middle when given.
+  void RenderAround(QImage* image, XPt2D centre, double resolution, bool marker,
+                    XAnnotation* annotation, bool rastersOnly, XGeoVector* mask);
+  // The visible classes on the painter at the view's resolution; the drawn-object list
+  // becomes what it drew.
+  void RenderNow(QPainter* painter, XFrame* frame);
+  // The selected object highlighted on the painter.
+  void PaintHighlight(QPainter* painter, XFrame* frame);
 
  public slots:
   void ZoomResol(double res);
@@ -149,12 +168,6 @@ class TMapView : public QWidget {
   void updatePixmap(QImage image, double res, QRect rect, int counter, XFrame frame);
   void resizeDone();
   void UpdateAnnotations() { emit sgUpdateAnnotation(); }
-  // Takes a tool's annotation into the list, which then owns it.
-  void AddAnnotation(XAnnotation* a) {
-    if (a == nullptr) return;
-    m_Annotations.push_back(a);
-    emit sgUpdateAnnotation();
-  }
   // An annotation edited outside the view (the annotation panel): the list is modified.
   void AnnotationsModified() {
     m_bAnnotationsModified = true;
@@ -208,10 +221,8 @@ class TMapView : public QWidget {
   // cancels or chose to save and no save happened (everything is then kept).
   bool ClearAnnotations();
   void onClearAnnotations();
-  // Slots of the annotation editing and of the image exports, which fill them; the main
-  // window connects the panels to them already.
-  void SelectAnnotation(XAnnotation*, XPt2D) {}
-  void DeleteAnnotation() {}
+  // Slots of the image exports, which fill them; the main window connects the panels to
+  // them already.
   void CopyClipboard() {}
   void ExportFrame(const QString&, const XFrame&, double, int, int, int, bool) {}
 

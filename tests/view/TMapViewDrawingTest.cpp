@@ -136,7 +136,7 @@ TEST_F(TMapViewDrawingTest, APolylineOfPressesAndMoves) {
   }
   EXPECT_EQ(view->CurrentAnnotation(), nullptr);
   EXPECT_FALSE(view->Drawing());
-  EXPECT_TRUE(view->IsAnnotationsModified());
+  EXPECT_TRUE(view->AnnotationsModifiedFlag());
   EXPECT_EQ(BackupCount(), 1);
 
   // The second one takes the first one's style, as edited since; the backup holds both.
@@ -220,7 +220,7 @@ TEST_F(TMapViewDrawingTest, TransformModeEditsPointsAndMovesWhatIsSelectable) {
   XAnnotation* square = MakeAnnotation(
       XAnnotationPolygon, {G(100, 100), G(300, 100), G(300, 300), G(100, 300), G(100, 100)});
   view->Annotations().push_back(square);
-  ASSERT_FALSE(view->IsAnnotationsModified());
+  ASSERT_FALSE(view->AnnotationsModifiedFlag());
   view->ModeTransform();
   QSignalSpy changed(view, &TMapView::sgUpdateAnnotation);
   // Select it (a press inside), then a right press on a vertex removes it.
@@ -231,7 +231,7 @@ TEST_F(TMapViewDrawingTest, TransformModeEditsPointsAndMovesWhatIsSelectable) {
   Press(view, {300, 300}, Qt::RightButton);
   Release(view, {300, 300}, Qt::RightButton);
   EXPECT_EQ(square->Points().size(), n - 1);
-  EXPECT_TRUE(view->IsAnnotationsModified());
+  EXPECT_TRUE(view->AnnotationsModifiedFlag());
   EXPECT_EQ(changed.count(), 1);
   // On an edge, away from the vertices: a point is inserted there. (A press on the
   // selected annotation passes to the next one: end the editing first.)
@@ -271,7 +271,7 @@ TEST_F(TMapViewDrawingTest, PlusAddsAnAcceptPolygonThatStaysPut) {
   }
   EXPECT_EQ(a->Repres()->color, 0x00C800);
   EXPECT_EQ(a->Repres()->symbol, 0xC00u);
-  EXPECT_TRUE(view->IsAnnotationsModified());
+  EXPECT_TRUE(view->AnnotationsModifiedFlag());
 
   ASSERT_TRUE(Settle(view));
   const QImage image = Paint(view);
@@ -323,7 +323,7 @@ TEST_F(TMapViewDrawingTest, SelectionCyclesAndDeletionClearsIt) {
   EXPECT_EQ(view->CurrentAnnotation(), nullptr);
   EXPECT_EQ(changed.count(), 1);
   EXPECT_EQ(selection.count(), 1);
-  EXPECT_TRUE(view->IsAnnotationsModified());
+  EXPECT_TRUE(view->AnnotationsModifiedFlag());
 
   // Nothing near: no current annotation, the selection cleared.
   view->SelectAnnotation(b, p);
@@ -452,7 +452,7 @@ TEST_F(TMapViewDrawingTest, AddedAnnotationsAreUnsavedChanges) {
   QSignalSpy changed(view, &TMapView::sgUpdateAnnotation);
   view->AddAnnotation(MakeAnnotation(XAnnotationText, {G(10, 10)}, "Contour"));
   EXPECT_EQ(view->Annotations().size(), 1u);
-  EXPECT_TRUE(view->IsAnnotationsModified());
+  EXPECT_TRUE(view->AnnotationsModifiedFlag());
   EXPECT_EQ(changed.count(), 1);
 }
 

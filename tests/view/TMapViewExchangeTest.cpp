@@ -80,7 +80,7 @@ TEST_F(TMapViewExchangeTest, ImportTakesTheDocumentAndItsFolders) {
                                          placemark("g1", 2.6) + "</Folder></Document></kml>\n"));
   ViewFixture f;
   ASSERT_TRUE(f.view->ImportAnnotations(QString::fromStdString(path)));
-  EXPECT_TRUE(f.view->IsAnnotationsModified());
+  EXPECT_TRUE(f.view->AnnotationsModifiedFlag());
   std::vector<std::string> names;
   for (XAnnotation* a : f.view->Annotations()) names.push_back(a->Text());
   EXPECT_EQ(names, (std::vector<std::string>{"doc", "f1", "f2", "g1"}));
@@ -98,7 +98,7 @@ TEST_F(TMapViewExchangeTest, ImportTakesTheDocumentAndItsFolders) {
   ViewFixture h;
   EXPECT_TRUE(h.view->ImportAnnotations(QString::fromStdString(dir.File("objets.mif"))));
   EXPECT_TRUE(h.view->Annotations().empty());
-  EXPECT_TRUE(h.view->IsAnnotationsModified());
+  EXPECT_TRUE(h.view->AnnotationsModifiedFlag());
   const std::string broken = dir.File("casse.kml");
   ASSERT_TRUE(vtest::WriteFile(broken, "pas du XML"));
   EXPECT_FALSE(h.view->ImportAnnotations(QString::fromStdString(broken)));

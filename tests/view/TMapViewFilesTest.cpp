@@ -86,7 +86,7 @@ TEST_F(TMapViewFilesTest, EveryKindComesBackFromItsFile) {
   }
   const std::string path = dir.File("toutes.xan");
   ASSERT_TRUE(Save(f.view, path));
-  EXPECT_FALSE(f.view->IsAnnotationsModified());
+  EXPECT_FALSE(f.view->AnnotationsModifiedFlag());
   EXPECT_EQ(f.view->AnnotationFile(), QString::fromStdString(path));
 
   const std::string bytes = vtest::ReadFile(path);
@@ -105,7 +105,7 @@ TEST_F(TMapViewFilesTest, EveryKindComesBackFromItsFile) {
 
   ViewFixture g;
   ASSERT_TRUE(g.view->OpenAnnotations(QString::fromStdString(path)));
-  EXPECT_FALSE(g.view->IsAnnotationsModified());
+  EXPECT_FALSE(g.view->AnnotationsModifiedFlag());
   const auto& read = g.view->Annotations();
   ASSERT_EQ(read.size(), std::size(cases));
   for (size_t i = 0; i < read.size(); i++) {
@@ -179,9 +179,9 @@ TEST_F(TMapViewFilesTest, TheModifiedFlagOfOpening) {
                "<annotations>\n<xannotation>\n\t<primitive> 60 </primitive>\n\t<text> A </text>\n"
                "\t<points>\n\t\t2.5 46.5\n\t</points>\n</xannotation>\n</annotations>\n");
   ASSERT_TRUE(f.view->OpenAnnotations(QString::fromStdString(one)));
-  EXPECT_FALSE(f.view->IsAnnotationsModified());
+  EXPECT_FALSE(f.view->AnnotationsModifiedFlag());
   ASSERT_TRUE(f.view->OpenAnnotations(QString::fromStdString(one)));
-  EXPECT_TRUE(f.view->IsAnnotationsModified());
+  EXPECT_TRUE(f.view->AnnotationsModifiedFlag());
   EXPECT_EQ(f.view->Annotations().size(), 2u);
 
   // Parses, holds none: false, the name already taken. Does not parse: nothing changes.
@@ -201,7 +201,7 @@ TEST_F(TMapViewFilesTest, ClearingAsksAndKeepsWhatNoSaveWrote) {
   AddSample(view);
   // An import of nothing marks the list unsaved.
   view->ImportAnnotations(QString::fromStdString(dir.File("rien.txt")));
-  ASSERT_TRUE(view->IsAnnotationsModified());
+  ASSERT_TRUE(view->AnnotationsModifiedFlag());
 
   auto seen = AnswerMessageBox(QMessageBox::Cancel);
   EXPECT_FALSE(view->ClearAnnotations());
@@ -219,7 +219,7 @@ TEST_F(TMapViewFilesTest, ClearingAsksAndKeepsWhatNoSaveWrote) {
   EXPECT_TRUE(both[0]->answered);
   EXPECT_TRUE(both[1]->shown);
   EXPECT_EQ(view->Annotations().size(), 2u);
-  EXPECT_TRUE(view->IsAnnotationsModified());
+  EXPECT_TRUE(view->AnnotationsModifiedFlag());
 
   // Yes, then a save that writes: cleared.
   const std::string path = dir.File("sauve.xan");
@@ -235,7 +235,7 @@ TEST_F(TMapViewFilesTest, ClearingAsksAndKeepsWhatNoSaveWrote) {
   EXPECT_TRUE(view->ClearAnnotations());
   EXPECT_TRUE(seen->shown);
   EXPECT_TRUE(view->Annotations().empty());
-  EXPECT_FALSE(view->IsAnnotationsModified());
+  EXPECT_FALSE(view->AnnotationsModifiedFlag());
 
   // Unmodified: no question.
   AddSample(view);
@@ -266,7 +266,7 @@ TEST_F(TMapViewFilesTest, AFailedSaveKeepsTheFlagAndNamesTheFile) {
     EXPECT_TRUE(warning.shown);
     EXPECT_EQ(warning.title, QStringLiteral("Annotations"));
     EXPECT_TRUE(warning.text.contains(QString::fromStdString(path))) << warning.text.toStdString();
-    EXPECT_TRUE(view->IsAnnotationsModified());
+    EXPECT_TRUE(view->AnnotationsModifiedFlag());
     EXPECT_TRUE(view->AnnotationFile().isEmpty());
   }
 }
@@ -330,7 +330,7 @@ TEST_F(TMapViewFilesTest, TheBackupFollowsTheSavedFile) {
   for (const char* text : {"route", "Lieu", "Autre", "Dernier"})
     EXPECT_NE(backup.find(text), std::string::npos) << text;
   EXPECT_EQ(vtest::ReadFile(path), saved);
-  EXPECT_FALSE(view->IsAnnotationsModified());
+  EXPECT_FALSE(view->AnnotationsModifiedFlag());
   QFile::remove(temporary);
 }
 
