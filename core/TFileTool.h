@@ -99,8 +99,6 @@ class TFileTool {
   // with its missing parents), or inside the private folder when parent is empty;
   // "" on failure.
   static QString CreateTempFolder(const QString& prefix, const QString& parent);
-
- private:
-  // The dated stem "~d_MM_yyyy_".
+  // The dated stem "~d_MM_yyyy_" of these names.
   static QString DateStem();
 };

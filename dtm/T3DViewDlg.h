@@ -14,6 +14,7 @@ class T3DViewDlg : public QWidget {
  public:
   explicit T3DViewDlg(QWidget* parent = nullptr) : QWidget(parent) {}
   void SetBase(XGeoBase* base) { m_Base = base; }
+  void CopyClipboard() {}
 
  signals:
   void sgUpdateTarget(XPt2D);

@@ -14,6 +14,7 @@ class TProfilDlg : public QWidget {
  public:
   explicit TProfilDlg(QWidget* parent = nullptr) : QWidget(parent) {}
   void SetBase(XGeoBase* base) { m_Base = base; }
+  void CopyClipboard() {}
 
  signals:
   void sgUpdateTarget(XPt2D);

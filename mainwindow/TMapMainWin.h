@@ -194,6 +194,8 @@ class TMapMainWin : public QMainWindow {
   QToolButton* SidebarButton = nullptr;
   QToolButton* FullScreenButton = nullptr;
   int CurrentView = 1;
+  // For each view, the layer and class names of the classes hidden when it was left.
+  std::array<std::vector<std::string>, 3> HiddenClasses;
   // The action of a command by its text (the catalogue's texts are unique); null when
   // there is none.
   QAction* Action(const QString& text) const;
@@ -228,6 +230,8 @@ class TMapMainWin : public QMainWindow {
   // View commands and temporary files (TMapMainWinView.cpp).
   bool CreateTempHtml();
   bool CreateTempFiles();
+  void SetImageGeoref(const std::string& image, double x, double y, double pixelSize,
+                      uint16_t rotation);
 
   // The action catalogue (TMapMainWinCommands.cpp); the menus, tool bars and status bar
   // that place its actions (TMapMainWinMenus.cpp).
@@ -398,6 +402,9 @@ class TMapMainWin : public QMainWindow {
   // Asks about a modified project; false when the close is to stop.
   bool AskSaveProject();
   void RemoveTempFiles();
+  // A new private temporary file of the suffix into name; false, after the warning, when
+  // it cannot be made.
+  bool CreateTempFile(const char* suffix, std::string* name);
 
   std::ofstream* m_LogFile = nullptr;     // owned, beneath Log
   std::map<QString, QAction*> m_Actions;  // the catalogue by text

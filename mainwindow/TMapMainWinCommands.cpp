@@ -28,8 +28,6 @@ const char* const Waiting[] = {
     "Modifier la représentation", "Effacer la représentation", "Afficher tous les objets",
     "Cacher les objets hors cadre de sélection", "Cacher les objets hors sélection",
     "Cacher les objets hors sélection (strict)", "Annuler",
-    // View commands.
-    "Copier", "Zoom sur l'ensemble du chantier",
     // Imports, exports and outside sites.
     "Import d'un fichier Shapefile", "Import d'un répertoire Shapefile",
     "Import d'un fichier MIF/MID", "Import d'un répertoire MIF/MID",

@@ -14,6 +14,7 @@ class TBaseDlg : public QWidget {
  public:
   explicit TBaseDlg(QWidget* parent = nullptr) : QWidget(parent) {}
   void SetBase(XGeoBase* base) { m_Base = base; }
+  void CopyClipboard() {}
 
  signals:
   void sgUpdateFrame(XFrame*);

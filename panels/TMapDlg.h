@@ -14,6 +14,7 @@ class TMapDlg : public QWidget {
  public:
   explicit TMapDlg(QWidget* parent = nullptr) : QWidget(parent) {}
   void SetBase(XGeoBase* base) { m_Base = base; }
+  void CopyClipboard() {}
 
  signals:
   void sgUpdateFrame(XFrame*);

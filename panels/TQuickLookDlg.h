@@ -16,6 +16,9 @@ class TQuickLookDlg : public QWidget {
  public:
   explicit TQuickLookDlg(QWidget* parent = nullptr) : QWidget(parent) {}
   void SetBase(XGeoBase* base) { m_Base = base; }
+  void SetImageFile(const QString& file) { m_ImageFile = file; }
+  QString ImageFile() const { return m_ImageFile; }
+  void LoadImage(const QString&) {}
 
  signals:
   void sgCenterView(XPt2D);
@@ -23,4 +26,5 @@ class TQuickLookDlg : public QWidget {
 
  private:
   XGeoBase* m_Base = nullptr;
+  QString m_ImageFile;
 };

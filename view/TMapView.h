@@ -224,6 +224,8 @@ class TMapView : public QWidget {
   // Slots of the image exports, which fill them; the main window connects the panels to
   // them already.
   void CopyClipboard() {}
+  // The whole data into an image file, shown as the view's image; for now the zoom.
+  void ZoomTotal(QString) { ZoomTotal(); }
   void ExportFrame(const QString&, const XFrame&, double, int, int, int, bool) {}
 
  signals:

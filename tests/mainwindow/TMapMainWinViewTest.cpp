@@ -1,0 +1,318 @@
+// The view commands of the window: saved sets of visible classes, typed positions,
+// repaint on a changed frame, an image's new georeference, and the temporary files.
+#include <gtest/gtest.h>
+
+#include <QButtonGroup>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <sys/stat.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "MainWinTestTools.h"
+#include "TMapView.h"
+#include "TQuickLookDlg.h"
+#include "TRenderThread.h"
+#include "ViewFakes.h"
+#include "XGeoBase.h"
+#include "XGeoClass.h"
+#include "XGeoMap.h"
+#include "XGeoPref.h"
+#include "XGeoRaster.h"
+
+namespace {
+
+using vtest::MainWinTest;
+
+// A window whose base holds one map of points over 650000..660000 x 6860000..6870000
+// (classes "routes"/A, "routes"/B, "eau"/C), shown at the whole data.
+class ViewCommandsTest : public MainWinTest {
+ protected:
+  void SetUp() override {
+    MainWinTest::SetUp();
+    m_SavedDefault = XGeoPref::ProjDefault;
+    m_SavedView = XGeoPref::ProjView;
+  }
+  void TearDown() override {
+    XGeoPref::ProjDefault = m_SavedDefault;
+    XGeoPref::ProjView = m_SavedView;
+    MainWinTest::TearDown();
+  }
+
+  std::unique_ptr<TMapMainWin> StartWithClasses() {
+    std::unique_ptr<TMapMainWin> w(Start());
+    auto* map = new XGeoMap("points");
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"routes", "A"}, {"routes", "B"}, {"eau", "C"}};
+    for (size_t i = 0; i < names.size(); i++) {
+      XGeoClass* cls = w->Base.AddClass(names[i].first, names[i].second);
+      for (const XPt2D& p : {XPt2D(650000. + i * 1000, 6860000.), XPt2D(660000., 6870000. - i)}) {
+        auto* point = new vtest::FakeVector(XGeoVectorPoint2D, {p});
+        map->AddObject(point);
+        cls->AddVector(point);
+        point->OwnerClass = cls;
+      }
+    }
+    w->Base.AddMap(map);
+    w->Base.SortClass();
+    w->Base.UpdateFrame();
+    w->View->ZoomFrame(&w->Base.Bounds);
+    return w;
+  }
+
+  static XPt2D Centre(TMapView* view) {
+    const XFrame f = view->GetViewFrame();
+    return XPt2D((f.Xmin + f.Xmax) / 2, (f.Ymin + f.Ymax) / 2);
+  }
+
+  int32_t m_SavedDefault = 0, m_SavedView = 0;
+};
+
+QStringList Hidden(TMapMainWin& w) {
+  QStringList hidden;
+  for (uint32_t i = 0; i < w.Base.NbClass(); i++) {
+    if (!w.Base.Class(i)->IsVisible()) hidden << QString::fromStdString(w.Base.Class(i)->Name());
+  }
+  hidden.sort();
+  return hidden;
+}
+
+TEST_F(ViewCommandsTest, ViewsKeepTheirHiddenClasses) {
+  std::unique_ptr<TMapMainWin> window = StartWithClasses();
+  TMapMainWin& w = *window;
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  w.Base.FindClass("routes", "A")->SetVisible(false);
+  w.Base.FindClass("routes", "B")->SetVisible(false);
+  // The view buttons' shortcuts.
+  // A button's shortcut clicks it a moment later, as a click seen on screen.
+  QTest::keyClick(&w, Qt::Key_2, Qt::ControlModifier);
+  EXPECT_TRUE(vtest::WaitFor([&] { return w.CurrentView == 2; }));
+  EXPECT_EQ(Hidden(w), QStringList());
+  w.Base.FindClass("eau", "C")->SetVisible(false);
+  QTest::keyClick(&w, Qt::Key_1, Qt::ControlModifier);
+  EXPECT_TRUE(vtest::WaitFor([&] { return w.CurrentView == 1; }));
+  EXPECT_EQ(Hidden(w), (QStringList{"A", "B"}));
+
+  // The button of the view in use saves and restores the same set.
+  auto* views = w.findChild<QButtonGroup*>();
+  ASSERT_NE(views, nullptr);
+  views->button(1)->click();
+  EXPECT_EQ(w.CurrentView, 1);
+  EXPECT_EQ(Hidden(w), (QStringList{"A", "B"}));
+
+  // A class of a saved set that is gone is skipped.
+  views->button(2)->click();
+  EXPECT_EQ(Hidden(w), QStringList{"C"});
+  w.StopRendering();
+  w.Base.RemoveClass("routes", "A");
+  views->button(1)->click();
+  EXPECT_EQ(Hidden(w), QStringList{"B"});
+  EXPECT_EQ(w.CurrentView, 1);
+}
+
+TEST_F(ViewCommandsTest, TypedPositionsCentreTheView) {
+  std::unique_ptr<TMapMainWin> window = StartWithClasses();
+  TMapMainWin& w = *window;
+  XGeoPref::ProjDefault = 6;
+  XGeoPref::ProjView = 6;
+  const double pixel = w.View->Resolution();
+  auto goTo = [&](const QString& text) {
+    w.PositionEdit->setText(text);
+    QTest::keyClick(w.PositionEdit, Qt::Key_Return);
+    return Centre(w.View);
+  };
+  XPt2D c = goTo("(651000;6862000)");
+  EXPECT_NEAR(c.X, 651000., pixel);
+  EXPECT_NEAR(c.Y, 6862000., pixel);
+  c = goTo("( 655000.5 ; 6865000 )");
+  EXPECT_NEAR(c.X, 655000.5, pixel);
+  EXPECT_NEAR(c.Y, 6865000., pixel);
+  // Not a number, a point outside the data, a missing coordinate: the view stays.
+  for (const char* text : {"abc", "(700000;6862000)", "(651000)", ""}) {
+    c = goTo(text);
+    EXPECT_NEAR(c.X, 655000.5, 1e-6) << text;
+    EXPECT_NEAR(c.Y, 6865000., 1e-6) << text;
+  }
+}
+
+TEST_F(ViewCommandsTest, TypedGeographicPositionIsConvertedToTheData) {
+  VTEST_REQUIRE_TOOL("cs2cs");
+  std::unique_ptr<TMapMainWin> window = StartWithClasses();
+  TMapMainWin& w = *window;
+  XGeoPref::ProjDefault = 6;
+  XGeoPref::ProjView = 0;
+  const vtest::ProgramResult peer =
+      vtest::RunProgram({"cs2cs", "-f", "%.3f", "EPSG:4171", "EPSG:2154"}, "48.85 2.35\n");
+  ASSERT_EQ(peer.status, 0);
+  std::istringstream in(peer.out);
+  double x = 0., y = 0.;
+  in >> x >> y;
+  ASSERT_GT(x, 650000.);
+  w.PositionEdit->setText("(2.35;48.85)");
+  w.GoToPos();
+  const XPt2D c = Centre(w.View);
+  EXPECT_NEAR(c.X, x, w.View->Resolution());
+  EXPECT_NEAR(c.Y, y, w.View->Resolution());
+}
+
+TEST_F(ViewCommandsTest, AChangedFrameRepaintsOnlyWhenSeen) {
+  std::unique_ptr<TMapMainWin> window = StartWithClasses();
+  TMapMainWin& w = *window;
+  w.resize(1000, 700);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QSignalSpy rendered(&w.View->RenderThread(), &TRenderThread::renderedMap);
+  ASSERT_TRUE(rendered.wait(5000));
+  vtest::WaitFor([] { return false; }, 300);
+  rendered.clear();
+  // The data changed: a repaint renders again, and only a frame in sight asks for it.
+  w.Base.UpdateCount++;
+  XFrame outside(700000., 6900000., 710000., 6910000.);
+  w.UpdateFrame(&outside);
+  vtest::WaitFor([] { return false; }, 400);
+  EXPECT_EQ(rendered.count(), 0);
+  XFrame inside(651000., 6861000., 652000., 6862000.);
+  w.UpdateFrame(&inside);
+  EXPECT_TRUE(vtest::WaitFor([&] { return rendered.count() > 0; }));
+  vtest::WaitFor([] { return false; }, 300);
+  EXPECT_EQ(rendered.count(), 1);
+}
+
+// The command of the tool bar: the view takes the scale of the whole data again.
+TEST_F(ViewCommandsTest, ZoomToTheWholeData) {
+  std::unique_ptr<TMapMainWin> window = StartWithClasses();
+  TMapMainWin& w = *window;
+  w.View->ZoomScale(500.);
+  ASSERT_FALSE(w.Base.Bounds.IsInside(w.View->GetViewFrame()));
+  w.Action("Zoom sur l'ensemble du chantier")->trigger();
+  const XFrame f = w.View->GetViewFrame();
+  const double pixel = w.View->Resolution();
+  const XFrame& data = w.Base.Bounds;
+  EXPECT_GE(f.Xmax - f.Xmin, data.Xmax - data.Xmin - pixel);
+  EXPECT_GE(f.Ymax - f.Ymin, data.Ymax - data.Ymin - pixel);
+  EXPECT_TRUE(f.Xmax - f.Xmin < data.Xmax - data.Xmin + 2 * pixel ||
+              f.Ymax - f.Ymin < data.Ymax - data.Ymin + 2 * pixel);
+}
+
+TEST_F(ViewCommandsTest, NewGeoreferenceRewritesTheFirstImageEntry) {
+  std::unique_ptr<TMapMainWin> window(Start());
+  TMapMainWin& w = *window;
+  const std::string folder = m_Temp.Path() + "/projet";
+  w.CurFile = QFile::decodeName(QByteArray::fromStdString(folder + "/p.xap"));
+  w.InputData = {"vector", "./img/a.tif", "kept",           // another type
+                 "image",  "./img/b.tif", "kept",           // another image
+                 "image",  "./img/a.tif", "1 2 3 0",        // the one
+                 "image",  "./img/a.tif", "second match"};  // only the first changes
+  XGeoRaster raster;
+  raster.SetFilename(folder + "/img/a.tif");
+  raster.SetGeoref(650000., 6860000., 0.5);
+  w.UpdateGeoref(&raster);
+  EXPECT_EQ(w.InputData, (std::vector<std::string>{"vector", "./img/a.tif", "kept", "image",
+                                                   "./img/b.tif", "kept", "image", "./img/a.tif",
+                                                   "650000.000000 6860000.000000 0.500000 0",
+                                                   "image", "./img/a.tif", "second match"}));
+  EXPECT_FALSE(w.isWindowModified());
+  // No entry names it: nothing changes.
+  const std::vector<std::string> before = w.InputData;
+  raster.SetFilename(folder + "/img/c.tif");
+  w.UpdateGeoref(&raster);
+  EXPECT_EQ(w.InputData, before);
+}
+
+class TempFilesTest : public MainWinTest {
+ protected:
+  static std::vector<std::string> Names(const TMapMainWin& w) {
+    return {w.TempHtml1, w.TempHtml2, w.TempKml, w.TempTif};
+  }
+  static QString Q(const std::string& name) {
+    return QFile::decodeName(QByteArray::fromStdString(name));
+  }
+  // Closes the window and lets the toolkit delete it; false when it stays open.
+  static bool CloseAndDelete(TMapMainWin* window) {
+    QPointer<TMapMainWin> alive(window);
+    window->close();
+    return vtest::WaitFor([&] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      return alive.isNull();
+    });
+  }
+};
+
+TEST_F(TempFilesTest, FourPrivateFilesMadeAtStartAndRemovedAtClose) {
+  TMapMainWin* first = Start();
+  const std::vector<std::string> names = Names(*first);
+  const QStringList suffixes = {".html", ".html", ".kml", ".tif"};
+  for (size_t i = 0; i < names.size(); i++) {
+    SCOPED_TRACE(names[i]);
+    const QFileInfo info(Q(names[i]));
+    ASSERT_TRUE(info.isFile());
+    EXPECT_EQ(info.absolutePath(), PrivateFolder());
+    EXPECT_TRUE(info.fileName().startsWith(TFileTool::DateStem()));
+    EXPECT_TRUE(info.fileName().endsWith(suffixes[int(i)]));
+    struct stat st {};
+    ASSERT_EQ(::stat(names[i].c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(vtest::ReadFile(names[i]), i == 0 ? "<HTML><BODY>Test</BODY></HTML>" : "");
+    for (size_t j = 0; j < i; j++) EXPECT_NE(names[i], names[j]);
+  }
+  EXPECT_EQ(first->QuickLookDlg->ImageFile(), Q(first->TempTif));
+
+  // A second window takes other counters, and passes over a link planted at the next
+  // page name without touching its target.
+  const QString planted = PrivateFolder() + '/' + TFileTool::DateStem() + "2.html";
+  const std::string target = m_Temp.Path() + "/target.txt";
+  vtest::WriteFile(target, "keep");
+  ASSERT_TRUE(QFile::link(Q(target), planted));
+  TMapMainWin* second = Start();
+  for (const std::string& name : Names(*second)) {
+    EXPECT_TRUE(QFileInfo(Q(name)).isFile());
+    for (const std::string& taken : names) EXPECT_NE(name, taken);
+    EXPECT_NE(Q(name), planted);
+  }
+  EXPECT_EQ(vtest::ReadFile(target), "keep");
+  EXPECT_TRUE(QFileInfo(planted).isSymLink());
+
+  ASSERT_TRUE(CloseAndDelete(first));
+  for (const std::string& name : names) EXPECT_FALSE(QFileInfo::exists(Q(name))) << name;
+  const std::vector<std::string> others = Names(*second);
+  ASSERT_TRUE(CloseAndDelete(second));
+  for (const std::string& name : others) EXPECT_FALSE(QFileInfo::exists(Q(name))) << name;
+  EXPECT_TRUE(QFileInfo(planted).isSymLink());
+  EXPECT_EQ(vtest::ReadFile(target), "keep");
+}
+
+// No temporary folder can be made: the test page and the second page each say so, and
+// the start-up goes on.
+TEST_F(TempFilesTest, UnwritableTemporaryFolderWarnsTwice) {
+  setenv("TMPDIR", "/proc/self", 1);
+  auto seen = vtest::AnswerDialogs(
+      {vtest::PressButton(QMessageBox::Ok), vtest::PressButton(QMessageBox::Ok)});
+  std::unique_ptr<TMapMainWin> window(Start());
+  ASSERT_EQ(seen.size(), 2u);
+  for (const auto& box : seen) {
+    ASSERT_TRUE(box->shown);
+    EXPECT_EQ(box->title, "Erreur");
+    EXPECT_TRUE(box->text.startsWith("Impossible de créer le fichier temporaire /proc/"))
+        << box->text.toStdString();
+  }
+  EXPECT_TRUE(seen[0]->text.endsWith(".html"));
+  EXPECT_TRUE(seen[1]->text.endsWith(".html"));
+  EXPECT_TRUE(window->TempHtml1.empty());
+  EXPECT_TRUE(window->TempTif.empty());
+  EXPECT_NE(window->statusBar(), nullptr);
+  EXPECT_NE(window->MoveTabs, nullptr);
+}
+
+}  // namespace
