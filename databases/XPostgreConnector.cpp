@@ -21,6 +21,12 @@ void AppendValue(std::string& out, const char* keyword, const char* value) {
 
 }  // namespace
 
+std::string XPostgrePasswordName(const std::string& host, const std::string& port,
+                                 const std::string& database, const std::string& user) {
+  return "postgreSQLPassword/" + user + "@" + host + ":" + (port.size() < 2 ? "" : port) + "/" +
+         database;
+}
+
 std::string XPostgreConnectionString(const char* host, const char* port, const char* database,
                                      const char* user, const char* password) {
   std::string text;

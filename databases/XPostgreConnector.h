@@ -23,6 +23,15 @@ std::string XPostgreConnectionString(const char* host, const char* port, const c
 pg_conn* XPostgreConnect(const char* host, const char* port, const char* database, const char* user,
                          const char* password);
 
+// The name under which the credential store keeps the password of one connection:
+// "postgreSQLPassword/" + user + "@" + host + ":" + port + "/" + database, the port as
+// typed and empty when it has fewer than two characters (the library's default port
+// is then used, as the connection string leaves it out). Each connection has its own
+// entry, so that a password is only ever offered to the server, port, database and
+// user it was given for. UTF-8 values give a UTF-8 name.
+std::string XPostgrePasswordName(const std::string& host, const std::string& port,
+                                 const std::string& database, const std::string& user);
+
 class XPostgreConnector {
  public:
   XPostgreConnector() = default;

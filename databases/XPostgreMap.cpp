@@ -97,7 +97,7 @@ bool XPostgreMap::Connect(const char* server, const char* port, const char* data
   if (m_Conn) PQfinish(m_Conn);
   m_Conn = XPostgreConnect(server, port, database, user, password);
   if (!m_Conn) return false;
-  SetName(database ? database : "");
+  SetName(FromWire(database ? database : ""));
   return true;
 }
 

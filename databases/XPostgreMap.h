@@ -40,8 +40,10 @@ class XPostgreMap : public XGeoMap {
   XPostgreMap();
   ~XPostgreMap() override;
 
-  // Opens the connection (Latin-1 values, passed as given; a port of fewer than two
-  // characters is left out). The source is then named after the database.
+  // Opens the connection. The five values are UTF-8, as the server compares user and
+  // database names and as SCRAM and md5 check the password (an accented name sent in
+  // Latin-1 would never log in); a port of fewer than two characters is left out. The source is
+  // then named after the database, in Latin-1 as every name of this interface.
   bool Connect(const char* server, const char* port, const char* database, const char* user,
                const char* password);
   // Appends "schema.table" of every spatial table; false when the catalogue cannot be read.

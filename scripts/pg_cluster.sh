@@ -59,6 +59,18 @@ CREATE ROLE velmor_test LOGIN PASSWORD 'a b''c\d';
 CREATE DATABASE velmor_test OWNER velmor_test;
 \c velmor_test
 CREATE EXTENSION postgis;
+-- The connection dialog's tests: users of one database with passwords of their own (one
+-- of them accented, for the text conversions), a database without PostGIS, and the
+-- right to read geometry_columns in the test role's hands, so that a test can take it
+-- from one of these users after a listing.
+CREATE ROLE velmor_u1 LOGIN PASSWORD 'u1 pass';
+CREATE ROLE velmor_u2 LOGIN PASSWORD 'u2''pass';
+CREATE ROLE "josé" LOGIN PASSWORD 'm é''x';
+CREATE ROLE velmor_lister LOGIN PASSWORD 'lister';
+CREATE DATABASE velmor_plain OWNER velmor_test;
+REVOKE SELECT ON geometry_columns FROM PUBLIC;
+GRANT SELECT ON geometry_columns TO velmor_test WITH GRANT OPTION;
+GRANT SELECT ON geometry_columns TO velmor_u1, velmor_u2, "josé";
 SQL
   then
     return 1

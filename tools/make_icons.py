@@ -711,6 +711,46 @@ def velmor_icon():
     return c
 
 
+RULER = (230, 190, 60, 255)
+RULER_EDGE = (110, 80, 10, 255)
+GRID_LINE = (60, 60, 60, 255)
+
+
+def km_icon():
+    """A ruler whose graduations snap to a coarser grid: whole kilometres."""
+    c = Canvas(16, 16)
+    c.rect(0, 9, 15, 14, RULER)
+    c.frame(0, 9, 15, 14, RULER_EDGE)
+    for x in range(2, 15, 2):             # graduations, every fourth a long one
+        c.line(x, 10, x, 11 if x % 4 else 12, RULER_EDGE)
+    for x in (1, 8, 14):                  # the kilometre grid above the ruler
+        c.line(x, 1, x, 7, GRID_LINE)
+    c.line(1, 4, 14, 4, GRID_LINE)
+    return c
+
+
+LENS = (150, 200, 240, 255)
+LENS_RIM = (40, 50, 70, 255)
+HANDLE = (110, 70, 30, 255)
+
+
+def view_icon():
+    """A magnifying glass: the frame shown in the map view."""
+    c = Canvas(16, 16)
+    for y in range(16):
+        for x in range(16):
+            d = math.hypot(x - 6, y - 6)
+            if d <= 3.6:
+                c.set(x, y, LENS)
+            elif d <= 5.0:
+                c.set(x, y, LENS_RIM)
+    for i in range(5):                    # the handle, two pixels thick
+        c.set(10 + i, 10 + i, HANDLE)
+        c.set(11 + i, 10 + i, HANDLE)
+        c.set(10 + i, 11 + i, HANDLE)
+    return c
+
+
 ICONS = {
     "application-resize-full.png": resize_full_icon,
     "application-sidebar-expand.png": sidebar_icon,
@@ -739,6 +779,7 @@ ICONS = {
     "google.png": google_icon,
     "hide_out.png": hide_out_icon,
     "hide_strict.png": hide_strict_icon,
+    "km.png": km_icon,
     "layer-mask.png": layer_mask_icon,
     "move.png": move_icon,
     "new.png": new_icon,
@@ -757,6 +798,7 @@ ICONS = {
     "vector_sel.png": vector_sel_icon,
     "vector_view.png": vector_view_icon,
     "Velmor.png": velmor_icon,
+    "view.png": view_icon,
     "view_1.png": view_number("1"),
     "view_2.png": view_number("2"),
     "view_3.png": view_number("3"),
@@ -786,6 +828,7 @@ FOLDERS = {
     "google.png": "resources",
     "hide_out.png": "resources",
     "hide_strict.png": "resources",
+    "km.png": "databases",
     "layer-mask.png": "resources",
     "move.png": "resources",
     "new.png": "resources",
@@ -799,6 +842,7 @@ FOLDERS = {
     "transform.png": "resources",
     "undo.png": "resources",
     "Velmor.png": "resources",
+    "view.png": "databases",
     "view_1.png": "resources",
     "view_2.png": "resources",
     "view_3.png": "resources",

@@ -81,6 +81,20 @@ CREATE UNLOGGED TABLE public.many (id integer, geom geometry(Point, 2154));
 INSERT INTO public.many SELECT i FROM generate_series(1, 1000000) i;
 ALTER TABLE public.many ADD PRIMARY KEY (id);
 
+-- The connection dialog's tables, readable by every user: nine and ten points on a
+-- diagonal from (700100, 6600100) every 300 m, named "a" and "b" in turn; ten's last
+-- point lies far outside the Lambert 93 territory.
+CREATE SCHEMA dlg;
+CREATE TABLE dlg.nine (id serial PRIMARY KEY, name text, geom geometry(Point, 2154));
+INSERT INTO dlg.nine (name, geom) SELECT CASE WHEN i % 2 = 0 THEN 'a' ELSE 'b' END,
+  ST_MakePoint(700100 + 300 * i, 6600100 + 300 * i)::geometry(Point, 2154)
+  FROM generate_series(0, 8) i;
+CREATE TABLE dlg.ten (id serial PRIMARY KEY, name text, geom geometry(Point, 2154));
+INSERT INTO dlg.ten (name, geom) SELECT name, geom FROM dlg.nine ORDER BY id;
+INSERT INTO dlg.ten (name, geom) VALUES ('a', ST_GeomFromText('POINT (10 10)', 2154));
+GRANT USAGE ON SCHEMA dlg TO PUBLIC;
+GRANT SELECT ON ALL TABLES IN SCHEMA dlg TO PUBLIC;
+
 -- The catalogues are the superuser's: the test role analyses its own tables.
 SET client_min_messages = error;
 ANALYZE;

@@ -1,5 +1,7 @@
 #include "XCredentialStore.h"
 
+const char* const XAppCredentialService = "XUV/Movela";
+
 XCredentialStore::~XCredentialStore() = default;
 
 XSecretStatus XMemoryCredentialStore::Read(const std::string& service, const std::string& key,

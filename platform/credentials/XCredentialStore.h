@@ -9,6 +9,10 @@
 #include <string>
 #include <utility>
 
+// The service under which the program keeps its entries (its organisation and name,
+// as its settings are kept): the proxy password, the database passwords.
+extern const char* const XAppCredentialService;  // "XUV/Movela"
+
 enum class XSecretStatus {
   Found,       // the entry exists; the secret is handed back
   Absent,      // the store answered that there is no such entry
