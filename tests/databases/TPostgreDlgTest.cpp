@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "DialogAnswer.h"
+#include "KeyringHome.h"
 #include "PgTestTools.h"
 #include "TFilePrompter.h"
 #include "TKeychainStore.h"
@@ -652,4 +653,29 @@ TEST_F(PostgreDlgTest, ReopenTakesThePasswordOfItsOwnConnection) {
   ASSERT_EQ(accented.Layers.size(), 1u);
   EXPECT_EQ(accented.Layers[0]->Classes[0]->Objects.size(),
             std::stoul(vtest::Psql("SELECT count(*) FROM dlg.nine WHERE name = 'a'")));
+}
+
+TEST_F(PostgreDlgTest, PasswordsLiveInTheSessionKeyring) {
+  if (!Server()) GTEST_SKIP() << "no PostGIS cluster";
+  VTEST_REQUIRE_TOOL("dbus-run-session");
+  VTEST_REQUIRE_TOOL("gnome-keyring-daemon");
+  VTEST_REQUIRE_TOOL("secret-tool");
+  vtest::KeyringHome home;
+  const std::string probe = std::string(VELMOR_BIN_DIR) + "/velmor_postgis_dialog_probe";
+  // The unlock password and the users' passwords come on standard input.
+  const std::string script =
+      "printf %s unlock-pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null\n"
+      "printf '%s' \"$2\" | \"$0\" save \"$1\"\n"
+      "secret-tool lookup server XUV/Movela user \"$3\"; echo\n"
+      "\"$0\" show \"$1\"\n"
+      "\"$0\" show velmor_u2\n";
+  std::vector<std::string> argv = home.Env(true);
+  argv.insert(argv.end(), {"timeout", "60", "dbus-run-session", "--", "sh", "-c", script, probe,
+                           kU1.name, kU1.password, Name(kU1)});
+  vtest::ProgramResult run = vtest::RunProgram(argv);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, std::string("accepted\n") + kU1.password + "\n" + kU1.password + "\n\n");
+  const std::string settings = vtest::ReadFile(home.Settings());
+  EXPECT_NE(settings.find("velmor_u1"), std::string::npos) << settings;
+  EXPECT_EQ(settings.find(kU1.password), std::string::npos) << settings;
 }

@@ -12,35 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "KeyringHome.h"
 #include "TestTools.h"
 
 namespace {
 
 const std::string kProbe = std::string(VELMOR_BIN_DIR) + "/velmor_keyring_probe";
 
-// A home of its own for every run: the daemon keeps its keyrings under XDG_DATA_HOME,
-// and a settings file would land under XDG_CONFIG_HOME.
-class KeyringHome {
- public:
-  KeyringHome() {
-    mkdir(dir.File("run").c_str(), 0700);
-    mkdir(dir.File("config").c_str(), 0700);
-    mkdir(dir.File("config/XUV").c_str(), 0700);
-  }
-  // env arguments that put the child in this home, without a display; more unsets
-  // (the session bus) can follow.
-  std::vector<std::string> Env(bool keepBus) const {
-    std::vector<std::string> argv{"env", "-u", "DISPLAY"};
-    if (!keepBus) argv.insert(argv.end(), {"-u", "DBUS_SESSION_BUS_ADDRESS"});
-    argv.push_back("HOME=" + dir.Path());
-    argv.push_back("XDG_DATA_HOME=" + dir.File("data"));
-    argv.push_back("XDG_RUNTIME_DIR=" + dir.File("run"));
-    argv.push_back("XDG_CONFIG_HOME=" + dir.File("config"));
-    return argv;
-  }
-  std::string Settings() const { return dir.File("config/XUV/Movela.conf"); }
-  vtest::TempDir dir;
-};
+using vtest::KeyringHome;
 
 // Runs the probe; the answer is its first output line, the time its first error line.
 struct ProbeAnswer {
