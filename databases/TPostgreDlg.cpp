@@ -25,6 +25,7 @@
 
 #include "TFilePrompter.h"
 #include "TKeychainStore.h"
+#include "TListTable.h"
 #include "TPostgreItemModel.h"
 #include "TWinWait.h"
 #include "XCredentialStore.h"
@@ -115,18 +116,9 @@ TPostgreDlg::TPostgreDlg(QWidget* parent, Qt::WindowFlags flags) : QDialog(paren
   QToolButton* openButton = toolButton(tr("Ouvrir..."), ":/images/open.png");
   QToolButton* saveButton = toolButton(tr("Sauvegarder..."), ":/images/save.png");
 
-  m_Proxy = new QSortFilterProxyModel(this);
-  m_Proxy->setDynamicSortFilter(true);
+  m_Table = TListTable::Make(this, m_Proxy);
+  // The count sorts by its number (a never-analysed table before 0), the texts as texts.
   m_Proxy->setSortRole(Qt::UserRole);
-  m_Table = new QTreeView(this);
-  m_Table->setModel(m_Proxy);
-  m_Table->setRootIsDecorated(false);
-  m_Table->setAlternatingRowColors(true);
-  m_Table->setUniformRowHeights(true);
-  m_Table->setItemsExpandable(false);
-  m_Table->setSortingEnabled(true);
-  m_Table->setSelectionBehavior(QAbstractItemView::SelectRows);
-  m_Table->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
   m_Sql = new QLineEdit(this);
 

@@ -15,6 +15,7 @@
 #include "TFileDownloader.h"
 #include "TFileTool.h"
 #include "TImportWMSItemModel.h"
+#include "TListTable.h"
 #include "TWmsRaster.h"
 #include "XAppPref.h"
 #include "XGeoBase.h"
@@ -74,17 +75,7 @@ TImportWMSDlg::TImportWMSDlg(QWidget* parent, Qt::WindowFlags flags) : QDialog(p
   m_Servers->setEditable(true);
   m_Servers->setCurrentIndex(0);
 
-  m_Proxy = new QSortFilterProxyModel(this);
-  m_Proxy->setDynamicSortFilter(true);
-  m_Table = new QTreeView(this);
-  m_Table->setModel(m_Proxy);
-  m_Table->setRootIsDecorated(false);
-  m_Table->setAlternatingRowColors(true);
-  m_Table->setUniformRowHeights(true);
-  m_Table->setItemsExpandable(false);
-  m_Table->setSortingEnabled(true);
-  m_Table->setSelectionBehavior(QAbstractItemView::SelectRows);
-  m_Table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  m_Table = TListTable::Make(this, m_Proxy);
 
   m_Connect = new QPushButton(tr("Connexion"), this);
   auto* ok = new QPushButton(tr("OK"), this);
