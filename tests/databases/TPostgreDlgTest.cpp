@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
+#include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
 
@@ -196,6 +197,11 @@ TEST_F(PostgreDlgTest, StartShowsEachStoredValueOnceAndTheExtentOff) {
   EXPECT_TRUE(dlg.ServerBox()->isEditable());
   EXPECT_EQ(dlg.PasswordField()->echoMode(), QLineEdit::Password);
   EXPECT_EQ(dlg.Model(), nullptr);
+  // "Ouvrir...", "Sauvegarder...", the rounding and the show buttons have their icons.
+  const QList<QToolButton*> tools = dlg.findChildren<QToolButton*>();
+  EXPECT_EQ(tools.size(), 4);
+  for (QToolButton* tool : tools)
+    EXPECT_FALSE(tool->icon().availableSizes().isEmpty()) << tool->text().toStdString();
 
   EXPECT_FALSE(dlg.ExtentGroup()->isChecked());
   dlg.SetFrame(XFrame(100, 200, 350.25, 400));
