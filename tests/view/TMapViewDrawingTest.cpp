@@ -478,3 +478,23 @@ TEST_F(TMapViewDrawingTest, WaitIdleLetsThePassFinishWhole) {
   v->Ground2Pixel(1100., 1300., &c, &r);
   EXPECT_EQ(image.pixel(int(c), int(r)) & 0xFFFFFF, 0xFF8000u);
 }
+
+TEST_F(TMapViewDrawingTest, SnappingUnloadsOnlyWhatItLoaded) {
+  vtest::FakeVector unloaded(XGeoVectorLine2D, {{900., 1500.}, {950., 1450.}});
+  vtest::FakeVector loaded(XGeoVectorLine2D, {{905., 1505.}, {960., 1440.}});
+  f->data.Add("Couche", "Lignes", {&unloaded, &loaded}, vtest::MakeRepres(0x000000, -1, 0, 1));
+  ASSERT_TRUE(Settle(view));
+  unloaded.Unload();
+  loaded.Unload();
+  ASSERT_TRUE(loaded.LoadGeom());
+  const int unloads = unloaded.unloads, loads = loaded.loads;
+  XPt2D found;
+  ASSERT_TRUE(view->SnapToVertex(XPt2D(903., 1503.), 10., &found));
+  EXPECT_EQ(found.X, 905.);  // the nearer of the two vertices
+  EXPECT_FALSE(unloaded.IsLoaded());
+  EXPECT_EQ(unloaded.unloads, unloads + 1);
+  EXPECT_TRUE(loaded.IsLoaded());
+  EXPECT_EQ(loaded.loads, loads);
+  // Nothing within the distance: false.
+  EXPECT_FALSE(view->SnapToVertex(XPt2D(930., 1400.), 10., &found));
+}
