@@ -257,7 +257,8 @@ class TMapMainWin : public QMainWindow {
   bool RunQuery(QString fileName);
   bool RunAnalyst(XGeoAnalyst* analyst);
   bool RunAnalyst(QString fileName);
-  void UpdateBase(bool viewOnly = false);
+  // Virtual so that tests see which refreshes the dialogs and commands ask for.
+  virtual void UpdateBase(bool viewOnly = false);
   void UpdateSelection(XGeoVector* object);
   void UndoSelection();
   void ClearAllSelection();

@@ -1,6 +1,7 @@
-// Settings and preferences: the window keys, the process-wide preferences and the proxy.
-// The commands of this area still to come have empty bodies.
+// Settings and preferences: the window keys, the process-wide preferences, the proxy and
+// the preferences dialog.
 #include <QDockWidget>
+#include <QPointer>
 #include <QSettings>
 
 #include <array>
@@ -8,6 +9,7 @@
 #include "TKeychainStore.h"
 #include "TMainSettings.h"
 #include "TMapMainWin.h"
+#include "TPrefDlg.h"
 #include "TProxySettings.h"
 
 void TMapMainWin::readSettings() {
@@ -42,4 +44,13 @@ bool TMapMainWin::InitProxy() {
   return TProxySettings::Apply(settings, AppCredentialStore(), Log);
 }
 
-void TMapMainWin::Preferences() {}
+// The dialog stores what its pages change itself; it asks the window to redraw after a
+// display change and to apply the proxy again after an internet change.
+void TMapMainWin::Preferences() {
+  QPointer<TPrefDlg> dialog = new TPrefDlg(this);
+  connect(dialog, &TPrefDlg::sgUpdateBase, this, &TMapMainWin::UpdateBase);
+  connect(dialog, &TPrefDlg::sgUpdateProxy, this, &TMapMainWin::InitProxy);
+  dialog->exec();
+  // Null when the dialog deleted itself on closing.
+  delete dialog;
+}

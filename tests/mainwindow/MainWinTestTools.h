@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QStringList>
 #include <QTime>
 
@@ -93,6 +94,16 @@ inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
   return true;
+}
+
+// Closes the window and lets the toolkit delete it; false when it stays open.
+inline bool CloseAndDelete(TMapMainWin* window) {
+  QPointer<TMapMainWin> alive(window);
+  window->close();
+  return WaitFor([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return alive.isNull();
+  });
 }
 
 }  // namespace vtest

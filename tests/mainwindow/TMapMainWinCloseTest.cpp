@@ -24,6 +24,7 @@
 
 namespace {
 
+using vtest::CloseAndDelete;
 using vtest::MainWinTest;
 
 // The start-up steps' log entries, in order.
@@ -82,16 +83,6 @@ QStringList Sorted(QStringList list) {
 bool XmlLintAccepts(const QString& path) {
   return vtest::RunProgram({"xmllint", "--noout", QFile::encodeName(path).toStdString()}).status ==
          0;
-}
-
-// Closes the window and lets the toolkit delete it; false when it stays open.
-bool CloseAndDelete(TMapMainWin* window) {
-  QPointer<TMapMainWin> alive(window);
-  window->close();
-  return vtest::WaitFor([&] {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return alive.isNull();
-  });
 }
 
 class LogTest : public MainWinTest {
