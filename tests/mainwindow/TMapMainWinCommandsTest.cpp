@@ -30,6 +30,7 @@
 #include "TAnaglyphDlg.h"
 #include "TMapView.h"
 #include "TestArtifacts.h"
+#include "XAnnotation.h"
 
 // Readable failures for the lists of texts compared below.
 static void PrintTo(const QStringList& list, std::ostream* out) {
@@ -776,11 +777,16 @@ TEST_F(MainWinTest, OneModeGroupAcrossBothToolBars) {
   EXPECT_EQ(w.View->Mode(), 7);
   EXPECT_EQ(w.View->DrawingType(), 10);
 
-  // Deleting an annotation leaves the checked mode as it was.
-  QSignalSpy deletes(w.Action("Destruction d'une annotation"), &QAction::triggered);
+  // Deleting the view's current annotation leaves the checked mode as it was.
+  auto* note = new XAnnotation;
+  note->AddPt(1., 1.);
+  note->AddPt(2., 2.);
+  w.View->AddAnnotation(note);
+  w.View->SelectAnnotation(note, XPt2D(1., 1.));
+  ASSERT_EQ(w.View->Annotations().size(), 1u);
   QTest::mouseClick(w.DrawToolBar->widgetForAction(w.Action("Destruction d'une annotation")),
                     Qt::LeftButton);
-  EXPECT_EQ(deletes.count(), 1);
+  EXPECT_TRUE(w.View->Annotations().empty());
   EXPECT_TRUE(polyline->isChecked());
   EXPECT_EQ(w.View->Mode(), 7);
 }
