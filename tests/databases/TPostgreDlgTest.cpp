@@ -20,7 +20,9 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -182,7 +184,11 @@ TEST_F(PostgreDlgTest, StartShowsEachStoredValueOnceAndTheExtentOff) {
   QSettings().setValue("postgreSQLServer", QStringList{"a", "b", "a", "c", "b"});
   QSettings().setValue("postgreSQLPort", QStringList{"5432", "5432"});
   QSettings().setValue("postgreSQLUser", QStringList{"u", "v", "v"});
-  // The figures must not follow a French locale.
+  // The figures must not follow a French locale, the process's (as LANG=fr_FR.UTF-8
+  // gives it) nor the toolkit's default.
+  const std::string processLocale = std::setlocale(LC_ALL, nullptr);
+  const bool french = std::setlocale(LC_ALL, "fr_FR.UTF-8") != nullptr;
+  if (!french) std::cerr << "fr_FR.UTF-8 is not installed: the toolkit's locale only\n";
   const QLocale before;
   QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
   TPostgreDlg dlg;
@@ -219,6 +225,7 @@ TEST_F(PostgreDlgTest, StartShowsEachStoredValueOnceAndTheExtentOff) {
   QString three = "1.125";
   EXPECT_EQ(dlg.ExtentField(0)->validator()->validate(three, at), QValidator::Invalid);
   QLocale::setDefault(before);
+  std::setlocale(LC_ALL, processLocale.c_str());
 }
 
 TEST_F(PostgreDlgTest, ConnectListsOneRowPerGeometryColumn) {
