@@ -10,10 +10,10 @@
 
 #include "XFrame.h"
 
+#include "XGeoAnalyst.h"
+
 class XGeoBase;
 
-// The analysis class comes with the analyses themselves; until then its pointer is opaque.
-class XGeoAnalyst;
 Q_DECLARE_OPAQUE_POINTER(XGeoAnalyst*)
 
 class TAnalystDlg : public QWidget {
@@ -23,6 +23,7 @@ class TAnalystDlg : public QWidget {
   explicit TAnalystDlg(QWidget* parent = nullptr) : QWidget(parent) {}
   void SetBase(XGeoBase* base) { m_Base = base; }
   void SetAnalystList(std::vector<XGeoAnalyst*>* analysts) { m_Analysts = analysts; }
+  void UpdateBase() {}
 
  signals:
   void sgUpdateFrame(XFrame*);

@@ -4,6 +4,9 @@
 
 #include <QWidget>
 
+#include <vector>
+
+#include "XGeoVector.h"
 #include "XPt2D.h"
 
 class TDataAnalyst : public QWidget {
@@ -11,6 +14,7 @@ class TDataAnalyst : public QWidget {
 
  public:
   explicit TDataAnalyst(QWidget* parent = nullptr) : QWidget(parent) {}
+  void SetClass(std::vector<XGeoVector*>*) {}
 
  signals:
   void sgUpdateTarget(XPt2D);

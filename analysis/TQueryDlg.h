@@ -11,10 +11,10 @@
 #include "XFrame.h"
 #include "XGeoVector.h"
 
+#include "XGeoQuery.h"
+
 class XGeoBase;
 
-// The query class comes with the queries themselves; until then its pointer is opaque.
-class XGeoQuery;
 Q_DECLARE_OPAQUE_POINTER(XGeoQuery*)
 
 class TQueryDlg : public QWidget {
@@ -24,6 +24,7 @@ class TQueryDlg : public QWidget {
   explicit TQueryDlg(QWidget* parent = nullptr) : QWidget(parent) {}
   void SetBase(XGeoBase* base) { m_Base = base; }
   void SetQueryList(std::vector<XGeoQuery*>* queries) { m_Queries = queries; }
+  void UpdateBase() {}
 
  signals:
   void sgUpdateFrame(XFrame*);

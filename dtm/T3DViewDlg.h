@@ -4,15 +4,21 @@
 
 #include <QWidget>
 
+#include "XFrame.h"
 #include "XPt2D.h"
 
 class XGeoBase;
+class XGeoVector;
 
 class T3DViewDlg : public QWidget {
   Q_OBJECT
 
  public:
   explicit T3DViewDlg(QWidget* parent = nullptr) : QWidget(parent) {}
+  void Update(XGeoVector*) {}
+  void ClearVectors() {}
+  void AddVector(XGeoVector*, const XFrame&) {}
+  void UpdateGL() {}
   void SetBase(XGeoBase* base) { m_Base = base; }
   void CopyClipboard() {}
 

@@ -4,11 +4,14 @@
 
 #include <QWidget>
 
+class XGeoVector;
+
 class TMntDlg : public QWidget {
   Q_OBJECT
 
  public:
   explicit TMntDlg(QWidget* parent = nullptr) : QWidget(parent) {}
+  void Update(XGeoVector*) {}
 
  public slots:
   void UpdatePix(double, double) {}

@@ -7,12 +7,14 @@
 #include "XPt2D.h"
 
 class XGeoBase;
+class XGeoVector;
 
 class TProfilDlg : public QWidget {
   Q_OBJECT
 
  public:
   explicit TProfilDlg(QWidget* parent = nullptr) : QWidget(parent) {}
+  void Update(XGeoVector*) {}
   void SetBase(XGeoBase* base) { m_Base = base; }
   void CopyClipboard() {}
 

@@ -16,6 +16,8 @@
 #include "TMapView.h"
 #include "XError.h"
 #include "XGeoPref.h"
+#include "XGeoRepres.h"
+#include "XGeoSchema.h"
 #include "XPath.h"
 
 namespace {
@@ -97,7 +99,15 @@ TMapMainWin::~TMapMainWin() {
   View = nullptr;
   Selection.clear();
   SelectedObject = nullptr;
+  // Queries, analyses and result rows refer to the base's objects: they go before it.
+  ClearResults(false);
+  DeleteQueries(false);
+  DeleteAnalysts(false);
   Base.Clear();
+  for (XGeoRepres* repres : StandardRepres) delete repres;
+  StandardRepres.clear();
+  for (XGeoSchema* schema : StandardSchemas) delete schema;
+  StandardSchemas.clear();
   delete Log;
   Log = nullptr;
   delete m_LogFile;

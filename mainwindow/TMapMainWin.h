@@ -110,6 +110,11 @@ class TMapMainWin : public QMainWindow {
   // exists (that object takes the C library's locale from the environment); the window
   // calls it again while building its interface.
   static void UseCLocale();
+  // The data projection that a first refresh guesses from the base frame: 0 (degrees)
+  // for a frame of at most 400 x 400 within -180..180 x -90..90, else the code kept;
+  // then, for codes up to 6, a frame reaching north of 5e6 is Lambert-93 (6) and one
+  // ending between 1e6 and 3e6 Lambert II etendu (5). Higher codes stay.
+  static int GuessProjection(const XFrame& frame, int code);
 
   // Stops the render pass in progress and waits for its end. Every command that removes
   // sources, classes or objects from the data base calls it first, since the pass reads
@@ -218,7 +223,8 @@ class TMapMainWin : public QMainWindow {
   bool saveFile(const QString& fileName);
   bool OpenFile(const std::string& path);
 
-  // Standard styles, query runners, base refresh and selection (TMapMainWinBase.cpp).
+  // Base refresh and selection (TMapMainWinBase.cpp); standard styles and query runners
+  // (TMapMainWinQueries.cpp).
   bool LoadStandardRepres();
   bool LoadStandardSchema();
   void DeleteQueries(bool refresh);
@@ -226,6 +232,10 @@ class TMapMainWin : public QMainWindow {
   void ShowResults(const char* title);
   void ClearResults(bool show);
   void ShowInfo(XGeoVector* object);
+  // A new, empty query or analysis for the list files to read into; replaceable so
+  // that tests give doubles that find what they say.
+  virtual XGeoQuery* NewQuery();
+  virtual XGeoAnalyst* NewAnalyst();
 
   // View commands and temporary files (TMapMainWinView.cpp).
   bool CreateTempHtml();
@@ -402,6 +412,11 @@ class TMapMainWin : public QMainWindow {
   QDockWidget* CreateDock(const QString& title, QTabWidget* tabs);
   // Asks about a modified project; false when the close is to stop.
   bool AskSaveProject();
+  // Reads a query or analysis list file: each element under the root becomes an item
+  // (make) kept in the list when it yields something (keep); progress and cancel shown.
+  template <class Item, class Make, class Keep>
+  bool RunListFile(const QString& fileName, const char* root, const char* path, Make make,
+                   Keep keep, std::vector<Item*>& list);
   void RemoveTempFiles();
   // A new private temporary file of the suffix into name; false, after the warning, when
   // it cannot be made.

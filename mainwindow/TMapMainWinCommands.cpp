@@ -24,10 +24,6 @@ const char* const Waiting[] = {
     "&Contenu", "&A propos...",
     // Preferences.
     "Préférences",
-    // Styles and base refresh.
-    "Modifier la représentation", "Effacer la représentation", "Afficher tous les objets",
-    "Cacher les objets hors cadre de sélection", "Cacher les objets hors sélection",
-    "Cacher les objets hors sélection (strict)", "Annuler",
     // Imports, exports and outside sites.
     "Import d'un fichier Shapefile", "Import d'un répertoire Shapefile",
     "Import d'un fichier MIF/MID", "Import d'un répertoire MIF/MID",

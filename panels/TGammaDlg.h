@@ -6,11 +6,14 @@
 
 #include "XGeoRaster.h"
 
+class XGeoVector;
+
 class TGammaDlg : public QWidget {
   Q_OBJECT
 
  public:
   explicit TGammaDlg(QWidget* parent = nullptr) : QWidget(parent) {}
+  void Update(XGeoVector*) {}
 
  public slots:
   void UpdatePix(double, double) {}

@@ -20,6 +20,7 @@ class TInfoDlg : public QWidget {
   explicit TInfoDlg(QWidget* parent = nullptr) : QWidget(parent) {}
   void SetBase(XGeoBase* base) { m_Base = base; }
   void SetInfo(std::vector<XGeoInfo*>* results) { m_Results = results; }
+  QString Title;  // the title of the list shown
 
  signals:
   void sgUpdateSelection(XGeoVector*);

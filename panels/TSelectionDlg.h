@@ -19,6 +19,7 @@ class TSelectionDlg : public QWidget {
   explicit TSelectionDlg(QWidget* parent = nullptr) : QWidget(parent) {}
   void SetBase(XGeoBase* base) { m_Base = base; }
   void SetSelection(std::vector<XGeoVector*>* selection) { m_Selection = selection; }
+  void SetFrame(const XFrame&) {}
 
  signals:
   void sgUpdateSelection(XGeoVector*);

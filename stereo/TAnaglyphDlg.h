@@ -12,12 +12,14 @@
 #include "XPt2D.h"
 
 class XGeoBase;
+class XGeoVector;
 
 class TAnaglyphDlg : public QWidget {
   Q_OBJECT
 
  public:
   explicit TAnaglyphDlg(QWidget* parent = nullptr) : QWidget(parent) {}
+  void Update(XGeoVector*) {}
   void SetBase(XGeoBase* base) { m_Base = base; }
   void SetAnnotations(std::vector<XAnnotation*>* list) { m_Annotations = list; }
 

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "XAnnotation.h"
+#include "XFrame.h"
 
 class XGeoBase;
 
@@ -13,6 +14,7 @@ class TSegmentationDlg : public QWidget {
 
  public:
   explicit TSegmentationDlg(QWidget* parent = nullptr) : QWidget(parent) {}
+  void SetFrame(const XFrame&) {}
   void SetBase(XGeoBase* base) { m_Base = base; }
 
  public slots:

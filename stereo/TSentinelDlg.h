@@ -14,6 +14,8 @@ class TSentinelDlg : public QWidget {
 
  public:
   explicit TSentinelDlg(QWidget* parent = nullptr) : QWidget(parent) {}
+  void Update(XGeoVector*) {}
+  void UpdateFrame(const XFrame&) {}
   void SetBase(XGeoBase* base) { m_Base = base; }
 
  public slots:

@@ -8,11 +8,14 @@
 
 #include "XAnnotation.h"
 
+class XGeoBase;
+
 class TSylvaneDlg : public QWidget {
   Q_OBJECT
 
  public:
   explicit TSylvaneDlg(QWidget* parent = nullptr) : QWidget(parent) {}
+  void InitGeoBase(XGeoBase*) {}
   void SetAnnotations(std::vector<XAnnotation*>* list) { m_Annotations = list; }
 
  private:
