@@ -157,12 +157,27 @@ class TMapView : public QWidget {
   void Target(XPt2D p);
   void MoveScreen(int nbx, int nby);
   void ZoomTotal();
+  // ZoomTotal, then the whole data drawn into the file (an uncompressed TIFF) and shown
+  // as the view's image (TMapViewExport.cpp).
+  void ZoomTotal(QString file);
   void ZoomImage();
   void ZoomFrame(XFrame* f);
   void ZoomSelectionFrame() { ZoomFrame(&m_SelectionFrame); }
   void ZoomObject(XGeoObject* o);
   void SetScale(QString text);
   void SilentMode(bool on) { m_bSilent = on; }
+  // Exports of a frame as image files, through TViewExport once the pass in progress is
+  // over; true when every file was written (TMapViewExport.cpp).
+  bool ExportFrame(QString file, XFrame frame, double resolution, int format, int colourMode,
+                   int factor, bool sideFiles);
+  bool ExportBigFrame(QString file, XFrame frame, double resolution, int format, int colourMode,
+                      int factor, bool sideFiles);
+  bool ExportDallage(QString folder, QString prefix, QString separator, QString suffix,
+                     int tileWidth, int tileHeight, XFrame frame, double resolution, int format,
+                     int colourMode, int factor, bool sideFiles);
+  // The view image, or its part under the selected raster or the selection frame, to the
+  // clipboard with the texts "resolution", "xmin" and "ymax".
+  void CopyClipboard();
   // A rendered image: its resolution, widget rectangle, the data base's change counter
   // when its pass began, and the ground frame of its request.
   void updatePixmap(QImage image, double res, QRect rect, int counter, XFrame frame);
@@ -221,12 +236,6 @@ class TMapView : public QWidget {
   // cancels or chose to save and no save happened (everything is then kept).
   bool ClearAnnotations();
   void onClearAnnotations();
-  // Slots of the image exports, which fill them; the main window connects the panels to
-  // them already.
-  void CopyClipboard() {}
-  // The whole data into an image file, shown as the view's image; for now the zoom.
-  void ZoomTotal(QString) { ZoomTotal(); }
-  void ExportFrame(const QString&, const XFrame&, double, int, int, int, bool) {}
 
  signals:
   void sgUpdateSelection(XGeoVector*);
