@@ -72,8 +72,10 @@ class TSentinelDlg;
 class TSylvaneDlg;
 class XError;
 class XGeoInfo;
+class XGeoMap;
 class XGeoRepres;
 class XGeoSchema;
+class XWait;
 
 // What the command line asks of the start-up: its three options, matched exactly, and
 // the file it opens, which it names only as the single argument and without option.
@@ -141,8 +143,10 @@ class TMapMainWin : public QMainWindow {
   std::vector<XGeoAnalyst*> Analysts;
   std::vector<XGeoRepres*> StandardRepres;
   std::vector<XGeoSchema*> StandardSchemas;
-  std::vector<std::string> InputData;
-  QString CurFile;
+  std::vector<std::string> InputData;  // type, path, parameter of each opened source
+  QString CurFile;                     // canonical full path of the current project
+  bool Untitled = true;                // the project has no file of its own
+  QWidget* ToolWindow = nullptr;       // the open non-modal tool window, or null
 
   // The user interface built by CreateUi.
   QScrollArea* ScrollArea = nullptr;
@@ -222,6 +226,48 @@ class TMapMainWin : public QMainWindow {
   bool loadFile(const QString& fileName);
   bool saveFile(const QString& fileName);
   bool OpenFile(const std::string& path);
+  // The one place where the file commands ask for a name (a save or an open question);
+  // an empty name when the user cancels. Replaceable, as a whole, by another prompter.
+  static QString (*AskFileName)(QWidget* parent, bool save, const QString& title,
+                                const QString& start, const QString& filter);
+
+  // The project file (TMapMainWinProjectFile.cpp). WriteProject writes the sources, the
+  // view context, the class states and styles, the queries and analyses; it replaces the
+  // file only when every line was written. ReadProjectData reopens the sources of the
+  // file and then applies its context (ReadProjectContext); both add to the open data.
+  bool WriteProject(const std::string& path);
+  bool ReadProjectData(const std::string& path);
+  bool ReadProjectContext(const std::string& path);
+  // Reopens a recorded PostGIS table: connection "host::database::user::password[::port]"
+  // and table "schema.table::key::filter". A password found in the entry moves to the
+  // credential store and leaves the entry; without one, the stored password is used.
+  bool ReopenPostgre(const std::string& path, const std::string& param);
+  // The key of a database password in the credential store.
+  static std::string PostgrePasswordKey(const std::string& host, const std::string& port,
+                                        const std::string& database, const std::string& user);
+  // New classes take their class name as style name, then the standard style of that name.
+  void InitClassRepres();
+  // The class takes a copy of the first standard style named exactly as the class.
+  void FindStandardRepres(XGeoClass* cls);
+
+  // Imports whose subsystems come later (TMapMainWinImport.cpp): each adds nothing and
+  // answers false until its subsystem replaces it.
+  virtual bool ImportImage(const std::string& path, XGeoMap* map, XGeoClass* cls, double x,
+                           double y, double gsd, int rotation, XFrame* frame = nullptr);
+  virtual bool ImportImageFolder(const std::string& folder, const std::string& param);
+  virtual bool ImportImageCatalog(const std::string& path);
+  virtual bool ImportDtm(const std::string& path, XGeoMap* map, XGeoClass* cls);
+  virtual bool ImportDtmFolder(const std::string& folder, const std::string& param);
+  virtual bool ImportGpxKml(const std::string& path);
+  virtual bool ImportTa(const std::string& path, const std::string& photoFolder);
+  virtual bool ImportShapefileFolder(const std::string& folder, XGeoMap* group, XWait* wait);
+  virtual bool ImportMifMidFolder(const std::string& folder, XGeoMap* group, XWait* wait);
+  virtual bool ImportGeoJsonFolder(const std::string& folder, XGeoMap* group, XWait* wait);
+  // Connects to the server and loads the table into a new source added to the base.
+  virtual bool ReopenPostgreMap(const std::string& host, const std::string& port,
+                                const std::string& database, const std::string& user,
+                                const std::string& password, const std::string& table,
+                                const std::string& key, const std::string& filter);
 
   // Base refresh and selection (TMapMainWinBase.cpp); standard styles and query runners
   // (TMapMainWinQueries.cpp).
@@ -335,13 +381,13 @@ class TMapMainWin : public QMainWindow {
   void onExportDecoupageMnt();
   void onWmscInspire();
   void onWmscSylvane();
-  void onWmscSylvane(QString service);
+  virtual void onWmscSylvane(QString service);
   void onWmsCadastre();
   void onWmsCadastre(QString code);
-  void onWmsCadastre(QString code, bool updateFrame, bool merge);
+  virtual void onWmsCadastre(QString code, bool updateFrame, bool merge);
   void onConnexionOsm();
-  void onConnexionOsm(QString server, QString apiKey, QString format, uint32_t tileW,
-                      uint32_t tileH, uint32_t maxZoom, double factor);
+  virtual void onConnexionOsm(QString server, QString apiKey, QString format, uint32_t tileW,
+                              uint32_t tileH, uint32_t maxZoom, double factor);
   void onConnexionVek();
   void onConnexionTalvique();
   void onGoogle();
@@ -417,6 +463,8 @@ class TMapMainWin : public QMainWindow {
   template <class Item, class Make, class Keep>
   bool RunListFile(const QString& fileName, const char* root, const char* path, Make make,
                    Keep keep, std::vector<Item*>& list);
+  // Reopens one recorded source by its type; the path is already resolved.
+  bool ReopenInput(const std::string& type, const std::string& file, const std::string& param);
   void RemoveTempFiles();
   // A new private temporary file of the suffix into name; false, after the warning, when
   // it cannot be made.

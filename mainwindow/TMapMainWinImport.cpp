@@ -72,17 +72,26 @@ void TMapMainWin::onWmscInspire() {}
 
 void TMapMainWin::onWmscSylvane() {}
 
-void TMapMainWin::onWmscSylvane(QString) {}
+void TMapMainWin::onWmscSylvane(QString service) {
+  // Reading a project has recorded the entry already.
+  if (!Loading) InputData.insert(InputData.end(), {"sylvane", service.toStdString(), ""});
+}
 
 void TMapMainWin::onWmsCadastre() {}
 
 void TMapMainWin::onWmsCadastre(QString) {}
 
-void TMapMainWin::onWmsCadastre(QString, bool, bool) {}
+void TMapMainWin::onWmsCadastre(QString code, bool, bool merge) {
+  // A merged municipality joins the layer of the first one, whose entry stands for both.
+  if (!Loading && !merge) InputData.insert(InputData.end(), {"cadastre", code.toStdString(), ""});
+}
 
 void TMapMainWin::onConnexionOsm() {}
 
-void TMapMainWin::onConnexionOsm(QString, QString, QString, uint32_t, uint32_t, uint32_t, double) {}
+void TMapMainWin::onConnexionOsm(QString server, QString, QString, uint32_t, uint32_t, uint32_t,
+                                 double) {
+  if (!Loading) InputData.insert(InputData.end(), {"openstreetmap", server.toStdString(), ""});
+}
 
 void TMapMainWin::onConnexionVek() {}
 
@@ -97,3 +106,33 @@ void TMapMainWin::onSylvane() {}
 void TMapMainWin::onOpenStreetMap() {}
 
 void TMapMainWin::onWikipedia() {}
+
+// The imports of the subsystems still to come: they add nothing.
+bool TMapMainWin::ImportImage(const std::string&, XGeoMap*, XGeoClass*, double, double, double, int,
+                              XFrame*) {
+  return false;
+}
+
+bool TMapMainWin::ImportImageFolder(const std::string&, const std::string&) { return false; }
+
+bool TMapMainWin::ImportImageCatalog(const std::string&) { return false; }
+
+bool TMapMainWin::ImportDtm(const std::string&, XGeoMap*, XGeoClass*) { return false; }
+
+bool TMapMainWin::ImportDtmFolder(const std::string&, const std::string&) { return false; }
+
+bool TMapMainWin::ImportGpxKml(const std::string&) { return false; }
+
+bool TMapMainWin::ImportTa(const std::string&, const std::string&) { return false; }
+
+bool TMapMainWin::ImportShapefileFolder(const std::string&, XGeoMap*, XWait*) { return false; }
+
+bool TMapMainWin::ImportMifMidFolder(const std::string&, XGeoMap*, XWait*) { return false; }
+
+bool TMapMainWin::ImportGeoJsonFolder(const std::string&, XGeoMap*, XWait*) { return false; }
+
+bool TMapMainWin::ReopenPostgreMap(const std::string&, const std::string&, const std::string&,
+                                   const std::string&, const std::string&, const std::string&,
+                                   const std::string&, const std::string&) {
+  return false;
+}

@@ -261,9 +261,11 @@ TEST_F(CloseTest, AModifiedProjectIsAskedAboutFirst) {
   EXPECT_EQ(window->View->Annotations().size(), 1u);
   EXPECT_FALSE(m_MapDeleted);
   // Oui: the project is not saved (no file name was chosen), so the window stays.
-  box = vtest::AnswerMessageBox(QMessageBox::Yes);
+  auto seen = vtest::AnswerDialogs({vtest::PressButton(QMessageBox::Yes), vtest::ChooseFile("")});
   EXPECT_FALSE(window->close());
-  EXPECT_TRUE(box->shown);
+  EXPECT_TRUE(seen[0]->shown);
+  EXPECT_TRUE(seen[1]->shown);
+  EXPECT_EQ(seen[1]->title, "Enregistrer sous");
   EXPECT_EQ(window->View->Annotations().size(), 1u);
   EXPECT_FALSE(m_MapDeleted);
   // Non, with the annotations saved meanwhile: the window closes.
