@@ -226,10 +226,6 @@ class TMapMainWin : public QMainWindow {
   bool loadFile(const QString& fileName);
   bool saveFile(const QString& fileName);
   bool OpenFile(const std::string& path);
-  // The one place where the file commands ask for a name (a save or an open question);
-  // an empty name when the user cancels. Replaceable, as a whole, by another prompter.
-  static QString (*AskFileName)(QWidget* parent, bool save, const QString& title,
-                                const QString& start, const QString& filter);
 
   // The project file (TMapMainWinProjectFile.cpp). WriteProject writes the sources, the
   // view context, the class states and styles, the queries and analyses; it replaces the

@@ -5,7 +5,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
@@ -13,6 +12,7 @@
 #include <QStatusBar>
 #include <QUrl>
 
+#include "TFilePrompter.h"
 #include "TMapMainWin.h"
 #include "TMapView.h"
 #include "XDxf.h"
@@ -38,14 +38,6 @@ bool IsProjectFile(const std::string& path) {
 }
 
 }  // namespace
-
-QString (*TMapMainWin::AskFileName)(QWidget* parent, bool save, const QString& title,
-                                    const QString& start, const QString& filter) =
-    [](QWidget* parent, bool save, const QString& title, const QString& start,
-       const QString& filter) {
-      return save ? QFileDialog::getSaveFileName(parent, title, start, filter)
-                  : QFileDialog::getOpenFileName(parent, title, start, filter);
-    };
 
 void TMapMainWin::setCurrentFile(const QString& fileName) {
   QString current;
@@ -180,8 +172,8 @@ void TMapMainWin::newFile() {
 }
 
 void TMapMainWin::open() {
-  const QString name = AskFileName(this, false, tr("Ouverture d'un projet Velmor"), g_OpenFolder,
-                                   tr(kProjectFilter));
+  const QString name = AppFilePrompter().OpenFile(this, tr("Ouverture d'un projet Velmor"),
+                                                  g_OpenFolder, tr(kProjectFilter));
   if (name.isEmpty()) return;
   XPath tool;
   g_OpenFolder =
@@ -200,7 +192,8 @@ bool TMapMainWin::save() {
 }
 
 bool TMapMainWin::saveAs() {
-  const QString name = AskFileName(this, true, tr("Enregistrer sous"), CurFile, tr(kProjectFilter));
+  const QString name =
+      AppFilePrompter().SaveFile(this, tr("Enregistrer sous"), CurFile, tr(kProjectFilter));
   if (name.isEmpty()) return false;
   return saveFile(name);
 }
