@@ -17,6 +17,7 @@
 
 #include "ProjectTestTools.h"
 #include "RenderTestTools.h"
+#include "TFilePrompter.h"
 #include "TestTools.h"
 #include "ViewFakes.h"
 #include "XGeoClass.h"
@@ -65,6 +66,36 @@ TEST_F(ProjectCommands, AGoodSaveReplacesTheFileAndMakesItCurrent) {
   EXPECT_EQ(QDir(m_Root + "/q").entryList(QDir::Files), QStringList({"p.xap"}));
   // A saved project is saved again in its own file, without a question.
   EXPECT_TRUE(win->save());
+}
+
+// The open and save questions: their captions, filter and start, a cancel that does
+// nothing, and the folder of the last project opened as the next start.
+TEST_F(ProjectCommands, OpenAndSaveAsAskForTheName) {
+  TScriptedFilePrompter prompter;
+  SetAppFilePrompter(&prompter);
+  RecordingWin* win = NewWin();
+  const QString project = MakeProject("p.xap");
+  prompter.Answer(QString());
+  EXPECT_FALSE(win->save());  // untitled: the name is asked, and the answer is a cancel
+  prompter.Answer(project);
+  win->open();
+  prompter.Answer(QString());
+  win->open();
+  SetAppFilePrompter(nullptr);
+  const QString filter = "Projet Velmor (*.xap);;Tous les fichiers (*.*)";
+  ASSERT_EQ(prompter.Questions().size(), 3u);
+  const auto& save = prompter.Questions()[0];
+  EXPECT_EQ(save.kind, TScriptedFilePrompter::Kind::SaveFile);
+  EXPECT_EQ(save.caption, "Enregistrer sous");
+  EXPECT_TRUE(save.folder.startsWith("document"));
+  EXPECT_EQ(save.filter, filter);
+  const auto& open = prompter.Questions()[1];
+  EXPECT_EQ(open.kind, TScriptedFilePrompter::Kind::OpenFile);
+  EXPECT_EQ(open.caption, "Ouverture d'un projet Velmor");
+  EXPECT_EQ(open.filter, filter);
+  EXPECT_EQ(prompter.Questions()[2].folder, m_Root + "/q");
+  EXPECT_EQ(win->CurFile, project);
+  EXPECT_EQ(win->Base.NbClass(), 1u);
 }
 
 TEST_F(ProjectCommands, AFailedSaveKeepsTheCurrentProject) {
