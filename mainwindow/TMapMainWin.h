@@ -39,6 +39,7 @@
 
 class QAction;
 class QCloseEvent;
+class QDialog;
 class QDockWidget;
 class QDragEnterEvent;
 class QDropEvent;
@@ -106,6 +107,12 @@ class TMapMainWin : public QMainWindow {
   static bool VersionCheckDue(const QTime& time);
   // The clock of the version check; replaceable so that tests choose the second.
   static QTime (*CurrentTime)();
+  // Runs the print dialog; true when the user accepted it. Replaceable so that tests
+  // answer without a dialog.
+  static bool (*AcceptPrintDialog)(QDialog* dialog);
+  // The PDF export's file for the user's answer: ".pdf" appended to a name without a
+  // suffix; empty stays empty.
+  static QString PdfFileName(const QString& answer);
   // Numbers in the C notation whatever the regional settings: the toolkit's default
   // locale (validators, locale-aware formatting) and the C library's number handling,
   // which the toolkit-free classes use. main calls it as soon as the application object

@@ -19,9 +19,6 @@ namespace {
 const char* const Waiting[] = {
     // Current project (project files).
     "&Nouveau projet", "&Ouvrir un projet...", "&Enregistrer", "Enregistrer sous...",
-    // Printing, full screen, anaglyphs and help.
-    "&Imprimer...", "Aperçu avant impression...", "&Export PDF...", "&Anaglyphes", "&Plein écran",
-    "&Contenu", "&A propos...",
     // Preferences.
     "Préférences",
     // Imports, exports and outside sites.
