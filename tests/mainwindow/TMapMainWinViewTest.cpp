@@ -2,11 +2,14 @@
 // repaint on a changed frame, an image's new georeference, and the temporary files.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -20,9 +23,11 @@
 #include <vector>
 
 #include "MainWinTestTools.h"
+#include "MapViewTestTools.h"
 #include "TMapView.h"
 #include "TQuickLookDlg.h"
 #include "TRenderThread.h"
+#include "TViewExport.h"
 #include "ViewFakes.h"
 #include "XGeoBase.h"
 #include "XGeoClass.h"
@@ -229,6 +234,76 @@ TEST_F(ViewCommandsTest, NewGeoreferenceRewritesTheFirstImageEntry) {
   raster.SetFilename(folder + "/img/c.tif");
   w.UpdateGeoref(&raster);
   EXPECT_EQ(w.InputData, before);
+}
+
+// The whole data drawn into the last temporary file: a TIFF that libtiff reads, shown
+// by the view and by the quick look.
+TEST_F(ViewCommandsTest, ZoomTotalDrawsTheDataIntoTheLastTemporaryFile) {
+  VTEST_REQUIRE_TOOL("tiffinfo");
+  std::unique_ptr<TMapMainWin> window = StartWithClasses();
+  TMapMainWin& w = *window;
+  ASSERT_FALSE(w.TempTif.empty());
+  EXPECT_EQ(vtest::ReadFile(w.TempTif), "");
+  w.ZoomTotal();
+  const QString file = QFile::decodeName(QByteArray::fromStdString(w.TempTif));
+  const QImage image = TViewExport::ReadImage(file);
+  ASSERT_FALSE(image.isNull());
+  const vtest::ProgramResult info = vtest::RunProgram({"tiffinfo", w.TempTif});
+  ASSERT_EQ(info.status, 0) << info.err;
+  // Only warnings (the georeference tags are not libtiff's own), no error.
+  std::istringstream err(info.err);
+  for (std::string line; std::getline(err, line);) {
+    EXPECT_NE(line.find("Warning"), std::string::npos) << line;
+  }
+  std::ostringstream size;
+  size << "Image Width: " << image.width() << " Image Length: " << image.height();
+  EXPECT_NE(info.out.find(size.str()), std::string::npos) << info.out;
+  // The view shows it from the data's upper-left corner; the quick look reads that file.
+  EXPECT_DOUBLE_EQ(w.View->Origin().X, w.Base.Frame().Xmin);
+  EXPECT_DOUBLE_EQ(w.View->Origin().Y, w.Base.Frame().Ymax);
+  EXPECT_EQ(w.View->GrabView().toImage().convertToFormat(QImage::Format_RGB888),
+            image.convertToFormat(QImage::Format_RGB888));
+  EXPECT_EQ(w.QuickLookDlg->ImageFile(), file);
+}
+
+// Run alone under an X server by the test below (the clipboard of the offscreen platform
+// is the process's own): the copy with the focus on no panel owns the X clipboard with
+// the view image and its georeference, and says so in the file it is given.
+TEST_F(ViewCommandsTest, DISABLED_CopyOnTheX11Clipboard) {
+  const char* out = std::getenv("VELMOR_TEST_COPY_OUT");
+  ASSERT_NE(out, nullptr);
+  ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+  std::unique_ptr<TMapMainWin> window = StartWithClasses();
+  TMapMainWin& w = *window;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  // The first pass starts at the first exposure: wait for its image.
+  ASSERT_TRUE(vtest::WaitFor([&] { return !w.View->GrabView().isNull(); }));
+  ASSERT_TRUE(vtest::Settle(w.View));
+  w.PositionEdit->clearFocus();
+  w.View->setFocus();
+  w.onCopy();
+  QClipboard* clipboard = QApplication::clipboard();
+  EXPECT_TRUE(clipboard->ownsClipboard());
+  ASSERT_TRUE(clipboard->mimeData()->hasImage());
+  const QImage copied = clipboard->image();
+  EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32),
+            w.View->GrabView().toImage().convertToFormat(QImage::Format_RGB32));
+  EXPECT_FALSE(copied.text("resolution").isEmpty());
+  EXPECT_FALSE(copied.text("xmin").isEmpty());
+  if (!HasFailure()) vtest::WriteFile(out, "copied");
+}
+
+TEST_F(ViewCommandsTest, CopyWithNoPanelFocusedPutsTheViewOnTheClipboard) {
+  VTEST_REQUIRE_TOOL("xvfb-run");
+  const std::string out = m_Temp.File("copy.txt");
+  const std::string self = QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
+  const vtest::ProgramResult run =
+      vtest::RunProgram({"xvfb-run", "-a", "env", "QT_QPA_PLATFORM=xcb",
+                         "VELMOR_TEST_COPY_OUT=" + out, self, "--gtest_also_run_disabled_tests",
+                         "--gtest_filter=ViewCommandsTest.DISABLED_CopyOnTheX11Clipboard"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(vtest::ReadFile(out), "copied") << run.out << run.err;
 }
 
 class TempFilesTest : public MainWinTest {
