@@ -12,6 +12,8 @@
 #include <QStatusBar>
 #include <QUrl>
 
+#include <algorithm>
+
 #include "TFilePrompter.h"
 #include "TMapMainWin.h"
 #include "TMapView.h"
@@ -66,7 +68,20 @@ void TMapMainWin::setCurrentFile(const QString& fileName) {
   }
 }
 
-void TMapMainWin::updateRecentFileActions() {}
+void TMapMainWin::updateRecentFileActions() {
+  const QStringList files = QSettings().value(kRecentKey).toStringList();
+  const int shown = std::min<int>(files.size(), kMaxRecent);
+  for (int i = 0; i < kMaxRecent; i++) {
+    QAction* action = RecentFileActs[size_t(i)];
+    if (action == nullptr) continue;
+    if (i < shown) {
+      action->setText(tr("&%1 %2").arg(i + 1).arg(strippedName(files[i])));
+      action->setData(files[i]);
+    }
+    action->setVisible(i < shown);
+  }
+  if (RecentFilesSeparator != nullptr) RecentFilesSeparator->setVisible(shown > 0);
+}
 
 QString TMapMainWin::strippedName(const QString& fullFileName) const {
   return QFileInfo(fullFileName).fileName();
@@ -169,6 +184,7 @@ void TMapMainWin::newFile() {
     delete ToolWindow;
     ToolWindow = nullptr;
   }
+  for (std::vector<std::string>& hidden : HiddenClasses) hidden.clear();
 }
 
 void TMapMainWin::open() {

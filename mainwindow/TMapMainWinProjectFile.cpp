@@ -12,12 +12,15 @@
 #include "TKeychainStore.h"
 #include "TMapMainWin.h"
 #include "TMapView.h"
+#include "TSelectionDlg.h"
 #include "XCredentialStore.h"
 #include "XDxf.h"
+#include "XGeoAnalyst.h"
 #include "XGeoJson.h"
 #include "XGeoLayer.h"
 #include "XGeoMap.h"
 #include "XGeoPref.h"
+#include "XGeoQuery.h"
 #include "XGeoRepres.h"
 #include "XGeoSchema.h"
 #include "XGeocon.h"
@@ -108,6 +111,8 @@ bool TMapMainWin::WriteProject(const std::string& path) {
     XGeoRepres* repres = Base.Class(i)->Repres();
     if (repres != nullptr) repres->XmlWrite(out);
   }
+  for (XGeoQuery* query : Queries) query->XmlWrite(out);
+  for (XGeoAnalyst* analyst : Analysts) analyst->XmlWrite(out);
   // The DTM panel and the stereo viewer are stand-ins: they have no block yet.
   out << "</map_project>\n" << std::flush;
   if (!out.good()) return false;
@@ -299,12 +304,38 @@ bool TMapMainWin::ReadProjectContext(const std::string& path) {
   for (uint32_t i = 0; i < Base.NbClass(); i++) FindStandardRepres(Base.Class(i));
   Base.SortClass();
 
+  // The queries that find objects are kept and their objects become the selection; the
+  // analyses that place objects are kept.
+  Selection.clear();
+  std::vector<XParserXML> queries;
+  parser.FindAllSubParser("/map_project/xgeoquery", queries);
+  for (XParserXML& element : queries) {
+    XGeoQuery* query = NewQuery();
+    if (query->XmlRead(element) && query->Run(&Base, true) > 0) {
+      Queries.push_back(query);
+      Selection.insert(Selection.end(), query->results.begin(), query->results.end());
+    } else {
+      delete query;
+    }
+  }
+  std::vector<XParserXML> analyses;
+  parser.FindAllSubParser("/map_project/xgeoanalyst", analyses);
+  for (XParserXML& element : analyses) {
+    XGeoAnalyst* analyst = NewAnalyst();
+    if (analyst->XmlRead(element) && analyst->Compute(&Base) > 0) {
+      Analysts.push_back(analyst);
+    } else {
+      delete analyst;
+    }
+  }
+
   std::vector<XParserXML> schemas;
   parser.FindAllSubParser("/map_project/xgeoschema", schemas);
   for (XParserXML& element : schemas) {
     XGeoSchema schema;
     if (schema.XmlRead(element)) StandardSchemas.push_back(new XGeoSchema(schema));
   }
+  if (!Selection.empty() && SelectionDlg != nullptr) SelectionDlg->SetSelection(&Selection);
   return true;
 }
 

@@ -2,6 +2,7 @@
 // and its title, the recent list, opening by extension, dropped files and the new project.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -127,6 +128,12 @@ TEST_F(ProjectCommands, TheRecentListKeepsFiveCanonicalNamesMostRecentFirst) {
   QDir::setCurrent(saved);
   EXPECT_EQ(Recent(), QStringList({names[3], names[5], names[4], names[2], names[1]}));
   EXPECT_EQ(win->CurFile, names[3]);
+  // The recent actions follow the list.
+  ASSERT_NE(win->RecentFileActs[0], nullptr);
+  EXPECT_EQ(win->RecentFileActs[0]->text(), "&1 p3.xap");
+  EXPECT_EQ(win->RecentFileActs[0]->data().toString(), names[3]);
+  EXPECT_TRUE(win->RecentFileActs[4]->isVisible());
+  EXPECT_EQ(win->RecentFileActs[4]->text(), "&5 p1.xap");
 
   // A recent file deleted meanwhile gives the read warning and stays listed.
   QFile::remove(names[2]);
@@ -256,6 +263,7 @@ TEST_F(ProjectCommands, ANewProjectEmptiesTheWindowDuringARenderPass) {
   win->Base.AddMap(map);
   win->Base.SortClass();
   win->InputData = {"shapefile", "/x.shp", ""};
+  win->HiddenClasses[1] = {"couche", "points"};
   win->Selection.push_back(cls->Objects[0]);
   win->SelectedObject = cls->Objects[0];
   win->View->ZoomFrame(&win->Base.Bounds);
@@ -268,6 +276,7 @@ TEST_F(ProjectCommands, ANewProjectEmptiesTheWindowDuringARenderPass) {
   EXPECT_TRUE(win->InputData.empty());
   EXPECT_TRUE(win->Selection.empty());
   EXPECT_EQ(win->SelectedObject, nullptr);
+  EXPECT_TRUE(win->HiddenClasses[1].empty());
   EXPECT_TRUE(win->Untitled);
   EXPECT_NE(win->CurFile, before);
   EXPECT_EQ(win->windowTitle(), win->CurFile + "[*] - Velmor");

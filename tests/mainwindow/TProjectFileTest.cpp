@@ -14,10 +14,12 @@
 
 #include "ProjectTestTools.h"
 #include "TestTools.h"
+#include "XGeoAnalyst.h"
 #include "XGeoClass.h"
 #include "XGeoLayer.h"
 #include "XGeoMap.h"
 #include "XGeoPref.h"
+#include "XGeoQuery.h"
 #include "XGeoRepres.h"
 #include "XGeoSchema.h"
 #include "XParserXML.h"
@@ -431,6 +433,100 @@ TEST_F(ProjectFile, ShortPostgreEntriesAreRefused) {
   // Without a port nor a stored password the connection gets empty ones.
   win->ReopenPostgre("h::db::u::", "t::k::");
   EXPECT_EQ(win->calls, std::vector<std::string>({"postgresql h||db|u||t|k|"}));
+}
+
+// Queries and analyses of the window's own kinds: a query named "finds" finds the first
+// object of the base, an analysis named "places" places one; a query named "breaks"
+// fails the stream halfway through its element, as a full disk does.
+class AnalysisWin : public RecordingWin {
+ public:
+  struct Query : XGeoQuery {
+    uint32_t Run(XGeoBase* base, bool) override {
+      results.clear();
+      if (name == "finds" && base->NbClass() > 0) results.push_back(base->Class(0)->Objects[0]);
+      return uint32_t(results.size());
+    }
+    bool XmlWrite(std::ostream& out) const override {
+      if (name != "breaks") return XGeoQuery::XmlWrite(out);
+      out << "<xgeoquery>\n<name> bre";
+      out.setstate(std::ios::badbit);
+      return false;
+    }
+  };
+  struct Analyst : XGeoAnalyst {
+    int Compute(XGeoBase*) override { return name == "places" ? 1 : 0; }
+  };
+  XGeoQuery* NewQuery() override { return new Query; }
+  XGeoAnalyst* NewAnalyst() override { return new Analyst; }
+};
+
+TEST_F(ProjectFile, QueriesThatFindAndAnalysesThatApplyAreKept) {
+  AnalysisWin* win = new AnalysisWin;
+  m_Wins.push_back(win);
+  const std::string path = Root() + "/queries.xap";
+  WriteText(path,
+            "<map_project><input_data><type> shapefile </type><path> ./data/a.shp </path>"
+            "<param> </param></input_data>"
+            "<xgeoquery><name> finds </name></xgeoquery><xgeoquery><name> none </name></xgeoquery>"
+            "<xgeoanalyst><name> places </name></xgeoanalyst>"
+            "<xgeoanalyst><name> idle </name></xgeoanalyst></map_project>");
+  ASSERT_TRUE(win->ReadProjectData(path));
+  ASSERT_EQ(win->Queries.size(), 1u);
+  EXPECT_EQ(win->Queries[0]->name, "finds");
+  ASSERT_EQ(win->Selection.size(), 1u);
+  EXPECT_EQ(win->Selection[0], win->Base.Class(0)->Objects[0]);
+  ASSERT_EQ(win->Analysts.size(), 1u);
+  EXPECT_EQ(win->Analysts[0]->name, "places");
+  // Written again after the styles, in list order.
+  const std::string saved = Root() + "/saved.xap";
+  ASSERT_TRUE(win->WriteProject(saved));
+  const std::string bytes = vtest::ReadFile(saved);
+  EXPECT_LT(bytes.rfind("</xgeorepres>"), bytes.find("<xgeoquery>"));
+  EXPECT_LT(bytes.find("<name> finds </name>"), bytes.find("<xgeoanalyst>"));
+  EXPECT_EQ(bytes.find("none"), std::string::npos);
+}
+
+// A query list read while a project is read leaves the next web entry recorded once.
+TEST_F(ProjectFile, AQueryEntryBeforeAWebLayerKeepsOneEntry) {
+  RecordingWin* win = NewWin();
+  WriteText(Root() + "/list.xml",
+            "<xgeoquery_list><xgeoquery><name> q </name></xgeoquery>"
+            "</xgeoquery_list>");
+  const std::string path = Root() + "/web.xap";
+  WriteText(path,
+            "<map_project><input_data><type> query </type><path> ./list.xml </path>"
+            "<param> </param></input_data><input_data><type> sylvane </type>"
+            "<path> ORTHO </path><param> </param></input_data></map_project>");
+  ASSERT_TRUE(win->ReadProjectData(path));
+  EXPECT_EQ(win->calls, std::vector<std::string>({"sylvane ORTHO"}));
+  EXPECT_EQ(win->InputData,
+            std::vector<std::string>({"query", "./list.xml", "", "sylvane", "ORTHO", ""}));
+  EXPECT_FALSE(win->Loading);
+}
+
+// A save whose stream fails halfway leaves the old project as it was.
+TEST_F(ProjectFile, AFailedWriteLeavesTheOldFile) {
+  AnalysisWin* win = new AnalysisWin;
+  m_Wins.push_back(win);
+  win->show();
+  const std::string path = Root() + "/q/p.xap";
+  WriteText(path, "<map_project>\n</map_project>\n");
+  ASSERT_TRUE(win->loadFile(QString::fromStdString(path)));
+  const std::string before = vtest::ReadFile(path);
+  auto* query = new AnalysisWin::Query;
+  query->name = "breaks";
+  win->Queries.push_back(query);
+  win->setWindowModified(true);
+  auto box = vtest::AnswerMessageBox(QMessageBox::Ok);
+  EXPECT_FALSE(win->saveFile(QString::fromStdString(path)));
+  ASSERT_TRUE(box->shown);
+  EXPECT_EQ(box->title, "Velmor");
+  EXPECT_EQ(box->text,
+            QString("Impossible d'écrire le fichier %1.").arg(QString::fromStdString(path)));
+  EXPECT_EQ(vtest::ReadFile(path), before);
+  EXPECT_EQ(QDir(m_Root + "/q").entryList(QDir::Files | QDir::Hidden), QStringList({"p.xap"}));
+  EXPECT_TRUE(win->isWindowModified());
+  EXPECT_EQ(win->CurFile, QString::fromStdString(path));
 }
 
 }  // namespace
