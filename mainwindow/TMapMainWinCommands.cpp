@@ -17,10 +17,6 @@ namespace {
 // and are placed, but start disabled, so that no command silently does nothing. The
 // area that builds an operation takes its commands out of this list.
 const char* const Waiting[] = {
-    // Current project (project files).
-    "&Nouveau projet", "&Ouvrir un projet...", "&Enregistrer", "Enregistrer sous...",
-    // Preferences.
-    "Préférences",
     // Imports, exports and outside sites.
     "Import d'un fichier Shapefile", "Import d'un répertoire Shapefile",
     "Import d'un fichier MIF/MID", "Import d'un répertoire MIF/MID",

@@ -9,7 +9,8 @@
 #include "XCredentialStore.h"
 #include "XError.h"
 
-const char* const TProxySettings::CredentialService = "XUV/Movela";
+// The program's one credential service name.
+const char* const TProxySettings::CredentialService = XAppCredentialService;
 const char* const TProxySettings::CredentialKey = "proxy";
 
 namespace {
