@@ -11,6 +11,7 @@
 
 #include "../platform/J2kFixtures.h"
 #include "TestTools.h"
+#include "XJ2kMessage.h"
 
 namespace {
 
@@ -28,7 +29,15 @@ std::set<std::string> Files(const vtest::TempDir& dir) {
   return names;
 }
 
-std::string Error(const std::string& text) { return "J2K Error:\n" + text + "\n"; }
+// A message as the transcoder prints it: its heading, then the text wrapped at its line
+// width (a long path moves to a line of its own).
+std::string Printed(const std::string& heading, const std::string& text) {
+  std::string out = heading + "\n";
+  for (const std::string& line : XJ2kFormatter::Wrap(text, 79)) out += line + "\n";
+  return out;
+}
+
+std::string Error(const std::string& text) { return Printed("J2K Error:", text); }
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
@@ -177,8 +186,8 @@ TEST_F(XuvTranscodeRunTest, SwitchFileGivesTheSameOutputAsTheInlineLine) {
   std::string missing = dir_.File("missing.txt");
   r = Transcode({"-s", missing});
   EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(r.err, "Argument Processing Error:\nUnable to open the argument switch file, \"" +
-                       missing + "\"!\n");
+  EXPECT_EQ(r.err, Printed("Argument Processing Error:",
+                           "Unable to open the argument switch file, \"" + missing + "\"!"));
 }
 
 TEST_F(XuvTranscodeRunTest, KindsOfFile) {
