@@ -229,16 +229,7 @@ TEST_F(CloseTest, NonDeletesTheSourcesAndTheWindowAndTheLoopEnds) {
 TEST_F(CloseTest, ClosingDuringARenderPassIsClean) {
   TMapMainWin* window = Start();
   vtest::Latch latch;
-  auto* map = new XGeoMap("points");
-  map->AddObject(new vtest::LatchedVector(&latch, XGeoVectorPoint2D, {XPt2D(500., 500.)}));
-  for (int i = 0; i < 200000; i++) {
-    const double x = (i % 500) * 2., y = (i / 500) * 2.5;
-    map->AddObject(new vtest::FakeVector(XGeoVectorPoint2D, {XPt2D(x, y)}));
-  }
-  XGeoClass* cls = window->Base.AddClass("couche", "points");
-  map->JoinClass(cls);
-  window->Base.AddMap(map);
-  window->Base.SortClass();
+  vtest::AddLatchedPoints(window->Base, &latch);
   window->View->ZoomFrame(&window->Base.Bounds);
   window->resize(800, 600);
   window->show();

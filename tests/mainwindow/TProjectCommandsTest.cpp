@@ -252,16 +252,7 @@ TEST_F(ProjectCommands, ADroppedProjectMergesAndKeepsTheCurrentName) {
 TEST_F(ProjectCommands, ANewProjectEmptiesTheWindowDuringARenderPass) {
   RecordingWin* win = NewWin();
   vtest::Latch latch;
-  auto* map = new XGeoMap("points");
-  map->AddObject(new vtest::LatchedVector(&latch, XGeoVectorPoint2D, {XPt2D(500., 500.)}));
-  for (int i = 0; i < 200000; i++) {
-    const double x = (i % 500) * 2., y = (i / 500) * 2.5;
-    map->AddObject(new vtest::FakeVector(XGeoVectorPoint2D, {XPt2D(x, y)}));
-  }
-  XGeoClass* cls = win->Base.AddClass("couche", "points");
-  map->JoinClass(cls);
-  win->Base.AddMap(map);
-  win->Base.SortClass();
+  XGeoClass* cls = vtest::AddLatchedPoints(win->Base, &latch);
   win->InputData = {"shapefile", "/x.shp", ""};
   win->HiddenClasses[1] = {"couche", "points"};
   win->Selection.push_back(cls->Objects[0]);

@@ -22,6 +22,7 @@
 #include "XGeoBase.h"
 #include "XGeoClass.h"
 #include "XGeoLayer.h"
+#include "XGeoMap.h"
 
 namespace vtest {
 
@@ -73,6 +74,23 @@ class LatchedVector : public FakeVector {
  private:
   Latch* m_Latch;
 };
+
+// A class "couche"/"points" of a source "points" added to the base: first a point whose
+// load waits on the latch, then count plain points on a 2 x 2.5 grid, so that a pass
+// stays inside the class while the test acts.
+inline XGeoClass* AddLatchedPoints(XGeoBase& base, Latch* latch, int count = 200000) {
+  auto* map = new XGeoMap("points");
+  map->AddObject(new LatchedVector(latch, XGeoVectorPoint2D, {XPt2D(500., 500.)}));
+  for (int i = 0; i < count; i++) {
+    const double x = (i % 500) * 2., y = (i / 500) * 2.5;
+    map->AddObject(new FakeVector(XGeoVectorPoint2D, {XPt2D(x, y)}));
+  }
+  XGeoClass* cls = base.AddClass("couche", "points");
+  map->JoinClass(cls);
+  base.AddMap(map);
+  base.SortClass();
+  return cls;
+}
 
 // A raster layer without a file: it paints a horizontal gradient over its frame.
 class GradientRaster : public TGeoRaster {
