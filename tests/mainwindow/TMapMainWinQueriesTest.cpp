@@ -369,7 +369,8 @@ class StyleTest : public MainWinTest {
   // The colour at the polygon's centre in the next image drawn.
   QRgb CentrePixel(const char* artifact) {
     m_Spy->clear();
-    if (!vtest::WaitFor([&] { return m_Spy->count() > 0; })) return 0;
+    // A drawing under the sanitizers on a loaded machine can take seconds.
+    if (!vtest::WaitFor([&] { return m_Spy->count() > 0; }, 20000)) return 0;
     vtest::WaitFor([] { return false; }, 100);
     const QImage image = m_Spy->last()[0].value<QImage>();
     vtest::SaveArtifact(image, artifact);
