@@ -162,6 +162,9 @@ void TMapView::Reset() {
 
 void TMapView::StopAndWait() {
   m_Render.StopAndWait();
+  // A stopped pass delivers no image: the next paint must ask again, or the view would
+  // wait for an image that never comes.
+  m_bRenderRequested = false;
   std::lock_guard<std::mutex> lock(m_Drawn.Mutex);
   m_Drawn.Objects.clear();
 }
