@@ -4,6 +4,9 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <string>
+#include <vector>
+
 #include "TWinWait.h"
 
 namespace {
@@ -79,4 +82,33 @@ TEST(TWinWait, CancelThroughTheInterface) {
   XWait* sink = &wait;
   sink->Cancel();
   EXPECT_TRUE(sink->CheckCancel());
+}
+
+// The test observer sees every range, label and step in order, and a press on "Annuler"
+// from it is latched as the user's.
+TEST_F(TWinWaitTest, TheTestObserverSeesEachChangeAndCanCancel) {
+  std::vector<std::string> seen;
+  TWinWait::SetTestObserver([&](TWinWait& w, TWinWait::Event event) {
+    switch (event) {
+      case TWinWait::Event::Range:
+        seen.push_back("range " + std::to_string(w.Minimum()) + " " + std::to_string(w.Maximum()));
+        break;
+      case TWinWait::Event::Label:
+        seen.push_back("label " + w.Label().toStdString());
+        if (w.Label() == "b") w.PressCancel();
+        break;
+      case TWinWait::Event::Step:
+        seen.push_back("step " + std::to_string(w.Value()));
+        break;
+    }
+  });
+  wait.SetRange(0, 3);
+  wait.SetStatus("a");
+  wait.StepIt();
+  EXPECT_FALSE(wait.CheckCancel());
+  wait.SetLabel("b");
+  EXPECT_TRUE(wait.CheckCancel());
+  TWinWait::SetTestObserver(nullptr);
+  wait.SetStatus("c");  // no observer any more
+  EXPECT_EQ(seen, (std::vector<std::string>{"range 0 3", "label a", "step 1", "label b"}));
 }

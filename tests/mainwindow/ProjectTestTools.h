@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "MainWinTestTools.h"
 #include "TMapView.h"
+#include "WindowHarness.h"
 #include "XGeoMap.h"
 
 namespace vtest {

@@ -9,10 +9,10 @@
 #include <chrono>
 #include <thread>
 
-#include "MainWinTestTools.h"
 #include "RenderTestTools.h"
 #include "TMapView.h"
 #include "ViewFakes.h"
+#include "WindowHarness.h"
 #include "XAppPref.h"
 #include "XGeoAnalyst.h"
 #include "XGeoInfo.h"

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "MainWinTestTools.h"
 #include "RenderTestTools.h"
 #include "TMapView.h"
 #include "ViewFakes.h"
+#include "WindowHarness.h"
 #include "XAnnotation.h"
 #include "XGeoBase.h"
 #include "XGeoClass.h"

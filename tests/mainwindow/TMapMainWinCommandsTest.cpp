@@ -26,10 +26,10 @@
 #include <ostream>
 #include <vector>
 
-#include "MainWinTestTools.h"
 #include "TAnaglyphDlg.h"
 #include "TMapView.h"
 #include "TestArtifacts.h"
+#include "WindowHarness.h"
 #include "XAnnotation.h"
 
 // Readable failures for the lists of texts compared below.

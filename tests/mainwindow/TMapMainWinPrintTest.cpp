@@ -20,11 +20,11 @@
 #include <sstream>
 #include <string>
 
-#include "MainWinTestTools.h"
 #include "TAnaglyphDlg.h"
 #include "TFilePrompter.h"
 #include "TMapView.h"
 #include "TestArtifacts.h"
+#include "WindowHarness.h"
 
 namespace {
 

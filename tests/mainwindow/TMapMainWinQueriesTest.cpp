@@ -12,11 +12,11 @@
 #include <functional>
 #include <sstream>
 
-#include "MainWinTestTools.h"
 #include "TMapView.h"
 #include "TRepresQuickDlg.h"
 #include "TestArtifacts.h"
 #include "ViewFakes.h"
+#include "WindowHarness.h"
 #include "XGeoAnalyst.h"
 #include "XGeoInfo.h"
 #include "XGeoMap.h"

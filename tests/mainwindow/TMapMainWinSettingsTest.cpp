@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "MainWinTestTools.h"
 #include "TMainSettings.h"
 #include "TPrefDlg.h"
 #include "TProxySettings.h"
+#include "WindowHarness.h"
 #include "XAppPref.h"
 #include "XGeoPref.h"
 

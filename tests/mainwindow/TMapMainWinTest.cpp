@@ -19,7 +19,6 @@
 #include <functional>
 #include <vector>
 
-#include "MainWinTestTools.h"
 #include "T3DViewDlg.h"
 #include "TAnaglyphDlg.h"
 #include "TAnalystDlg.h"
@@ -41,6 +40,7 @@
 #include "TSelectionDlg.h"
 #include "TSentinelDlg.h"
 #include "TSylvaneDlg.h"
+#include "WindowHarness.h"
 
 namespace {
 

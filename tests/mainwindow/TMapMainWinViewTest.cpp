@@ -22,13 +22,13 @@
 #include <string>
 #include <vector>
 
-#include "MainWinTestTools.h"
 #include "MapViewTestTools.h"
 #include "TMapView.h"
 #include "TQuickLookDlg.h"
 #include "TRenderThread.h"
 #include "TViewExport.h"
 #include "ViewFakes.h"
+#include "WindowHarness.h"
 #include "XGeoBase.h"
 #include "XGeoClass.h"
 #include "XGeoMap.h"

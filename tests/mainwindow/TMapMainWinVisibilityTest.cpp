@@ -10,11 +10,11 @@
 #include <random>
 #include <sstream>
 
-#include "MainWinTestTools.h"
 #include "RenderTestTools.h"
 #include "TMapView.h"
 #include "TestArtifacts.h"
 #include "ViewFakes.h"
+#include "WindowHarness.h"
 #include "XAppPref.h"
 #include "XGeoMap.h"
 #include "XShapefile.h"

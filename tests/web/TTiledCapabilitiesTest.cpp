@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../mainwindow/SettingsHome.h"
+#include "SettingsHome.h"
 #include "TFileTool.h"
 #include "TTiledCapabilities.h"
 #include "TWebAddress.h"
