@@ -11,10 +11,10 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStringDecoder>
 #include <algorithm>
 #include <limits>
 
+#include "TPanelTools.h"
 #include "XGeoBase.h"
 #include "XGeoClass.h"
 #include "XGeoLayer.h"
@@ -57,18 +57,8 @@ int IntBound(const QString& text) {
   return static_cast<int>(value);
 }
 
-// Names of the data base are UTF-8 when they come from paths and Latin-1 when they
-// come from the texts of a file: what is valid UTF-8 is read as such.
-QString ShownName(const std::string& bytes) {
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = utf8(QByteArray::fromStdString(bytes));
-  if (utf8.hasError())
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  return text;
-}
-
 void AddName(QComboBox* picker, const std::string& bytes) {
-  picker->addItem(ShownName(bytes), QByteArray::fromStdString(bytes));
+  picker->addItem(TPanelTools::ShownName(bytes), TPanelTools::NameBytes(bytes));
 }
 
 std::string PickedBytes(const QComboBox* picker) {
