@@ -124,8 +124,15 @@ bool TGeoRaster::OpenImage() {
   return m_bImageOpen;
 }
 
+std::string TGeoRaster::Format() {
+  auto lock = Lock();
+  if (XBaseImage* reader = m_Image.Image()) m_Format = reader->Format();
+  return m_Format;
+}
+
 void TGeoRaster::CloseImage() {
   auto lock = Lock();
+  if (XBaseImage* reader = m_Image.Image()) m_Format = reader->Format();
   m_Image.Close();
   m_bImageOpen = false;
 }

@@ -43,6 +43,9 @@ class TGeoRaster : public XGeoRaster {
 
   // True while the image is not open.
   bool IsClosed() const override { return !m_bImageOpen; }
+  // The name of the reader's format ("TIFF", "ECW"...): the open reader's, else the one
+  // the image had when it was last closed; empty for an image never opened.
+  std::string Format();
   // The information page; false, nothing written, when the image cannot be opened.
   bool WriteHtml(std::ostream& out) override;
   // Name, resolution, size, bits a display pixel and frame; the image is not opened.
@@ -156,4 +159,5 @@ class TGeoRaster : public XGeoRaster {
 
   TQtXImage m_Image;
   bool m_bImageOpen = false;
+  std::string m_Format;  // the reader's format name, kept when the image is closed
 };

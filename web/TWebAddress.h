@@ -1,7 +1,8 @@
 // Server addresses and query values of the tiled map layers and their capabilities
 // readers: one cleaning of a typed or published server address into host, port and path,
 // one encoding of the texts that a server's document puts into a request, and the
-// capabilities address of the Sylvane portal.
+// addresses of the Sylvane portal, of the cadastre WMS and of the Talvique data platform,
+// whose hosts are settings.
 #pragma once
 
 #include <string>
@@ -25,6 +26,21 @@ class TWebAddress {
   // key the one given or, when none is, the setting "sylvaneKey".
   static std::string SylvaneAddress(const std::string& key = {});
 
-  static const char* const kSylvaneHost;  // "sylvaneHost" when the setting is absent
-  static const char* const kSylvaneKey;   // "sylvaneKey" when the setting is absent
+  // One path segment percent-encoded byte for byte, keeping only the unreserved
+  // characters: "/", "?", "#" and "%" of a typed text cannot change the path or start a
+  // query ("75/../x?y" gives "75%2F..%2Fx%3Fy").
+  static std::string EncodeSegment(const std::string& segment);
+
+  // The base address of one municipality's cadastre WMS, "https://" + host + "/scpc/" +
+  // code + ".wms?": the host is the setting "cadastreHost", the code one encoded segment.
+  static std::string CadastreAddress(const std::string& code);
+
+  // The data platform's WMTS capabilities address, "https://" + host + "/wmts?": the host
+  // is the setting "talviqueHost".
+  static std::string TalviqueAddress();
+
+  static const char* const kSylvaneHost;   // "sylvaneHost" when the setting is absent
+  static const char* const kSylvaneKey;    // "sylvaneKey" when the setting is absent
+  static const char* const kCadastreHost;  // "cadastreHost" when the setting is absent
+  static const char* const kTalviqueHost;  // "talviqueHost" when the setting is absent
 };

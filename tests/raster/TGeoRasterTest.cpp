@@ -306,6 +306,21 @@ TEST(TGeoRasterTest, GeorefAndRotationRecomputeTheFrame) {
   EXPECT_EQ(raster.Frame().Ymax, 900.);
 }
 
+TEST(TGeoRasterTest, FormatOutlivesTheClosedImage) {
+  vtest::TempDir dir;
+  const std::string path = dir.File("f.tif");
+  ASSERT_TRUE(WriteImage(path, 8, 8, 1, [](uint32_t, uint32_t, uint8_t* p) { p[0] = 1; }));
+  TGeoRaster raster;
+  EXPECT_EQ(raster.Format(), "");
+  ASSERT_TRUE(raster.Open(path.c_str()));
+  const std::string format = raster.Image().Image()->Format();
+  EXPECT_EQ(raster.Format(), format);
+  EXPECT_EQ(format, "TIFF");
+  raster.CloseImage();
+  ASSERT_TRUE(raster.IsClosed());
+  EXPECT_EQ(raster.Format(), format);
+}
+
 TEST(TGeoRasterTest, CatalogueRecordReadsBackInPython) {
   VTEST_REQUIRE_TOOL("python3");
   vtest::TempDir dir;

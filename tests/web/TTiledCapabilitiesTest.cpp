@@ -317,4 +317,20 @@ TEST_F(CapabilitiesTest, PortalAddressFromTheSettings) {
   vtest::SettingsHome::Reset();
 }
 
+TEST(TWebAddressHosts, CadastreAndPlatformFromTheSettings) {
+  vtest::SettingsHome::Reset();
+  EXPECT_EQ(TWebAddress::CadastreAddress("75056"), "https://cadastre.xuv.invalid/scpc/75056.wms?");
+  EXPECT_EQ(TWebAddress::TalviqueAddress(), "https://talvique.xuv.invalid/wmts?");
+  {
+    QSettings settings;
+    settings.setValue("cadastreHost", "localhost:8443");
+    settings.setValue("talviqueHost", "data.example:9443");
+  }
+  // The typed code stays one segment of the path: it cannot climb or start a query.
+  EXPECT_EQ(TWebAddress::CadastreAddress("75/../x?y"),
+            "https://localhost:8443/scpc/75%2F..%2Fx%3Fy.wms?");
+  EXPECT_EQ(TWebAddress::TalviqueAddress(), "https://data.example:9443/wmts?");
+  vtest::SettingsHome::Reset();
+}
+
 }  // namespace

@@ -210,6 +210,25 @@ TEST(TWebAddress, CleanServerAndEncodeValue) {
   for (const auto& c : values) EXPECT_EQ(TWebAddress::EncodeValue(c.value), c.encoded) << c.value;
 }
 
+TEST(TWebAddress, EncodeSegmentKeepsOnePathSegment) {
+  const struct {
+    const char* typed;
+    const char* encoded;
+  } segments[] = {
+      {"75056", "75056"},
+      {"2A004", "2A004"},
+      {"75/../x?y", "75%2F..%2Fx%3Fy"},
+      {"75056#top", "75056%23top"},
+      {"75056.wms?REQUEST=x&", "75056.wms%3FREQUEST%3Dx%26"},
+      {"%2F", "%252F"},
+      {" 750 ", "%20750%20"},
+      {"\xE9", "%E9"},
+      {"", ""},
+  };
+  for (const auto& c : segments)
+    EXPECT_EQ(TWebAddress::EncodeSegment(c.typed), c.encoded) << c.typed;
+}
+
 TEST_F(TiledTest, ServerWithoutSchemeKeepsItsPort) {
   const std::string server = "localhost:" + std::to_string(Server().HttpsPort()) + "/wmts";
   auto layer = ReadWmtsLayer(server, WmtsCapabilities(BaseLayer()));
