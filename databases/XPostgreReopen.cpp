@@ -10,6 +10,12 @@
 #include "XPostgreMap.h"
 #include "XStringTool.h"
 
+std::string XPostgreStoreName(const XPostgreInput& input) {
+  return XPostgrePasswordName(
+      XStringTool::Latin1ToUtf8(input.server), XStringTool::Latin1ToUtf8(input.port),
+      XStringTool::Latin1ToUtf8(input.database), XStringTool::Latin1ToUtf8(input.user));
+}
+
 bool XPostgreReopen(XGeoBase* base, XCredentialStore& store, const XPostgreInput& input,
                     XWait* wait) {
   if (!base) return false;
@@ -18,8 +24,7 @@ bool XPostgreReopen(XGeoBase* base, XCredentialStore& store, const XPostgreInput
   const std::string database = XStringTool::Latin1ToUtf8(input.database);
   const std::string user = XStringTool::Latin1ToUtf8(input.user);
   std::string password;
-  if (store.Read(XAppCredentialService, XPostgrePasswordName(server, port, database, user),
-                 password) != XSecretStatus::Found)
+  if (store.Read(XAppCredentialService, XPostgreStoreName(input), password) != XSecretStatus::Found)
     password.clear();
 
   auto source = std::make_unique<XPostgreMap>();

@@ -19,6 +19,11 @@ struct XPostgreInput {
   std::string condition;  // the user's SQL condition; "" for none
 };
 
+// The name under which the credential store keeps the password of the input's
+// connection: XPostgrePasswordName of its values in UTF-8, as the connection dialog
+// writes it.
+std::string XPostgreStoreName(const XPostgreInput& input);
+
 // Adds the source to the base when the table loads; otherwise (refused connection,
 // unreadable catalogue) nothing is added and the result is false. A store that cannot
 // be read is tried as no password.

@@ -245,9 +245,6 @@ class TMapMainWin : public QMainWindow {
   // and table "schema.table::key::filter". A password found in the entry moves to the
   // credential store and leaves the entry; without one, the stored password is used.
   bool ReopenPostgre(const std::string& path, const std::string& param);
-  // The key of a database password in the credential store.
-  static std::string PostgrePasswordKey(const std::string& host, const std::string& port,
-                                        const std::string& database, const std::string& user);
   // New classes take their class name as style name, then the standard style of that name.
   void InitClassRepres();
   // The class takes a copy of the first standard style named exactly as the class.
@@ -266,7 +263,9 @@ class TMapMainWin : public QMainWindow {
   virtual bool ImportShapefileFolder(const std::string& folder, XGeoMap* group, XWait* wait);
   virtual bool ImportMifMidFolder(const std::string& folder, XGeoMap* group, XWait* wait);
   virtual bool ImportGeoJsonFolder(const std::string& folder, XGeoMap* group, XWait* wait);
-  // Connects to the server and loads the table into a new source added to the base.
+  // Connects to the server and loads the table into a new source added to the base
+  // (TMapMainWinPostgre.cpp). The values are those of the project (Latin-1); the table
+  // is "schema.table", the key its geometry column, the filter the recorded condition.
   virtual bool ReopenPostgreMap(const std::string& host, const std::string& port,
                                 const std::string& database, const std::string& user,
                                 const std::string& password, const std::string& table,

@@ -130,9 +130,3 @@ bool TMapMainWin::ImportShapefileFolder(const std::string&, XGeoMap*, XWait*) { 
 bool TMapMainWin::ImportMifMidFolder(const std::string&, XGeoMap*, XWait*) { return false; }
 
 bool TMapMainWin::ImportGeoJsonFolder(const std::string&, XGeoMap*, XWait*) { return false; }
-
-bool TMapMainWin::ReopenPostgreMap(const std::string&, const std::string&, const std::string&,
-                                   const std::string&, const std::string&, const std::string&,
-                                   const std::string&, const std::string&) {
-  return false;
-}

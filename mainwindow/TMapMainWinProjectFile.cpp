@@ -28,12 +28,10 @@
 #include "XNumberText.h"
 #include "XParserXML.h"
 #include "XPath.h"
+#include "XPostgreReopen.h"
 #include "XShapefile.h"
 
 namespace {
-
-// The service under which the program keeps its secrets.
-const char* const kCredentialService = "XUV/Movela";
 
 // One context block: its type and its parameter, the parameter already escaped.
 void WriteContext(std::ostream& out, const char* type, const std::string& param) {
@@ -208,12 +206,6 @@ bool TMapMainWin::ReopenInput(const std::string& type, const std::string& file,
   return false;
 }
 
-std::string TMapMainWin::PostgrePasswordKey(const std::string& host, const std::string& port,
-                                            const std::string& database, const std::string& user) {
-  return "postgreSQLPassword/" + user + "@" + host + ":" + (port.size() < 2 ? "" : port) + "/" +
-         database;
-}
-
 bool TMapMainWin::ReopenPostgre(const std::string& path, const std::string& param) {
   const std::vector<std::string> connection = Split(path, "::");
   if (connection.size() < 4) return false;
@@ -224,12 +216,12 @@ bool TMapMainWin::ReopenPostgre(const std::string& path, const std::string& para
   const std::string& user = connection[2];
   const std::string port = connection.size() > 4 ? connection[4] : std::string();
   std::string password = connection[3];
-  const std::string key = PostgrePasswordKey(host, port, database, user);
+  const std::string key = XPostgreStoreName({host, port, database, user, "", "", ""});
   XCredentialStore& store = AppCredentialStore();
   if (!password.empty()) {
     // A password written into a project by hand moves to the credential store, and the
     // entry, which the next save writes again, no longer holds it.
-    store.Write(kCredentialService, key, password);
+    store.Write(XAppCredentialService, key, password);
     std::vector<std::string> kept = connection;
     kept[3].clear();
     std::string cleared = kept[0];
@@ -237,7 +229,7 @@ bool TMapMainWin::ReopenPostgre(const std::string& path, const std::string& para
     for (size_t i = 0; i + 2 < InputData.size(); i += 3) {
       if (InputData[i] == "postgresql" && InputData[i + 1] == path) InputData[i + 1] = cleared;
     }
-  } else if (store.Read(kCredentialService, key, password) != XSecretStatus::Found) {
+  } else if (store.Read(XAppCredentialService, key, password) != XSecretStatus::Found) {
     password.clear();
   }
   // The row filter is passed on as it was stored; the loader runs it on its own.

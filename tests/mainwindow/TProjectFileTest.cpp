@@ -23,6 +23,7 @@
 #include "XGeoRepres.h"
 #include "XGeoSchema.h"
 #include "XParserXML.h"
+#include "XPostgreReopen.h"
 #include "XShapefile.h"
 
 namespace {
@@ -408,7 +409,7 @@ TEST_F(ProjectFile, APasswordInTheProjectMovesToTheStore) {
             "postgresql h|5433|db|u|secret|public.parcel|gid|surface > 10 AND nom <> ''");
   std::string stored;
   EXPECT_EQ(
-      m_Store.Read("XUV/Movela", TMapMainWin::PostgrePasswordKey("h", "5433", "db", "u"), stored),
+      m_Store.Read("XUV/Movela", XPostgreStoreName({"h", "5433", "db", "u", "", "", ""}), stored),
       XSecretStatus::Found);
   EXPECT_EQ(stored, "secret");
   for (const std::string& field : win->InputData) {
