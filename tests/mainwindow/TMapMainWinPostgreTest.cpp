@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "MainWinTestTools.h"
 #include "PgTestTools.h"
 #include "TestTools.h"
+#include "WindowHarness.h"
 #include "XGeoClass.h"
 #include "XGeoLayer.h"
 #include "XPostgreReopen.h"
