@@ -188,6 +188,9 @@ void TMapMainWin::CreateAnalysis() {
           qOverload<double, double>(&TMapView::CenterView));
   connect(InfoDlg, &TInfoDlg::sgUpdateTarget, View, &TMapView::Target);
   connect(InfoDlg, &TInfoDlg::sgUpdateBase, this, &TMapMainWin::UpdateBase);
+  // Direct: the pass has ended when the panel goes on to change the class lists.
+  connect(InfoDlg, &TInfoDlg::sgStopRender, this, &TMapMainWin::StopRendering,
+          Qt::DirectConnection);
 
   LogInfo("Creation du data analyst");
   DataAnalyst = new TDataAnalyst;
@@ -234,6 +237,8 @@ void TMapMainWin::CreateWorkspace() {
   connect(RepresDlg, &TRepresDlg::sgUpdateBase, this, &TMapMainWin::UpdateBase);
   connect(RepresDlg, &TRepresDlg::sgRemoveClass, this,
           qOverload<XGeoClass*>(&TMapMainWin::RemoveClass));
+  connect(RepresDlg, &TRepresDlg::sgStopRender, this, &TMapMainWin::StopRendering,
+          Qt::DirectConnection);
   AnnotationDlg = new TAnnotationDlg;
   AnnotationDlg->SetAnnotations(&View->Annotations());
   connect(View, &TMapView::sgUpdateAnnotation, AnnotationDlg, &TAnnotationDlg::UpdateAnnotation);

@@ -247,6 +247,43 @@ def delete_icon():
     return c
 
 
+VALID = (30, 150, 40, 255)
+INVALID = (200, 40, 30, 255)
+MERGE = (40, 90, 170, 255)
+
+
+def valid_icon():
+    """A green tick, two pixels thick: the result has been seen to."""
+    c = Canvas(16, 16)
+    for d in (0, 1):
+        c.line(2, 8 + d, 6, 12 + d, VALID)
+        c.line(6, 12 + d, 13, 3 + d, VALID)
+    return c
+
+
+def invalid_icon():
+    """A red ring: the result is still to be seen to."""
+    c = Canvas(16, 16)
+    for y in range(16):
+        for x in range(16):
+            r = math.hypot(x - 7.5, y - 7.5)
+            if 4.0 <= r <= 6.0:
+                c.set(x, y, INVALID)
+    return c
+
+
+def merge_icon():
+    """Two branches joining into one arrow pointing down."""
+    c = Canvas(16, 16)
+    for d in (0, 1):
+        c.line(3 + d, 1, 7 + d, 7, MERGE)
+        c.line(12 - d, 1, 8 - d, 7, MERGE)
+        c.line(7 + d, 7, 7 + d, 12, MERGE)
+    c.line(4, 10, 7, 14, MERGE)
+    c.line(11, 10, 8, 14, MERGE)
+    return c
+
+
 DISK = (40, 70, 140, 255)
 DISK_EDGE = (20, 36, 80, 255)
 SHUTTER = (190, 196, 204, 255)
@@ -780,7 +817,9 @@ ICONS = {
     "hide_out.png": hide_out_icon,
     "hide_strict.png": hide_strict_icon,
     "km.png": km_icon,
+    "invalid.png": invalid_icon,
     "layer-mask.png": layer_mask_icon,
+    "merge.png": merge_icon,
     "move.png": move_icon,
     "new.png": new_icon,
     "open.png": open_icon,
@@ -793,6 +832,7 @@ ICONS = {
     "sylvane.png": sylvane_icon,
     "transform.png": transform_icon,
     "undo.png": undo_icon,
+    "valid.png": valid_icon,
     "vector_nosel.png": vector_nosel_icon,
     "vector_noview.png": vector_noview_icon,
     "vector_sel.png": vector_sel_icon,
@@ -828,8 +868,10 @@ FOLDERS = {
     "google.png": "resources",
     "hide_out.png": "resources",
     "hide_strict.png": "resources",
+    "invalid.png": "panels",
     "km.png": "databases",
     "layer-mask.png": "resources",
+    "merge.png": "panels",
     "move.png": "resources",
     "new.png": "resources",
     "osm_logo_small.png": "resources",
@@ -841,6 +883,7 @@ FOLDERS = {
     "sylvane.png": "resources",
     "transform.png": "resources",
     "undo.png": "resources",
+    "valid.png": "panels",
     "Velmor.png": "resources",
     "view.png": "databases",
     "view_1.png": "resources",

@@ -1,10 +1,7 @@
 #include "TAnnotationDlg.h"
 
 #include <QAction>
-#include <QBrush>
-#include <QColorDialog>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QSortFilterProxyModel>
 #include <QTabWidget>
@@ -15,8 +12,8 @@
 #include <map>
 
 #include "TAttribWidget.h"
-#include "TDeviceContext.h"
 #include "TRepresWidget.h"
+#include "TStyleCells.h"
 
 namespace {
 
@@ -36,6 +33,11 @@ const QIcon& Icon(int which) {
 XPt2D FrameCentre(const XAnnotation* annotation) {
   const XFrame f = annotation->Frame();
   return XPt2D((f.Xmin + f.Xmax) * 0.5, (f.Ymin + f.Ymax) * 0.5);
+}
+
+// The style field of a column from the width to the transparency.
+TStyleCells::Field StyleField(int column) {
+  return TStyleCells::Field(column - TAnnotationItemModel::ColSize);
 }
 
 // Every style field of the source, keeping the owned-by-object flag of the target:
@@ -83,9 +85,8 @@ QVariant TAnnotationItemModel::data(const QModelIndex& index, int role) const {
     case Qt::UserRole:
       return QVariant::fromValue(annotation);
     case Qt::BackgroundRole:
-      if (repres == nullptr) return QVariant();
-      if (column == ColPen) return QBrush(TDeviceContext::Opaque(repres->color));
-      if (column == ColFill) return QBrush(TDeviceContext::Opaque(repres->fill_color));
+      if (column == ColPen || column == ColFill)
+        return TStyleCells::Cell(repres, StyleField(column), role);
       return QVariant();
     case Qt::TextAlignmentRole:
       if (column > ColName) return int(Qt::AlignHCenter | Qt::AlignVCenter);
@@ -104,19 +105,8 @@ QVariant TAnnotationItemModel::data(const QModelIndex& index, int role) const {
         default:
           break;
       }
-      if (repres == nullptr) return QString();
-      switch (column) {
-        case ColSize:
-          return QStringLiteral("%1").arg(repres->size);
-        case ColPen:
-          return repres->color == -1 ? QStringLiteral("X") : QString();
-        case ColFill:
-          return repres->fill_color == -1 ? QStringLiteral("X") : QString();
-        case ColTransparency:
-          return QStringLiteral("%1%").arg(repres->transparency);
-        default:
-          return QString();
-      }
+      if (repres == nullptr || column < ColSize || column > ColTransparency) return QString();
+      return TStyleCells::Cell(repres, StyleField(column), role);
     case Qt::EditRole:
       return column == ColName ? FromLatin1(annotation->Name()) : QString();
     default:
@@ -333,37 +323,13 @@ void TAnnotationDlg::DoubleClickList(QModelIndex index) {
       emit sgCenterView(centre);
       return;
     }
-    case TAnnotationItemModel::ColSize: {
-      bool ok = false;
-      int size = QInputDialog::getInt(this, tr("Epaisseur de trait"), tr("Epaisseur"), repres->size,
-                                      0, 20, 1, &ok);
-      if (!ok) size = repres->size;
-      if (size == repres->size) return;
-      repres->size = uint8_t(size);
-      changed = true;
-      break;
-    }
+    case TAnnotationItemModel::ColSize:
     case TAnnotationItemModel::ColPen:
-    case TAnnotationItemModel::ColFill: {
-      const bool pen = column == TAnnotationItemModel::ColPen;
-      int32_t& word = pen ? repres->color : repres->fill_color;
-      const QColor colour = QColorDialog::getColor(
-          TDeviceContext::Opaque(word), this, pen ? tr("Couleur de stylo") : tr("Couleur de fond"));
-      if (!colour.isValid()) return;
-      word = TDeviceContext::ColourWord(colour);
+    case TAnnotationItemModel::ColFill:
+    case TAnnotationItemModel::ColTransparency:
+      if (!TStyleCells::Edit(this, repres, StyleField(column))) return;
       changed = true;
       break;
-    }
-    case TAnnotationItemModel::ColTransparency: {
-      bool ok = false;
-      int value = QInputDialog::getInt(this, tr("Transparence"), tr("Transparence"),
-                                       repres->transparency, 0, 100, 1, &ok);
-      if (!ok) value = repres->transparency;
-      if (value == repres->transparency) return;
-      repres->transparency = uint8_t(std::min(value, 100));
-      changed = true;
-      break;
-    }
     default:
       break;
   }

@@ -2,9 +2,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColorDialog>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -127,12 +129,46 @@ DialogAnswerFn ChooseFile(const QString& path) {
   };
 }
 
+DialogAnswerFn EnterInt(int value) {
+  return [value](QDialog* dialog, DialogSeen& seen) {
+    auto* input = qobject_cast<QInputDialog*>(dialog);
+    if (!input) return dialog->reject();
+    seen.answered = true;
+    seen.minimum = input->intMinimum();
+    seen.maximum = input->intMaximum();
+    seen.start = input->intValue();
+    if (value < 0) return dialog->reject();
+    input->setIntValue(value);
+    dialog->accept();
+  };
+}
+
+DialogAnswerFn ChooseColour(const QColor& colour) {
+  return [colour](QDialog* dialog, DialogSeen& seen) {
+    auto* colours = qobject_cast<QColorDialog*>(dialog);
+    if (!colours) return dialog->reject();
+    seen.answered = true;
+    seen.startColour = colours->currentColor();
+    if (!colour.isValid()) return dialog->reject();
+    colours->setCurrentColor(colour);
+    dialog->accept();
+  };
+}
+
 std::shared_ptr<DialogSeen> AnswerMessageBox(QMessageBox::StandardButton button, int timeoutMs) {
   return AnswerNext(PressButton(button), timeoutMs);
 }
 
 std::shared_ptr<DialogSeen> AnswerFileDialog(const QString& path, int timeoutMs) {
   return AnswerNext(ChooseFile(path), timeoutMs);
+}
+
+std::shared_ptr<DialogSeen> AnswerInt(int value, int timeoutMs) {
+  return AnswerNext(EnterInt(value), timeoutMs);
+}
+
+std::shared_ptr<DialogSeen> AnswerColour(const QColor& colour, int timeoutMs) {
+  return AnswerNext(ChooseColour(colour), timeoutMs);
 }
 
 }  // namespace vtest

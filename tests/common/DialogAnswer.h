@@ -14,6 +14,7 @@
 // vtest::ChooseFile("")}).
 #pragma once
 
+#include <QColor>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -36,6 +37,10 @@ struct DialogSeen {
   QStringList buttons;
   QMessageBox::StandardButtons standardButtons = QMessageBox::NoButton;
   QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+  // Integer input dialogs only: the range offered and the value shown at first.
+  int minimum = 0, maximum = 0, start = 0;
+  // Colour dialogs only: the colour shown at first.
+  QColor startColour;
   // The answer found what it was asked to press or fill.
   bool answered = false;
 };
@@ -60,6 +65,11 @@ std::vector<std::shared_ptr<DialogSeen>> AnswerDialogs(std::vector<DialogAnswerF
 // for an empty name.
 DialogAnswerFn PressButton(QMessageBox::StandardButton button);
 DialogAnswerFn ChooseFile(const QString& path);
+// Enter the value in an integer input dialog and accept it, or cancel it for a negative
+// value; choose the colour in a colour dialog and accept it, or cancel it for an invalid
+// colour.
+DialogAnswerFn EnterInt(int value);
+DialogAnswerFn ChooseColour(const QColor& colour);
 
 // Drops every armed answer that has not found its dialog yet (a test's TearDown, after
 // an answer armed for a dialog that was not to come).
@@ -69,5 +79,7 @@ void CancelDialogAnswers();
 std::shared_ptr<DialogSeen> AnswerMessageBox(QMessageBox::StandardButton button,
                                              int timeoutMs = 5000);
 std::shared_ptr<DialogSeen> AnswerFileDialog(const QString& path, int timeoutMs = 5000);
+std::shared_ptr<DialogSeen> AnswerInt(int value, int timeoutMs = 5000);
+std::shared_ptr<DialogSeen> AnswerColour(const QColor& colour, int timeoutMs = 5000);
 
 }  // namespace vtest

@@ -509,6 +509,15 @@ TEST_F(MainWinTest, ConnectionTableRows) {
          return QObject::disconnect(w.AnaglyphDlg, &TAnaglyphDlg::sgCenterView, w.View,
                                     qOverload<XPt2D>(&V::CenterView));
        }},
+      // Beyond the table: the panels that change the class lists stop the drawing first.
+      {0,
+       [](W& w) {
+         return QObject::disconnect(w.RepresDlg, &TRepresDlg::sgStopRender, &w, &W::StopRendering);
+       }},
+      {0,
+       [](W& w) {
+         return QObject::disconnect(w.InfoDlg, &TInfoDlg::sgStopRender, &w, &W::StopRendering);
+       }},
       // Beyond the table: the panel's edits mark the view's annotations modified.
       {0,
        [](W& w) {
@@ -516,7 +525,7 @@ TEST_F(MainWinTest, ConnectionTableRows) {
                                     &V::AnnotationsModified);
        }},
   };
-  ASSERT_EQ(rows.size(), 66u);
+  ASSERT_EQ(rows.size(), 68u);
   for (const bool no3D : {false, true}) {
     std::unique_ptr<TMapMainWin> window(Start(no3D ? QStringList{"-no3D"} : QStringList{}));
     for (const auto& row : rows) {

@@ -143,26 +143,8 @@ bool SameFrame(const XFrame& a, const XFrame& b) {
   return a.Xmin == b.Xmin && a.Ymin == b.Ymin && a.Xmax == b.Xmax && a.Ymax == b.Ymax;
 }
 
-// Answers the next integer dialog with the value (cancels it for a negative value).
-std::shared_ptr<vtest::DialogSeen> AnswerInt(int value) {
-  return vtest::AnswerNextDialog([value](QDialog* dialog) {
-    auto* input = qobject_cast<QInputDialog*>(dialog);
-    ASSERT_NE(input, nullptr);
-    if (value < 0) return dialog->reject();
-    input->setIntValue(value);
-    dialog->accept();
-  });
-}
-
-std::shared_ptr<vtest::DialogSeen> AnswerColour(const QColor& colour) {
-  return vtest::AnswerNextDialog([colour](QDialog* dialog) {
-    auto* colours = qobject_cast<QColorDialog*>(dialog);
-    ASSERT_NE(colours, nullptr);
-    if (!colour.isValid()) return dialog->reject();
-    colours->setCurrentColor(colour);
-    dialog->accept();
-  });
-}
+using vtest::AnswerColour;
+using vtest::AnswerInt;
 
 }  // namespace
 
