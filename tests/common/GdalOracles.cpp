@@ -1,6 +1,7 @@
 #include "GdalOracles.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "TestTools.h"
@@ -64,6 +65,14 @@ std::vector<std::vector<std::string>> OgrinfoValues(const std::string& path) {
     features.back().push_back(line.substr(2, paren - 2) + "=" + line.substr(eq + 4));
   }
   return features;
+}
+
+long long OgrFeatureCount(const std::string& path) {
+  const auto run = RunProgram({"ogrinfo", "-al", "-so", path});
+  const std::string key = "Feature Count: ";
+  const size_t at = run.out.find(key);
+  if (run.status != 0 || at == std::string::npos) return -1;
+  return std::strtoll(run.out.c_str() + at + key.size(), nullptr, 10);
 }
 
 std::vector<std::pair<double, double>> Cs2cs(const std::string& from, const std::string& to,

@@ -15,6 +15,8 @@ namespace vtest {
 std::vector<std::string> GdalGeometries(const std::string& path, const std::string& layer = {});
 // ogrinfo -al: for each feature, the values of its fields as "name=value".
 std::vector<std::vector<std::string>> OgrinfoValues(const std::string& path);
+// ogrinfo -al -so: the "Feature Count" of the file's layer; -1 when ogrinfo gives none.
+long long OgrFeatureCount(const std::string& path);
 
 // cs2cs from one coordinate system to another ("EPSG:4171", "EPSG:2154"): each point is
 // given, and each result comes back, in the axis order of its system (latitude first

@@ -1,6 +1,6 @@
 // The project-file tests' window and data: a window whose imports of the subsystems still
-// to come record their arguments, and two small shapefiles copied from the sample village
-// into a folder of the test.
+// to come record their arguments, two small shapefiles copied from the sample village
+// into a folder of the test, and a window showing them.
 #pragma once
 
 #include <QApplication>
@@ -14,7 +14,9 @@
 
 #include "TMapView.h"
 #include "WindowHarness.h"
+#include "XGeoClass.h"
 #include "XGeoMap.h"
+#include "XShapefile.h"
 
 namespace vtest {
 
@@ -121,6 +123,28 @@ class ProjectTest : public MainWinTest {
   }
 
   std::string Root() const { return m_Root.toStdString(); }
+
+  // A window with a.shp and b.shp imported, "b" hidden and unselectable, scale 25000.
+  RecordingWin* Fill() {
+    RecordingWin* win = NewWin();
+    for (const char* name : {"a", "b"}) {
+      const std::string path = Root() + "/data/" + name + ".shp";
+      EXPECT_NE(ImportShapefile(&win->Base, path), nullptr) << name;
+      win->InputData.insert(win->InputData.end(), {"shapefile", path, ""});
+    }
+    win->InitClassRepres();
+    win->Base.UpdateFrame();
+    win->UpdateBase(false);
+    XGeoClass* b = win->Base.FindClass("data", "b");
+    EXPECT_NE(b, nullptr);
+    if (b != nullptr) {
+      b->SetVisible(false);
+      b->SetSelectable(false);
+    }
+    win->View->CenterView(700000, 6600000);
+    win->View->ZoomScale(25000);
+    return win;
+  }
 
   QString m_Root;
   std::vector<RecordingWin*> m_Wins;

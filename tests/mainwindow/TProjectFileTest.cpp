@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "GdalOracles.h"
 #include "ProjectTestTools.h"
 #include "TestTools.h"
 #include "XGeoAnalyst.h"
@@ -47,30 +48,7 @@ std::string CenterText(const std::string& bytes) {
   return bytes.substr(open, bytes.find(" </param>", open) - open);
 }
 
-class ProjectFile : public ProjectTest {
- protected:
-  // a.shp and b.shp imported, "b" hidden and unselectable, scale 25000.
-  RecordingWin* Fill() {
-    RecordingWin* win = NewWin();
-    for (const char* name : {"a", "b"}) {
-      const std::string path = Root() + "/data/" + name + ".shp";
-      EXPECT_NE(ImportShapefile(&win->Base, path), nullptr) << name;
-      win->InputData.insert(win->InputData.end(), {"shapefile", path, ""});
-    }
-    win->InitClassRepres();
-    win->Base.UpdateFrame();
-    win->UpdateBase(false);
-    XGeoClass* b = win->Base.FindClass("data", "b");
-    EXPECT_NE(b, nullptr);
-    if (b != nullptr) {
-      b->SetVisible(false);
-      b->SetSelectable(false);
-    }
-    win->View->CenterView(700000, 6600000);
-    win->View->ZoomScale(25000);
-    return win;
-  }
-};
+using ProjectFile = ProjectTest;
 
 TEST_F(ProjectFile, WritesTheGoldenBytes) {
   RecordingWin* win = Fill();
@@ -106,14 +84,6 @@ TEST_F(ProjectFile, AnEmptyProjectWritesOnlyTheThreeContexts) {
   EXPECT_EQ(bytes.rfind("<map_project>\n", 0), 0u);
 }
 
-// The object count that ogrinfo gives for the file.
-size_t FeatureCount(const std::string& path) {
-  const vtest::ProgramResult info = vtest::RunProgram({"ogrinfo", "-al", "-so", path});
-  const QRegularExpressionMatch count =
-      QRegularExpression("Feature Count: (\\d+)").match(QString::fromStdString(info.out));
-  return count.hasMatch() ? count.captured(1).toULongLong() : 0;
-}
-
 TEST_F(ProjectFile, ReopensInAFreshWindowAndSavesTheSameBytes) {
   VTEST_REQUIRE_TOOL("ogrinfo");
   const std::string path = Root() + "/q/p.xap";
@@ -128,7 +98,9 @@ TEST_F(ProjectFile, ReopensInAFreshWindowAndSavesTheSameBytes) {
   for (const char* name : {"a", "b"}) {
     XGeoClass* cls = win->Base.FindClass("data", name);
     ASSERT_NE(cls, nullptr) << name;
-    EXPECT_EQ(cls->Objects.size(), FeatureCount(Root() + "/data/" + name + ".shp")) << name;
+    EXPECT_EQ(static_cast<long long>(cls->Objects.size()),
+              vtest::OgrFeatureCount(Root() + "/data/" + name + ".shp"))
+        << name;
   }
   XGeoClass* a = win->Base.FindClass("data", "a");
   XGeoClass* b = win->Base.FindClass("data", "b");
