@@ -17,12 +17,12 @@
 #include <memory>
 #include <string>
 
-#include "MainWinTestTools.h"
 #include "MapViewTestTools.h"
 #include "TFilePrompter.h"
 #include "TMapView.h"
 #include "TestArtifacts.h"
 #include "ViewFakes.h"
+#include "WindowHarness.h"
 #include "XAnnotation.h"
 #include "XGeoClass.h"
 #include "XGeoMap.h"

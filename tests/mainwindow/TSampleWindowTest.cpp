@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "GdalOracles.h"
-#include "MainWinTestTools.h"
 #include "TestArtifacts.h"
+#include "WindowHarness.h"
 #include "XGeoClass.h"
 
 namespace {
