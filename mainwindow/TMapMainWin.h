@@ -370,6 +370,7 @@ class TMapMainWin : public QMainWindow {
   void onImportLas();
   void onConnexionWms();
   void onImportPostgre();
+  // Exports (TMapMainWinExport.cpp).
   void onExportShapefile();
   void onExportMifMid();
   void onExportGeocon();
@@ -381,6 +382,7 @@ class TMapMainWin : public QMainWindow {
   void onExportDecoupage();
   void onExportMnt();
   void onExportDecoupageMnt();
+  // Web commands (TMapMainWinImport.cpp).
   void onWmscInspire();
   void onWmscSylvane();
   virtual void onWmscSylvane(QString service);

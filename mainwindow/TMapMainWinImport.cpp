@@ -46,28 +46,6 @@ void TMapMainWin::onConnexionWms() {}
 
 void TMapMainWin::onImportPostgre() {}
 
-void TMapMainWin::onExportShapefile() {}
-
-void TMapMainWin::onExportMifMid() {}
-
-void TMapMainWin::onExportGeocon() {}
-
-void TMapMainWin::onExportKml() {}
-
-void TMapMainWin::onExportCsv() {}
-
-void TMapMainWin::onExportImage() {}
-
-void TMapMainWin::onExportImageCat() {}
-
-void TMapMainWin::onExportRasterFile() {}
-
-void TMapMainWin::onExportDecoupage() {}
-
-void TMapMainWin::onExportMnt() {}
-
-void TMapMainWin::onExportDecoupageMnt() {}
-
 void TMapMainWin::onWmscInspire() {}
 
 void TMapMainWin::onWmscSylvane() {}
