@@ -25,7 +25,6 @@
 #include <vector>
 
 #include "GdalOracles.h"
-#include "MainWinTestTools.h"
 #include "TDecoupeDlg.h"
 #include "TDecoupeMntDlg.h"
 #include "TExportCsvDlg.h"
@@ -36,6 +35,7 @@
 #include "TGeoRaster.h"
 #include "TMapView.h"
 #include "ViewFakes.h"
+#include "WindowHarness.h"
 #include "XGeoLayer.h"
 #include "XGeoMap.h"
 #include "XGeocon.h"
@@ -98,14 +98,14 @@ class ExportTest : public MainWinTest {
     FolderScript::answers.clear();
     FolderScript::captions.clear();
     FolderScript::starts.clear();
-    m_Window.reset(Start());
+    m_Window = OpenWindow();
+    // The fixtures fill the base while no drawing reads it.
+    m_Window->StopRendering();
     m_Dir = m_Temp.Path() + "/export";
     QDir().mkpath(Q(m_Dir));
   }
   void TearDown() override {
-    m_Window.reset();
     TFileTool::FolderDialog = m_SavedFolderDialog;
-    SetAppFilePrompter(nullptr);
     MainWinTest::TearDown();
   }
 
@@ -123,7 +123,7 @@ class ExportTest : public MainWinTest {
   }
 
   TScriptedFilePrompter m_Prompter;
-  std::unique_ptr<TMapMainWin> m_Window;
+  TMapMainWin* m_Window = nullptr;
   std::string m_Dir;
 
  private:
@@ -256,7 +256,16 @@ TEST_F(VectorExportTest, DrawnClassesGoToOneFolderPerLayerInsideTheChosenOne) {
     FolderScript::starts.clear();
     const QStringList outsideBefore = Entries(m_Out);
     const QString remembered = TFileTool::LastOutputFolder;
-    (m_Window.get()->*c.command)();
+    vtest::WaitWatch progress;
+    auto box = vtest::AnswerMessageBox(QMessageBox::Ok, 1000);
+    TMapMainWin* win = m_Window;
+    (win->*c.command)();
+    EXPECT_FALSE(box->shown) << box->text.toStdString();
+    // Every class of the drawn layers is shown and stepped, the hidden ones too.
+    EXPECT_EQ(progress.ranges, (std::vector<std::pair<int, int>>{{0, 4}}));
+    EXPECT_EQ(progress.labels, (QStringList{"Export de la classe r1", "Export de la classe r2",
+                                            "Export de la classe b", "Export de la classe p"}));
+    EXPECT_EQ(progress.steps, 4);
     // No start folder of its own: the dialog opens at the remembered output folder.
     EXPECT_EQ(FolderScript::captions, QStringList{QString::fromUtf8("Répertoire de destination")});
     EXPECT_EQ(FolderScript::starts, QStringList{remembered});
@@ -309,6 +318,20 @@ TEST_F(VectorExportTest, DrawnClassesGoToOneFolderPerLayerInsideTheChosenOne) {
   const QStringList before = Entries(m_Out);
   m_Window->onExportShapefile();
   EXPECT_EQ(Entries(m_Out), before);
+}
+
+TEST_F(VectorExportTest, ACancelStopsAfterTheClassInHand) {
+  if (m_NoOracle) VTEST_MISSING_ORACLE("ogr2ogr, ogrinfo");
+  FolderScript::answers.push_back(Q(m_Out));
+  vtest::WaitWatch progress;
+  progress.CancelAt("Export de la classe r1");
+  auto box = vtest::AnswerMessageBox(QMessageBox::Ok, 1000);
+  m_Window->onExportShapefile();
+  EXPECT_FALSE(box->shown) << box->text.toStdString();
+  EXPECT_TRUE(progress.pressed);
+  EXPECT_EQ(progress.labels, QStringList{"Export de la classe r1"});
+  EXPECT_EQ(Entries(m_Out + "/routes"), (QStringList{"r1.dbf", "r1.shp", "r1.shx"}));
+  EXPECT_EQ(Entries(m_Out + "/.._x"), QStringList());
 }
 
 TEST_F(VectorExportTest, ClassesThatCouldNotBeWrittenAreListed) {
@@ -473,7 +496,14 @@ TEST_F(RasterCopyTest, DrawnImagesGoWithTheirSideFiles) {
     ASSERT_TRUE(d.setFileTime(old, QFileDevice::FileModificationTime));
   }
   FolderScript::answers.push_back(Q(m_Out));
+  vtest::WaitWatch progress;
+  auto box = vtest::AnswerMessageBox(QMessageBox::Ok, 1000);
   m_Window->onExportRasterFile();
+  EXPECT_FALSE(box->shown) << box->text.toStdString();
+  // One step per drawn class, each drawn image named.
+  EXPECT_EQ(progress.ranges, (std::vector<std::pair<int, int>>{{0, 3}}));
+  EXPECT_EQ(progress.labels, (QStringList{"a.tif", "b.tif", "d.tif"}));
+  EXPECT_EQ(progress.steps, 2);
   EXPECT_EQ(FolderScript::captions, QStringList{QString::fromUtf8("Répertoire de destination")});
   EXPECT_EQ(FolderScript::starts, QStringList{QString()});
   EXPECT_EQ(Entries(m_Out),
@@ -484,6 +514,16 @@ TEST_F(RasterCopyTest, DrawnImagesGoWithTheirSideFiles) {
   EXPECT_EQ(QFileInfo(Q(m_Out + "/d.tif")).lastModified().toSecsSinceEpoch(),
             old.toSecsSinceEpoch());
   EXPECT_FALSE(m_Window->isWindowModified());
+}
+
+TEST_F(RasterCopyTest, ACancelKeepsTheCopiesMadeAndStops) {
+  FolderScript::answers.push_back(Q(m_Out));
+  vtest::WaitWatch progress;
+  progress.CancelAt("a.tif");
+  m_Window->onExportRasterFile();
+  EXPECT_TRUE(progress.pressed);
+  EXPECT_EQ(progress.labels, QStringList{"a.tif"});
+  EXPECT_EQ(Entries(m_Out), (QStringList{"a.tab", "a.tfw", "a.tif", "d.tfw", "d.tif"}));
 }
 
 TEST_F(RasterCopyTest, TheSameImageUnderAnotherPathIsNotRemoved) {
