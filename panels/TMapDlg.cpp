@@ -13,6 +13,20 @@ using TStateTree::ColCount;
 using TStateTree::ColName;
 using TStateTree::ColumnCount;
 
+namespace {
+
+// The sub-maps of the source in list order, in one walk of its list (what NbMap and
+// SubMap give, without walking the list again for each).
+std::vector<XGeoMap*> SubMaps(const XGeoMap* map) {
+  std::vector<XGeoMap*> subs;
+  for (XGeoObject* child : map->Objects)
+    if (child != nullptr && child->ObjectType() == XGeoObjectMap)
+      subs.push_back(static_cast<XGeoMap*>(child));
+  return subs;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------------------
 // TMapItemModel
 
@@ -32,14 +46,8 @@ void TMapItemModel::SetBase(XGeoBase* base) {
       // A sub-map's parent is the first source, in base order, that lists it; the
       // search for a top-level source ends at that source itself.
       m_ParentRow.emplace(map, -1);
-      std::vector<XGeoMap*> children;
-      const uint32_t count = map->NbMap();
-      for (uint32_t i = 0; i < count; i++) {
-        XGeoMap* sub = map->SubMap(i);
-        if (sub == nullptr) continue;
-        children.push_back(sub);
-        m_ParentRow.emplace(sub, row);
-      }
+      std::vector<XGeoMap*> children = SubMaps(map);
+      for (XGeoMap* sub : children) m_ParentRow.emplace(sub, row);
       m_Children.push_back(std::move(children));
     }
   }
@@ -123,10 +131,8 @@ void TMapDlg::CopyClipboard() {
   for (const XGeoMap* map : m_Base->Maps) {
     if (map == nullptr) continue;
     text += TStateTree::CopyLine(map->Name(), map->Objects.size(), false);
-    const uint32_t count = map->NbMap();
-    for (uint32_t i = 0; i < count; i++)
-      if (const XGeoMap* sub = map->SubMap(i))
-        text += TStateTree::CopyLine(sub->Name(), sub->Objects.size(), true);
+    for (const XGeoMap* sub : SubMaps(map))
+      text += TStateTree::CopyLine(sub->Name(), sub->Objects.size(), true);
   }
   QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
 }

@@ -283,12 +283,16 @@ TEST_F(RepresDlgTest, ChangeDepthRenumbersAndPlacesTheSelection) {
     const auto classes = Fill(names, depths);
     Select(c.selected);
     QSignalSpy frames(&panel, &TRepresDlg::sgUpdateFrame);
-    QSignalSpy stops(&panel, &TRepresDlg::sgStopRender);
+    // The stop comes before any depth or the drawing order changes.
+    std::vector<std::vector<uint32_t>> atStop;
+    const auto stop = QObject::connect(&panel, &TRepresDlg::sgStopRender,
+                                       [&] { atStop.push_back(Depths(classes)); });
     panel.ChangeDepth(c.d);
+    QObject::disconnect(stop);
+    EXPECT_EQ(atStop, std::vector<std::vector<uint32_t>>{depths}) << c.d;
     EXPECT_EQ(Depths(classes), c.depths) << c.d;
     EXPECT_EQ(Order(classes), c.order) << c.d;
     EXPECT_EQ(frames.count(), 1);
-    EXPECT_EQ(stops.count(), 1);
     EXPECT_TRUE(panel.Tree()->selectionModel()->selectedRows().isEmpty());
     // The table shows the new order.
     for (int row = 0; row < c.classes; row++)
