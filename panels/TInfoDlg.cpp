@@ -146,6 +146,8 @@ TInfoDlg::TInfoDlg(QWidget* parent) : QWidget(parent) {
   // The three fixed columns are 20 pixels wide, below the style's least section.
   m_Tree->header()->setMinimumSectionSize(16);
   m_Tree->setModel(m_Proxy);
+  // Until the user clicks a header the rows keep the order of the list.
+  m_Tree->header()->setSortIndicator(-1, Qt::AscendingOrder);
   m_Tree->setSortingEnabled(true);
   m_Tree->setSelectionBehavior(QAbstractItemView::SelectRows);
   m_Tree->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -15,14 +15,8 @@ namespace {
 
 using vtest::ShowsIcon;
 
-class BaseDlgTest : public ::testing::Test {
+class BaseDlgTest : public vtest::PanelTest<TBaseDlg> {
  protected:
-  void SetUp() override {
-    panel.resize(400, 300);
-    panel.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-  }
-
   // Layer "routes" with "roads" (3 objects) and "paths" (2), then layer "eau" with
   // "rivers" (4); the objects in one source.
   void Fill() {
@@ -39,13 +33,6 @@ class BaseDlgTest : public ::testing::Test {
     panel.SetBase(&base);
   }
 
-  QAbstractItemModel* Model() { return panel.Tree()->model(); }
-  QModelIndex Row(int row, const QModelIndex& parent = QModelIndex(), int column = 0) {
-    return Model()->index(row, column, parent);
-  }
-
-  XGeoBase base;
-  TBaseDlg panel;
   XGeoMap* source = nullptr;
   XGeoClass *roads = nullptr, *paths = nullptr, *rivers = nullptr;
 };

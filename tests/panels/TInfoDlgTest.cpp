@@ -111,6 +111,8 @@ TEST_F(InfoDlgTest, NumberRowsShowClassTextAndTwoDecimalsSortedAsText) {
   const char* headers[] = {"", "", "Valeur", "Classe", "Valeur", "Valeur"};
   for (int column = 0; column < 6; column++)
     EXPECT_EQ(Proxy()->headerData(column, Qt::Horizontal).toString(), headers[column]) << column;
+  // The list's order until a header is clicked.
+  EXPECT_EQ(Text(0, 5), "9.00");
   SortBy(5);
   EXPECT_EQ(Text(0, 5), "10.00");
   EXPECT_EQ(Text(1, 5), "9.00");

@@ -16,14 +16,8 @@ namespace {
 
 using vtest::ShowsIcon;
 
-class MapDlgTest : public ::testing::Test {
+class MapDlgTest : public vtest::PanelTest<TMapDlg> {
  protected:
-  void SetUp() override {
-    panel.resize(400, 300);
-    panel.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-  }
-
   // A group source g holding a (10 labels), b (0) and c (5), then a plain source of
   // 120 labels.
   void FillGroupAndSource() {
@@ -41,13 +35,6 @@ class MapDlgTest : public ::testing::Test {
     panel.SetBase(&base);
   }
 
-  QAbstractItemModel* Model() { return panel.Tree()->model(); }
-  QModelIndex Row(int row, const QModelIndex& parent = QModelIndex(), int column = 0) {
-    return Model()->index(row, column, parent);
-  }
-
-  XGeoBase base;
-  TMapDlg panel;
   XGeoMap *group = nullptr, *a = nullptr, *b = nullptr, *c = nullptr, *plain = nullptr;
 };
 

@@ -21,13 +21,8 @@ namespace {
 using Column = TRepresItemModel::Column;
 using vtest::ShowsIcon;
 
-class RepresDlgTest : public ::testing::Test {
+class RepresDlgTest : public vtest::PanelTest<TRepresDlg> {
  protected:
-  void SetUp() override {
-    panel.resize(500, 600);
-    panel.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-  }
   void TearDown() override { vtest::CancelDialogAnswers(); }
 
   // One class per name in layer "couche", each with two labels, depths as given (the
@@ -52,8 +47,7 @@ class RepresDlgTest : public ::testing::Test {
     return made;
   }
 
-  QAbstractItemModel* Model() { return panel.Tree()->model(); }
-  QModelIndex Cell(int row, int column) { return Model()->index(row, column); }
+  QModelIndex Cell(int row, int column) { return Row(row, QModelIndex(), column); }
   XGeoClass* RowClass(int row) { return Cell(row, 0).data(Qt::UserRole).value<XGeoClass*>(); }
   void Select(const std::vector<int>& rows) {
     QItemSelectionModel* selection = panel.Tree()->selectionModel();
@@ -81,9 +75,6 @@ class RepresDlgTest : public ::testing::Test {
         if (base.Class(i) == classes[k]) order.push_back(int(k));
     return order;
   }
-
-  XGeoBase base;
-  TRepresDlg panel;
 };
 
 TEST_F(RepresDlgTest, RowsFollowTheDepthsAndShowTheStyle) {

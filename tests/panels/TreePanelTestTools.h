@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QObject>
 #include <QTest>
+#include <QTreeView>
 
 #include <string>
 #include <vector>
@@ -81,6 +82,25 @@ struct FrameCatcher : QObject {
     connect(panel, &Panel::sgUpdateFrame, this, [this](XFrame* f) { frames.push_back(*f); });
   }
   std::vector<XFrame> frames;
+};
+
+// A panel shown on its own over a base of the test's, read through the tree's model.
+template <class Panel>
+class PanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    panel.resize(500, 600);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  }
+
+  QAbstractItemModel* Model() { return panel.Tree()->model(); }
+  QModelIndex Row(int row, const QModelIndex& parent = QModelIndex(), int column = 0) {
+    return Model()->index(row, column, parent);
+  }
+
+  XGeoBase base;
+  Panel panel;
 };
 
 inline bool SameFrame(const XFrame& a, const XFrame& b) {
