@@ -383,7 +383,9 @@ std::string ReadCatalogInPython(const std::string& file) {
 TEST_F(ExportTest, CatalogueOfABaseWithoutRasterHoldsACountOfZero) {
   const std::string file = m_Dir + "/vide.cat";
   m_Prompter.Answer(Q(file));
+  auto box = vtest::AnswerMessageBox(QMessageBox::Ok, 1000);
   m_Window->onExportImageCat();
+  EXPECT_FALSE(box->shown) << box->text.toStdString();
   ASSERT_EQ(m_Prompter.Questions().size(), 1u);
   const auto& question = m_Prompter.Questions()[0];
   EXPECT_EQ(question.kind, TScriptedFilePrompter::Kind::SaveFile);
@@ -412,7 +414,9 @@ TEST_F(ExportTest, CatalogueListsEveryImageRasterButNotTheWebLayers) {
   base.SortClass();
   const std::string file = m_Dir + "/images.cat";
   m_Prompter.Answer(Q(file));
+  auto box = vtest::AnswerMessageBox(QMessageBox::Ok, 1000);
   m_Window->onExportImageCat();
+  EXPECT_FALSE(box->shown) << box->text.toStdString();
   // Every raster with an image, in the order of the sorted class list, the hidden
   // class too.
   std::vector<std::string> order;
@@ -520,7 +524,9 @@ TEST_F(RasterCopyTest, ACancelKeepsTheCopiesMadeAndStops) {
   FolderScript::answers.push_back(Q(m_Out));
   vtest::WaitWatch progress;
   progress.CancelAt("a.tif");
+  auto box = vtest::AnswerMessageBox(QMessageBox::Ok, 1000);
   m_Window->onExportRasterFile();
+  EXPECT_FALSE(box->shown) << box->text.toStdString();
   EXPECT_TRUE(progress.pressed);
   EXPECT_EQ(progress.labels, QStringList{"a.tif"});
   EXPECT_EQ(Entries(m_Out), (QStringList{"a.tab", "a.tfw", "a.tif", "d.tfw", "d.tif"}));
@@ -532,7 +538,9 @@ TEST_F(RasterCopyTest, TheSameImageUnderAnotherPathIsNotRemoved) {
   const std::string link = m_Dir + "/lien";
   ASSERT_EQ(::symlink(m_Out.c_str(), link.c_str()), 0);
   FolderScript::answers.push_back(Q(link));
+  auto box = vtest::AnswerMessageBox(QMessageBox::Ok, 1000);
   m_Window->onExportRasterFile();
+  EXPECT_FALSE(box->shown) << box->text.toStdString();
   EXPECT_EQ(vtest::ReadFile(m_Out + "/d.tif"), "déjà là");
   EXPECT_EQ(vtest::ReadFile(m_Out + "/d.tfw"), "1\n0\n0\n-1\n0\n0\n");
   EXPECT_EQ(vtest::ReadFile(m_Out + "/a.tif"), "contenu de a.tif");
