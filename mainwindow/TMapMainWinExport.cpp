@@ -5,6 +5,7 @@
 // The commands go on past a file they cannot write, as the user expects of a batch, and
 // then list what was not written in one failure box; a cancel is not a failure. None
 // marks the project modified or refreshes the panels.
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -157,6 +158,9 @@ QStringList CopyRasterFiles(const XGeoBase& base, const QString& folder) {
         const QString sideTarget = destination + baseName + extension;
         if (!CopyOver(side, sideTarget)) failed << sideTarget;
       }
+      // The progress only hears its button while events run: let a press on "Annuler"
+      // arrive before the check, so that the copy stops after this image.
+      QCoreApplication::processEvents();
       if (wait.CheckCancel()) return failed;
     }
     wait.StepIt();

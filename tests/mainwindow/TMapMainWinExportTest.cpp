@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -529,6 +532,23 @@ TEST_F(RasterCopyTest, ACancelKeepsTheCopiesMadeAndStops) {
   EXPECT_FALSE(box->shown) << box->text.toStdString();
   EXPECT_TRUE(progress.pressed);
   EXPECT_EQ(progress.labels, QStringList{"a.tif"});
+  EXPECT_EQ(Entries(m_Out), (QStringList{"a.tab", "a.tfw", "a.tif", "d.tfw", "d.tif"}));
+}
+
+TEST_F(RasterCopyTest, APressOnAnnulerWithinAClassStopsAfterTheImage) {
+  // The click is queued, as the user's is: it arrives only when events run, and a, b
+  // and d share one class.
+  TWinWait::SetTestObserver([](TWinWait& wait, TWinWait::Event event) {
+    if (event != TWinWait::Event::Label || wait.Label() != "a.tif") return;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* progress = qobject_cast<QProgressDialog*>(top);
+      QPushButton* button = progress ? progress->findChild<QPushButton*>() : nullptr;
+      if (button) QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
+    }
+  });
+  FolderScript::answers.push_back(Q(m_Out));
+  m_Window->onExportRasterFile();
+  TWinWait::SetTestObserver(nullptr);
   EXPECT_EQ(Entries(m_Out), (QStringList{"a.tab", "a.tfw", "a.tif", "d.tfw", "d.tif"}));
 }
 
