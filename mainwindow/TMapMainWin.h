@@ -52,6 +52,7 @@ class QTabWidget;
 class QTextEdit;
 class QToolBar;
 class QToolButton;
+class QUrl;
 class T3DViewDlg;
 class TAnaglyphDlg;
 class TAnnotationDlg;
@@ -73,6 +74,7 @@ class TSentinelDlg;
 class TSylvaneDlg;
 class XError;
 class XGeoInfo;
+class XGeoFDtm;
 class XGeoMap;
 class XGeoRepres;
 class XGeoSchema;
@@ -271,6 +273,48 @@ class TMapMainWin : public QMainWindow {
                                 const std::string& password, const std::string& table,
                                 const std::string& key, const std::string& filter);
 
+  // The class of the layer "Raster" of that name, found or made, styled as every image
+  // class is (name, the depth given, no pen, no fill); the classes are sorted again.
+  XGeoClass* RasterClass(const std::string& name, uint32_t zorder);
+  // The folders in which a clicked image link looks for its image, in the order they
+  // were chosen; not saved with the project.
+  QStringList ImageFolders;
+
+  // The class of the layer "DTM" of that name, found or made, styled as every DTM class
+  // is (named "DTM", depth 0, size 2, magenta pen, no fill); the classes are sorted again.
+  XGeoClass* DtmClass(const std::string& name);
+  // Reads one terrain-model file into dtm, converting it into the temporary float TIFF
+  // temp when its format asks for it; false when it cannot be read. Replaceable so that
+  // tests stand in for the terrain-model readers.
+  virtual bool ImportDtmFile(XGeoFDtm* dtm, const std::string& path, const std::string& temp);
+  // Imports the tiles of a virtual mosaic (".vrt") into one source and one class; false
+  // when the file is no readable mosaic or its folder cannot be reached.
+  bool ImportVrt(const std::string& path);
+
+  // What the folder and mosaic imports share: the folder command (ask for a folder, run
+  // its worker under the loading flag, record the folder); the matching files of one
+  // folder (not its subfolders) by name ignoring case; and the import of a list of files
+  // into one new group map, which joins the data base with its first object, under a
+  // progress dialog that stops after the file at which "Annuler" was pressed.
+  struct GroupFile {
+    std::string path;
+    std::string label;  // shown after "Import du fichier "
+  };
+  using FolderWorker = bool (TMapMainWin::*)(const std::string&, const std::string&);
+  using GroupWorker = bool (TMapMainWin::*)(const std::string&, XGeoMap*, XGeoClass*);
+  void RunFolderImport(const char* title, const char* type, FolderWorker worker);
+  static std::vector<GroupFile> FolderFiles(const std::string& folder, const char* patterns);
+  void ImportGroup(const std::string& name, XGeoClass* cls, const std::vector<GroupFile>& files,
+                   GroupWorker worker);
+  bool ImportFolderImage(const std::string& path, XGeoMap* group, XGeoClass* cls);
+
+  // What the tiled web layers share (TMapMainWinImportWeb.cpp): the frame given to each
+  // layer, the data base's or, for an empty one, the territory of the data projection;
+  // and the style of a web layer's class (name, depth 0, no pen, no fill, and for the
+  // WMTS layers opaque).
+  XFrame ServiceFrame();
+  static void SetWebLayerRepres(XGeoClass* cls, bool wmts);
+
   // Base refresh and selection (TMapMainWinBase.cpp); standard styles and query runners
   // (TMapMainWinQueries.cpp).
   bool LoadStandardRepres();
@@ -365,6 +409,9 @@ class TMapMainWin : public QMainWindow {
   void onImportImage();
   void onImportImageFolder();
   void onImportImageCatalog();
+  // Adds the image a link names, looked for in the image folders, at the selected
+  // object's north-west corner.
+  void ClickImageLink(const QUrl& link);
   void onImportDtm();
   void onImportDtmFolder();
   void onImportLas();

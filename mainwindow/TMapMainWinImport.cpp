@@ -30,19 +30,7 @@ void TMapMainWin::onImportTa() {}
 
 void TMapMainWin::onImportGpx() {}
 
-void TMapMainWin::onImportImage() {}
-
-void TMapMainWin::onImportImageFolder() {}
-
-void TMapMainWin::onImportImageCatalog() {}
-
-void TMapMainWin::onImportDtm() {}
-
-void TMapMainWin::onImportDtmFolder() {}
-
 void TMapMainWin::onImportLas() {}
-
-void TMapMainWin::onConnexionWms() {}
 
 void TMapMainWin::onImportPostgre() {}
 
@@ -55,15 +43,6 @@ void TMapMainWin::onWmscSylvane(QString service) {
   if (!Loading) InputData.insert(InputData.end(), {"sylvane", service.toStdString(), ""});
 }
 
-void TMapMainWin::onWmsCadastre() {}
-
-void TMapMainWin::onWmsCadastre(QString) {}
-
-void TMapMainWin::onWmsCadastre(QString code, bool, bool merge) {
-  // A merged municipality joins the layer of the first one, whose entry stands for both.
-  if (!Loading && !merge) InputData.insert(InputData.end(), {"cadastre", code.toStdString(), ""});
-}
-
 void TMapMainWin::onConnexionOsm() {}
 
 void TMapMainWin::onConnexionOsm(QString server, QString, QString, uint32_t, uint32_t, uint32_t,
@@ -72,8 +51,6 @@ void TMapMainWin::onConnexionOsm(QString server, QString, QString, uint32_t, uin
 }
 
 void TMapMainWin::onConnexionVek() {}
-
-void TMapMainWin::onConnexionTalvique() {}
 
 void TMapMainWin::onGoogle() {}
 
@@ -86,19 +63,6 @@ void TMapMainWin::onOpenStreetMap() {}
 void TMapMainWin::onWikipedia() {}
 
 // The imports of the subsystems still to come: they add nothing.
-bool TMapMainWin::ImportImage(const std::string&, XGeoMap*, XGeoClass*, double, double, double, int,
-                              XFrame*) {
-  return false;
-}
-
-bool TMapMainWin::ImportImageFolder(const std::string&, const std::string&) { return false; }
-
-bool TMapMainWin::ImportImageCatalog(const std::string&) { return false; }
-
-bool TMapMainWin::ImportDtm(const std::string&, XGeoMap*, XGeoClass*) { return false; }
-
-bool TMapMainWin::ImportDtmFolder(const std::string&, const std::string&) { return false; }
-
 bool TMapMainWin::ImportGpxKml(const std::string&) { return false; }
 
 bool TMapMainWin::ImportTa(const std::string&, const std::string&) { return false; }

@@ -10,41 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "EcwStandInFile.h"
 #include "TEcwLibrary.h"
 #include "TQtXEcwImage.h"
 #include "TestTools.h"
 
 namespace {
 
+using rtest::StandInFile;
+
 const std::string kStandIn = std::string(VELMOR_ECW_STANDIN_DIR) + "/libNCSEcw.so";
 const std::string kNoBgr = std::string(VELMOR_ECW_STANDIN_DIR) + "/libNCSEcwNoBGR.so";
-
-template <typename T>
-void Put(std::string& s, T v) {
-  s.append(reinterpret_cast<const char*>(&v), sizeof(T));
-}
-
-// A stand-in file of w x h pixels of `bands` bands: band k of pixel (x, y) is
-// (x * 3 + y * 7 + k * 50) & 255.
-std::string StandInFile(uint32_t w, uint32_t h, uint16_t bands) {
-  std::string s = "VELMORECW1";
-  Put(s, w);
-  Put(s, h);
-  Put(s, bands);
-  Put(s, uint16_t(0));
-  Put(s, 0.5);
-  Put(s, -0.5);
-  Put(s, 650000.);
-  Put(s, 6860000.);
-  std::string datum = "RGF93", proj = "LMFRAN93";
-  datum.resize(16, '\0');
-  proj.resize(16, '\0');
-  s += datum + proj;
-  for (uint32_t y = 0; y < h; y++)
-    for (uint32_t x = 0; x < w; x++)
-      for (uint32_t k = 0; k < bands; k++) s += char((x * 3 + y * 7 + k * 50) & 255);
-  return s;
-}
 
 uint8_t Expected(uint32_t x, uint32_t y, uint32_t k) {
   return uint8_t((x * 3 + y * 7 + k * 50) & 255);

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """CGI answer of the WMS layer tests: an RGB PNG of the requested WIDTH x HEIGHT, all
-of one colour (200, 30, 30), made with python3's standard library only."""
+of one colour (200, 30, 30), made with python3's standard library only. With the
+argument "halves", the left half of each row is of that colour and the right half white."""
 import os
 import struct
 import sys
@@ -17,7 +18,11 @@ def chunk(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", crc)
 
 
-rows = (b"\x00" + bytes((200, 30, 30)) * width) * height
+if sys.argv[1:] == ["halves"]:
+    left = width // 2
+    rows = (b"\x00" + bytes((200, 30, 30)) * left + b"\xff\xff\xff" * (width - left)) * height
+else:
+    rows = (b"\x00" + bytes((200, 30, 30)) * width) * height
 png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
        + chunk(b"IDAT", zlib.compress(rows, 1)) + chunk(b"IEND", b""))
 sys.stdout.buffer.write(b"Content-Type: image/png\r\n\r\n" + png)
