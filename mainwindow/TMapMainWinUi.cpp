@@ -128,6 +128,8 @@ void TMapMainWin::CreateInspector() {
   connect(SelectionDlg, &TSelectionDlg::sgCenterView, View,
           qOverload<XPt2D>(&TMapView::CenterView));
   connect(SelectionDlg, &TSelectionDlg::sgUpdateFrame, this, &TMapMainWin::UpdateFrame);
+  connect(SelectionDlg, &TSelectionDlg::sgStopRender, this, &TMapMainWin::StopRendering,
+          Qt::DirectConnection);
 
   LogInfo("Creation de l'inspecteur de classes");
   ClassDlg = new TClassDlg;
@@ -136,6 +138,8 @@ void TMapMainWin::CreateInspector() {
   connect(ClassDlg, &TClassDlg::sgUpdateSelection, this, &TMapMainWin::UpdateSelection);
   connect(ClassDlg, &TClassDlg::sgUpdateFrame, this, &TMapMainWin::UpdateFrame);
   connect(ClassDlg, &TClassDlg::sgZoomFrame, View, &TMapView::ZoomFrame);
+  connect(ClassDlg, &TClassDlg::sgStopRender, this, &TMapMainWin::StopRendering,
+          Qt::DirectConnection);
 
   LogInfo("Creation de la fenetre de traitement d'images");
   GammaDlg = new TGammaDlg;

@@ -788,8 +788,28 @@ def view_icon():
     return c
 
 
+def move_arrow(dx, dy):
+    """A filled arrow pointing one way: the selection frame moved by a tenth."""
+    def draw():
+        c = Canvas(16, 16)
+        for t in range(16):               # t runs along the arrow, 0 at its tail
+            for u in range(-7, 8):        # u across it
+                head = t >= 8 and abs(u) <= 15 - t
+                shaft = t < 8 and abs(u) <= 2 and t >= 1
+                if head or shaft:
+                    x = 7.5 + dx * (t - 7.5) - dy * u
+                    y = 7.5 + dy * (t - 7.5) + dx * u
+                    c.set(int(round(x)), int(round(y)), BLUE)
+        return c
+    return draw
+
+
 ICONS = {
     "application-resize-full.png": resize_full_icon,
+    "arrow-down.png": move_arrow(0, 1),
+    "arrow-left.png": move_arrow(-1, 0),
+    "arrow-right.png": move_arrow(1, 0),
+    "arrow-up.png": move_arrow(0, -1),
     "application-sidebar-expand.png": sidebar_icon,
     "back.png": back_icon,
     "backward.png": backward_icon,
@@ -848,6 +868,10 @@ ICONS = {
 # Icons compiled into another subsystem than the view.
 FOLDERS = {
     "application-resize-full.png": "resources",
+    "arrow-down.png": "panels",
+    "arrow-left.png": "panels",
+    "arrow-right.png": "panels",
+    "arrow-up.png": "panels",
     "application-sidebar-expand.png": "resources",
     "bing.png": "resources",
     "contrast.png": "resources",
