@@ -39,10 +39,12 @@ void TClassItemModel::SetClass(XGeoClass* cls) {
   m_Keys.clear();
   m_Attributes.clear();
   m_Current = nullptr;
+  m_Names.clear();
   if (cls == nullptr || cls->Objects.empty()) return;
   // The first object's list numbers the columns; it also goes into the cache, so that its
   // row is not read again once other rows have been current.
   MakeCurrent(cls->Objects.front());
+  for (size_t i = 0; i < m_Attributes.size(); i += 2) m_Names.push_back(m_Attributes[i]);
 }
 
 QModelIndex TClassItemModel::index(int row, int column, const QModelIndex& parent) const {
@@ -156,7 +158,7 @@ QVariant TClassItemModel::headerData(int section, Qt::Orientation orientation, i
   const int pairs = PairCount();
   if (section < 2) return QString();
   if (section < pairs + 2)
-    return TPanelTools::ObjectText(m_Attributes[size_t(section - 2) * 2], m_Current);
+    return TPanelTools::ObjectText(m_Names[size_t(section - 2)], m_Class->Objects.front());
   const int fixed = section - pairs - 2;
   if (fixed < FixedCount) return QString::fromLatin1(FixedHeaders[fixed]);
   return QString();

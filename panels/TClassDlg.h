@@ -47,7 +47,7 @@ class TClassItemModel : public QAbstractItemModel {
   static constexpr size_t CacheCapacity = 100;
 
  private:
-  int PairCount() const { return int(m_Attributes.size() / 2); }
+  int PairCount() const { return int(m_Names.size()); }
   // Makes the object current: its list from the cache, else read and cached.
   void MakeCurrent(XGeoVector* object) const;
   QVariant AttributeCell(XGeoVector* object, int pair) const;
@@ -55,6 +55,9 @@ class TClassItemModel : public QAbstractItemModel {
   QVariant SortKey(int row, int pair) const;
 
   XGeoClass* m_Class = nullptr;
+  // The attribute names that head the columns: those of the first object, kept for the
+  // model's life, since a model may not change its column count unannounced.
+  std::vector<std::string> m_Names;
   mutable std::vector<std::string> m_Attributes;  // name, value, ... of the current object
   mutable XGeoVector* m_Current = nullptr;
   // The cache: lists by object, most recently used first.

@@ -135,7 +135,7 @@ TSelectionDlg::TSelectionDlg() {
   arrowGrid->addWidget(down, 2, 3);
 
   auto* box = new QVBoxLayout(this);
-  box->addLayout(treeGrid);
+  box->addLayout(treeGrid, 1);
   box->addWidget(frameBox);
   box->addLayout(arrowGrid);
 

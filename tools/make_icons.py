@@ -788,28 +788,30 @@ def view_icon():
     return c
 
 
-def move_arrow(dx, dy):
+def move_arrow(direction):
     """A filled arrow pointing one way: the selection frame moved by a tenth."""
     def draw():
         c = Canvas(16, 16)
-        for t in range(16):               # t runs along the arrow, 0 at its tail
-            for u in range(-7, 8):        # u across it
-                head = t >= 8 and abs(u) <= 15 - t
-                shaft = t < 8 and abs(u) <= 2 and t >= 1
-                if head or shaft:
-                    x = 7.5 + dx * (t - 7.5) - dy * u
-                    y = 7.5 + dy * (t - 7.5) + dx * u
-                    c.set(int(round(x)), int(round(y)), BLUE)
+        for y in range(16):
+            for x in range(16):
+                # The arrow pointing right: a shaft, then a head narrowing to the tip.
+                shaft = 1 <= x <= 8 and 6 <= y <= 9
+                head = 8 <= x <= 15 and abs(y - 7.5) <= 15.5 - x
+                if not (shaft or head):
+                    continue
+                px, py = {"right": (x, y), "left": (15 - x, y),
+                          "down": (y, x), "up": (y, 15 - x)}[direction]
+                c.set(px, py, BLUE)
         return c
     return draw
 
 
 ICONS = {
     "application-resize-full.png": resize_full_icon,
-    "arrow-down.png": move_arrow(0, 1),
-    "arrow-left.png": move_arrow(-1, 0),
-    "arrow-right.png": move_arrow(1, 0),
-    "arrow-up.png": move_arrow(0, -1),
+    "arrow-down.png": move_arrow("down"),
+    "arrow-left.png": move_arrow("left"),
+    "arrow-right.png": move_arrow("right"),
+    "arrow-up.png": move_arrow("up"),
     "application-sidebar-expand.png": sidebar_icon,
     "back.png": back_icon,
     "backward.png": backward_icon,

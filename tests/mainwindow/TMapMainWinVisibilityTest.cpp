@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 
+#include "OgrTestTools.h"
 #include "RenderTestTools.h"
 #include "TMapView.h"
 #include "TestArtifacts.h"
@@ -23,27 +24,9 @@ namespace {
 
 using vtest::MainWinTest;
 
-// Runs an ogr tool; its standard output.
-std::string Ogr(const std::vector<std::string>& argv) {
-  const vtest::ProgramResult r = vtest::RunProgram(argv);
-  EXPECT_EQ(r.status, 0) << argv[0] << ": " << r.err;
-  return r.out;
-}
-
-// The number after the marker in the tool's output; -1 when it is not there.
-long NumberAfter(const std::string& text, const std::string& marker) {
-  const size_t at = text.find(marker);
-  if (at == std::string::npos) return -1;
-  return std::stol(text.substr(at + marker.size()));
-}
-
-std::string Polygon(double x0, double y0, double x1, double y1) {
-  std::ostringstream out;
-  out.precision(12);
-  out << "POLYGON((" << x0 << " " << y0 << "," << x1 << " " << y0 << "," << x1 << " " << y1 << ","
-      << x0 << " " << y1 << "," << x0 << " " << y0 << "))";
-  return out.str();
-}
+using vtest::NumberAfter;
+using vtest::Ogr;
+using vtest::Polygon;
 
 class VisibilityTest : public MainWinTest {
  protected:
@@ -60,25 +43,8 @@ class VisibilityTest : public MainWinTest {
     MainWinTest::TearDown();
   }
 
-  // 10,000 rectangles of 10 to 200 m over 20 x 20 km, corners on odd quarter metres so
-  // that no edge lies on the whole-metre frames of the tests, as a shapefile by ogr2ogr.
-  std::string WriteRectangles() {
-    const std::string csv = m_Temp.Path() + "/rects.csv";
-    std::ofstream out(csv);
-    out << "id,WKT\n";
-    std::mt19937 random(38);
-    std::uniform_int_distribution<int> place(0, 80000), size(40, 800);
-    for (int i = 0; i < 10000; ++i) {
-      const double x = 650000 + place(random) * 0.25 + 0.125,
-                   y = 6850000 + place(random) * 0.25 + 0.125;
-      out << i << ",\"" << Polygon(x, y, x + size(random) * 0.25, y + size(random) * 0.25)
-          << "\"\n";
-    }
-    out.close();
-    const std::string shp = m_Temp.Path() + "/rects.shp";
-    Ogr({"ogr2ogr", "-f", "ESRI Shapefile", "-nlt", "POLYGON", "-nln", "rects", shp, csv});
-    return shp;
-  }
+  // 10,000 rectangles as a shapefile by ogr2ogr.
+  std::string WriteRectangles() { return vtest::WriteRectangles(m_Temp.Path(), 10000, 38); }
   long FeatureCount(const std::string& shp, const XFrame& f) {
     return NumberAfter(
         Ogr({"ogrinfo", "-ro", "-al", "-so", "-spat", std::to_string(f.Xmin),

@@ -207,6 +207,23 @@ TEST_F(CellsTest, NumericColumnsSortAsNumbersBeforeTexts) {
   EXPECT_EQ(Cell(tree, 1, 2), QVariant(10.0));
 }
 
+TEST_F(CellsTest, ColumnsFollowTheFirstObjectAndMissingPairsAreEmpty) {
+  data.Add(cls, XFrame(0, 0, 1, 1), Pairs({{"a", "1"}, {"b", "2"}}));
+  data.Add(cls, XFrame(0, 0, 1, 1), Pairs({{"a", "3"}}));
+  data.Add(cls, XFrame(0, 0, 1, 1), Pairs({{"a", "4"}, {"b", "5"}, {"c", "6"}}));
+  Show();
+  QTreeView* tree = dlg.Tree();
+  const QStringList headers = {
+      "", "", "a", "b", "Nombre de points", "Nombre de parties", "Xmin", "Xmax", "Ymin", "Ymax"};
+  EXPECT_EQ(Headers(tree), headers);
+  EXPECT_EQ(Cell(tree, 1, 3), QVariant(QString("")));
+  EXPECT_EQ(Cell(tree, 2, 3), QVariant(5.0));
+  // Reading the rows changes neither the columns nor their headers.
+  EXPECT_EQ(tree->model()->columnCount(), 10);
+  EXPECT_EQ(Headers(tree), headers);
+  EXPECT_EQ(Cell(tree, 2, 4), QVariant(1u));
+}
+
 // Objects whose reads of their attributes are counted.
 struct ReadTest : ClassDlgTest {
   int reads = 0;
