@@ -447,6 +447,64 @@ TEST_F(ImageCommandsTest, ACatalogueReadsBackEveryFieldWithoutOpeningTheImages) 
   EXPECT_EQ(rasters[2]->OwnerClass->Name(), "fond");
 }
 
+TEST_F(ImageCommandsTest, TheExportsCatalogueReadsBackWithTheImagesGone) {
+  // Three rasters of the classes "a1", "b2" and "c3": the second turned, the third hidden.
+  std::vector<std::string> paths;
+  for (int i = 0; i < 3; i++) {
+    const std::string path =
+        Folder("cat" + std::to_string(i)) + "/" + char('a' + i) + std::to_string(i + 1) + ".tif";
+    ASSERT_TRUE(FlatTiff(path, 20 + i, 10 + i, 80, 1000. + 100 * i, 5000., 0.5 + i));
+    paths.push_back(path);
+  }
+  TMapMainWin* w = OpenWindow();
+  files.Answer(QStringList{Q(paths[0]), Q(paths[1]), Q(paths[2])});
+  w->onImportImage();
+  ASSERT_EQ(w->Base.Maps.size(), 3u);
+  std::vector<TGeoRaster*> originals;
+  for (XGeoMap* map : w->Base.Maps) originals.push_back(Rasters(map).at(0));
+  originals[1]->SetRotation(1);
+  originals[2]->SetVisible(false);
+  const std::string catalogue = m_Temp.File("export.cat");
+  files.Answer(Q(catalogue));
+  w->onExportImageCat();
+  struct Fields {
+    uint32_t state;
+    XFrame frame;
+    uint32_t w, h;
+    uint16_t nbByteOut;
+    double pixelSize;
+    int16_t rotation;
+    std::string path;
+  };
+  std::vector<Fields> expected;
+  for (TGeoRaster* r : originals)
+    expected.push_back({r->State, r->Frame(), r->Width(), r->Height(), r->NbByteOut(),
+                        r->PixelSize(), r->Rotation(), r->Filename()});
+  for (const std::string& path : paths) ASSERT_TRUE(QFile::remove(Q(path)));
+
+  TMapMainWin& fresh = *OpenWindow();
+  files.Answer(Q(catalogue));
+  fresh.onImportImageCatalog();
+  ASSERT_EQ(fresh.Base.Maps.size(), 1u);
+  const std::vector<TGeoRaster*> rasters = Rasters(fresh.Base.Maps[0]);
+  ASSERT_EQ(rasters.size(), 3u);
+  for (size_t i = 0; i < 3; i++) {
+    const Fields& e = expected[i];
+    SCOPED_TRACE(e.path);
+    EXPECT_EQ(rasters[i]->State, e.state);
+    ExpectFrame(rasters[i]->Frame(), e.frame, e.path);
+    EXPECT_EQ(rasters[i]->Width(), e.w);
+    EXPECT_EQ(rasters[i]->Height(), e.h);
+    EXPECT_EQ(rasters[i]->NbByteOut(), e.nbByteOut);
+    EXPECT_EQ(rasters[i]->PixelSize(), e.pixelSize);
+    EXPECT_EQ(rasters[i]->Rotation(), e.rotation);
+    EXPECT_EQ(rasters[i]->Filename(), e.path);
+    EXPECT_EQ(rasters[i]->OwnerClass->Name(), "cat" + std::to_string(i));
+  }
+  EXPECT_EQ(rasters[1]->Rotation(), 1);
+  EXPECT_FALSE(rasters[2]->IsVisible());
+}
+
 TEST_F(ImageCommandsTest, CatalogueClassesTakeTheirDepthFromTheFolderName) {
   std::vector<CatalogueRecord> records;
   for (const char* folder : {"plan-2-1998", "plan-2-1998", "carte-1", "fond", "plan-2-1998", "-5",
