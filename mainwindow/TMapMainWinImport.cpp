@@ -1,10 +1,20 @@
 // Imports, exports and web commands.
 // The commands of this area still to come have empty bodies.
 #include "TMapMainWin.h"
+#include "TMapView.h"
+#include "TQuickLookDlg.h"
 
 void TMapMainWin::TestNewVersion() {}
 
-void TMapMainWin::UpdatePos() {}
+void TMapMainWin::UpdatePos() {
+  // 1. The visible frame of the view.
+  const XFrame frame = View->GetViewFrame();
+  // 2. The overview panel shows it.
+  if (QuickLookDlg != nullptr) {
+    QuickLookDlg->SetViewFrame(frame);
+    if (QuickLookDlg->isVisible()) QuickLookDlg->update();
+  }
+}
 
 void TMapMainWin::onImportShapefile() {}
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "TFilePrompter.h"
+#include "TGammaDlg.h"
 #include "TMapMainWin.h"
 #include "TMapView.h"
 #include "XDxf.h"
@@ -169,6 +170,8 @@ void TMapMainWin::newFile() {
   InputData.clear();
   Selection.clear();
   SelectedObject = nullptr;
+  // The radiometry panel lets go of its raster before the base is emptied.
+  if (GammaDlg != nullptr) GammaDlg->Update(nullptr);
   ClearResults(true);
   DeleteQueries(false);
   DeleteAnalysts(false);
