@@ -1,5 +1,6 @@
 #include "XBaseImage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "XBlockCache.h"
 #include "XInterpol.h"
 
 namespace {
@@ -52,6 +54,39 @@ void AddStatistics(const uint8_t* p, uint64_t values, uint32_t ns, double* min, 
       if (v > max[k]) max[k] = v;
       sum[k] += v;
     }
+  }
+}
+
+// Counts the bytes of `values` interleaved samples into ns histograms of 256 bins.
+// Neighbouring pixels often repeat a value: consecutive pixels go to four copies of the
+// histograms in turn, so that an increment does not wait for the one before it. The
+// copies count in 32 bits, emptied into the histograms every 2^28 pixels.
+void CountBytes(const uint8_t* p, uint64_t values, uint32_t ns, uint64_t* histogram) {
+  const size_t copy = size_t(ns) * 256;
+  std::vector<uint32_t> counts(4 * copy);
+  uint32_t* c = counts.data();
+  const uint64_t pixels = values / ns;
+  constexpr uint64_t kChunk = uint64_t(1) << 28;
+  for (uint64_t first = 0; first < pixels; first += kChunk) {
+    std::fill(counts.begin(), counts.end(), 0u);
+    const uint64_t end = std::min(pixels, first + kChunk);
+    uint64_t i = first;
+    if (ns == 3) {
+      for (; i + 3 < end; i += 4) {
+        const uint8_t* q = p + 3 * i;
+        c[q[0]]++, c[256 + q[1]]++, c[512 + q[2]]++;
+        c[copy + q[3]]++, c[copy + 256 + q[4]]++, c[copy + 512 + q[5]]++;
+        c[2 * copy + q[6]]++, c[2 * copy + 256 + q[7]]++, c[2 * copy + 512 + q[8]]++;
+        c[3 * copy + q[9]]++, c[3 * copy + 256 + q[10]]++, c[3 * copy + 512 + q[11]]++;
+      }
+    } else if (ns == 1) {
+      for (; i + 3 < end; i += 4)
+        c[p[i]]++, c[copy + p[i + 1]]++, c[2 * copy + p[i + 2]]++, c[3 * copy + p[i + 3]]++;
+    }
+    for (; i < end; i++)
+      for (uint32_t k = 0; k < ns; k++) c[size_t(k) * 256 + p[i * ns + k]]++;
+    for (size_t b = 0; b < copy; b++)
+      histogram[b] += uint64_t(c[b]) + c[copy + b] + c[2 * copy + b] + c[3 * copy + b];
   }
 }
 
@@ -176,12 +211,19 @@ bool XBaseImage::GetStatistics(XFile* file, double* min, double* max, double* me
     const uint64_t values = uint64_t(Width) * rows * ns;
     const uint8_t* p = buf.get();
     if (NbBits == 8 || NbBits == 1) {
-      if (isSigned)
-        AddStatistics(p, values, ns, min, max, mean,
-                      [](const uint8_t* q, uint64_t s) { return double(int8_t(q[s])); });
-      else
-        AddStatistics(p, values, ns, min, max, mean,
-                      [](const uint8_t* q, uint64_t s) { return double(q[s]); });
+      // Bytes are counted, and the counts give the figures at the end: one increment a
+      // sample instead of a comparison, a comparison and an addition in doubles. A large
+      // block is counted in parts side by side, each into histograms of its own.
+      const uint64_t pixels = values / ns;
+      const uint32_t parts =
+          values >= (uint64_t(1) << 22) ? XBlockCache::Shared().DecodeThreads() : 1;
+      std::vector<uint64_t> counts(size_t(parts) * ns * 256, 0);
+      XParallelFor(parts, parts, [&](size_t t) {
+        const uint64_t first = pixels * t / parts, end = pixels * (t + 1) / parts;
+        CountBytes(p + first * ns, (end - first) * ns, ns, counts.data() + t * ns * 256);
+      });
+      for (size_t t = 0; t < parts; t++)
+        for (size_t b = 0; b < size_t(ns) * 256; b++) histogram[b] += counts[t * ns * 256 + b];
     } else if (NbBits == 16) {
       if (isSigned)
         AddStatistics(p, values, ns, min, max, mean,

@@ -6,7 +6,8 @@
 # 16000 x 16000 TIFF of 256 x 256 Deflate tiles without overviews (raster_draw.tif).
 # With "convert" as second argument, it makes the input of bench/raster_convert
 # instead: the source enlarged eight times into a 16000 x 16000 uncompressed TIFF in
-# strips (convert_rgb.tif).
+# strips (convert_rgb.tif). With "draw", only raster_draw.tif (the input of
+# bench/raster_draw and bench/raster_stats).
 set -euo pipefail
 out=${1:-/tmp/velmor_bench}
 what=${2:-windows}
@@ -39,6 +40,14 @@ HDR
 if [ "$what" = convert ]; then
   if [ ! -f "$out/convert_rgb.tif" ]; then
     gdal_translate -q -outsize 16000 16000 "$src" "$out/convert_rgb.tif"
+  fi
+  ls -l "$out"
+  exit 0
+fi
+if [ "$what" = draw ]; then
+  if [ ! -f "$out/raster_draw.tif" ]; then
+    gdal_translate -q -outsize 16000 16000 -co TILED=YES -co BLOCKXSIZE=256 -co BLOCKYSIZE=256 \
+      -co COMPRESS=DEFLATE "$src" "$out/raster_draw.tif"
   fi
   ls -l "$out"
   exit 0

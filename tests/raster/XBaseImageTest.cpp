@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -227,6 +228,39 @@ TEST(XBaseImage, StatisticsByBlocks) {
     double mn, mx, mean;
     int32_t nd;
     EXPECT_FALSE(image.GetStatistics(nullptr, &mn, &mx, &mean, &nd, -1e38));
+  }
+}
+
+// Blocks of millions of bytes are counted in parts side by side: every sample counts once,
+// whatever the sample count, with a pixel count that splits unevenly.
+TEST(XBaseImage, ByteStatisticsOfLargeBlocks) {
+  for (uint16_t samples : {1, 2, 3, 4}) {
+    SCOPED_TRACE(samples);
+    FakeImage image(2101, 2001, 8, samples);
+    image.block = 2001;
+    uint32_t seed = 7;
+    for (uint8_t& b : image.data) {
+      seed = seed * 1103515245u + 12345u;
+      b = uint8_t(40 + (seed >> 16) % 150);
+    }
+    // One sample of each extreme, the last of the image among them.
+    image.data[5] = 3;
+    image.data.back() = 250;
+    std::vector<double> mn(samples), mx(samples), mean(samples);
+    std::vector<int32_t> nd(samples);
+    ASSERT_TRUE(image.GetStatistics(nullptr, mn.data(), mx.data(), mean.data(), nd.data(), -1e38));
+    for (uint16_t k = 0; k < samples; k++) {
+      double lo = 255, hi = 0, sum = 0;
+      for (size_t i = k; i < image.data.size(); i += samples) {
+        lo = std::min(lo, double(image.data[i]));
+        hi = std::max(hi, double(image.data[i]));
+        sum += image.data[i];
+      }
+      EXPECT_EQ(mn[k], lo) << k;
+      EXPECT_EQ(mx[k], hi) << k;
+      EXPECT_DOUBLE_EQ(mean[k], sum / (2101. * 2001.)) << k;
+      EXPECT_EQ(nd[k], 0);
+    }
   }
 }
 
