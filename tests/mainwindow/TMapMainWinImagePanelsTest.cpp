@@ -1,4 +1,4 @@
-// The radiometry and overview panels in the window: a new project empties the radiometry
+// The radiometry and overview panels in the window harness: a new project empties the radiometry
 // panel, its georeference reaches the project's "image" record exactly, and the overview
 // follows the view's moves.
 #include <gtest/gtest.h>
@@ -12,7 +12,6 @@
 #include <memory>
 #include <string>
 
-#include "MainWinTestTools.h"
 #include "PanelRasterFixtures.h"
 #include "TGammaDlg.h"
 #include "TGeoRaster.h"
@@ -20,6 +19,7 @@
 #include "TQuickLookDlg.h"
 #include "TestArtifacts.h"
 #include "ViewFakes.h"
+#include "WindowHarness.h"
 #include "XGeoBase.h"
 #include "XGeoClass.h"
 #include "XGeoMap.h"
@@ -33,8 +33,8 @@ class ImagePanelsTest : public MainWinTest {
   // A window whose base holds a 100 x 80 raster at (650000.123, 6860000.5), 0.2 m pixels,
   // turned once, in the class "Raster"/"ortho", with its "image" record; the raster is
   // selected. Null, the test failed, when the raster cannot be written or opened.
-  std::unique_ptr<TMapMainWin> StartWithRaster() {
-    std::unique_ptr<TMapMainWin> w(Start());
+  TMapMainWin* StartWithRaster() {
+    TMapMainWin* w = OpenWindow();
     const std::string path = m_Temp.File("ortho.tif");
     if (!ptest::WriteGeoTiff(path, "uint8", 3, 100, 80, 650000.123, 6860000.5, 0.2, "xx + b"))
       return nullptr;
@@ -64,8 +64,8 @@ class ImagePanelsTest : public MainWinTest {
 
 TEST_F(ImagePanelsTest, NewProjectEmptiesTheRadiometryPanel) {
   VTEST_REQUIRE_PYTHON_MODULE("osgeo");
-  std::unique_ptr<TMapMainWin> window = StartWithRaster();
-  ASSERT_TRUE(window);
+  TMapMainWin* window = StartWithRaster();
+  ASSERT_NE(window, nullptr);
   TMapMainWin& w = *window;
   QLineEdit* name = ptest::Find<QLineEdit>(w.GammaDlg, "image_name");
   EXPECT_EQ(name->text(), "ortho.tif");
@@ -79,18 +79,18 @@ TEST_F(ImagePanelsTest, NewProjectEmptiesTheRadiometryPanel) {
 
 TEST_F(ImagePanelsTest, AppliedGeoreferenceReachesTheImageRecordExactly) {
   VTEST_REQUIRE_PYTHON_MODULE("osgeo");
-  std::unique_ptr<TMapMainWin> window = StartWithRaster();
-  ASSERT_TRUE(window);
+  TMapMainWin* window = StartWithRaster();
+  ASSERT_NE(window, nullptr);
   TMapMainWin& w = *window;
   ptest::Find<QPushButton>(w.GammaDlg, "apply_georef")->pressed();
-  ASSERT_EQ(w.InputData.size(), 3u);
-  EXPECT_EQ(w.InputData[2], "650000.123000 6860000.500000 0.200000 1");
+  EXPECT_EQ(vtest::InputRecords(w),
+            (std::vector<std::string>{"image|" + m_Temp.File("ortho.tif") +
+                                      "|650000.123000 6860000.500000 0.200000 1"}));
   EXPECT_EQ(m_Raster->Rotation(), 1);
 }
 
 TEST_F(ImagePanelsTest, OverviewFollowsTheView) {
-  std::unique_ptr<TMapMainWin> window(Start());
-  TMapMainWin& w = *window;
+  TMapMainWin& w = *OpenWindow();
   auto* map = new XGeoMap("points");
   XGeoClass* cls = w.Base.AddClass("routes", "A");
   for (const XPt2D& p : {XPt2D(650000., 6860000.), XPt2D(660000., 6865000.)}) {
@@ -101,7 +101,6 @@ TEST_F(ImagePanelsTest, OverviewFollowsTheView) {
   }
   w.Base.AddMap(map);
   w.Base.UpdateFrame();
-  w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   w.ZoomTotal();
   ASSERT_FALSE(w.QuickLookDlg->Image().isNull());
