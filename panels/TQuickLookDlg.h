@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "TViewMetaTypes.h"
 #include "XFrame.h"
 #include "XPt2D.h"
 
