@@ -90,29 +90,34 @@ QVariant TClassItemModel::AttributeCell(XGeoVector* object, int pair) const {
   return TPanelTools::NumberCell(TPanelTools::ObjectText(m_Attributes[at], object));
 }
 
-QVariant TClassItemModel::SortKey(int row, int pair) const {
+const TObjectList::TSortKey& TClassItemModel::SortKey(int row, int pair) const {
+  const size_t pairs = size_t(PairCount());
   if (m_Keys.empty()) {
     // One pass over the class in row order: a proxy sort asks for keys in no order, which
     // no cache of recent rows can serve.
-    const int pairs = PairCount();
-    m_Keys.resize(m_Class->Objects.size());
+    m_Keys.resize(m_Class->Objects.size() * pairs);
     std::vector<std::string> list;
     for (size_t i = 0; i < m_Class->Objects.size(); i++) {
       XGeoVector* object = m_Class->Objects[i];
       list.clear();
       object->ReadAttributes(list);
-      std::vector<QVariant>& keys = m_Keys[i];
-      keys.reserve(size_t(pairs));
-      for (int p = 0; p < pairs; p++) {
-        const size_t at = size_t(p) * 2 + 1;
-        keys.push_back(at < list.size()
-                           ? TPanelTools::NumberCell(TPanelTools::ObjectText(list[at], object))
-                           : QVariant(QString()));
+      for (size_t p = 0; p < pairs; p++) {
+        const size_t at = p * 2 + 1;
+        const QString text =
+            at < list.size() ? TPanelTools::ObjectText(list[at], object) : QString();
+        m_Keys[i * pairs + p] = TObjectList::KeyOf(TPanelTools::NumberCell(text));
       }
     }
   }
-  const std::vector<QVariant>& keys = m_Keys[size_t(row)];
-  return size_t(pair) < keys.size() ? keys[size_t(pair)] : QVariant(QString());
+  return m_Keys[size_t(row) * pairs + size_t(pair)];
+}
+
+const TObjectList::TSortKey* TClassItemModel::SortKeyOf(const QModelIndex& index) const {
+  if (m_Class == nullptr || !index.isValid()) return nullptr;
+  const int pair = index.column() - 2;
+  if (pair < 0 || pair >= PairCount() || size_t(index.row()) >= m_Class->Objects.size())
+    return nullptr;
+  return &SortKey(index.row(), pair);
 }
 
 QVariant TClassItemModel::FixedCell(const XGeoVector* object, int column) const {
@@ -147,7 +152,9 @@ QVariant TClassItemModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::DecorationRole) return QVariant();
   const int pairs = PairCount();
   if (column < pairs + 2) {
-    return role == SortRole ? SortKey(row, column - 2) : AttributeCell(object, column - 2);
+    if (role != SortRole) return AttributeCell(object, column - 2);
+    const TObjectList::TSortKey& key = SortKey(row, column - 2);
+    return key.number ? QVariant(key.value) : QVariant(key.text);
   }
   return FixedCell(object, column - pairs - 2);
 }

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "TObjectList.h"
 #include "TPanelTools.h"
 #include "XFrame.h"
 #include "XGeoVector.h"
@@ -26,7 +27,7 @@ class XGeoClass;
 // row: the current object's list serves the cells of one row, and a cache of the last 100
 // lists read serves scrolling back. The sort keys of the attribute columns are read once,
 // one object after the other, at the first sort on one of them.
-class TClassItemModel : public QAbstractItemModel {
+class TClassItemModel : public QAbstractItemModel, public TObjectList::TSortKeys {
   Q_OBJECT
 
  public:
@@ -44,6 +45,8 @@ class TClassItemModel : public QAbstractItemModel {
   QVariant headerData(int section, Qt::Orientation orientation,
                       int role = Qt::DisplayRole) const override;
 
+  const TObjectList::TSortKey* SortKeyOf(const QModelIndex& index) const override;
+
   static constexpr size_t CacheCapacity = 100;
 
  private:
@@ -52,7 +55,8 @@ class TClassItemModel : public QAbstractItemModel {
   void MakeCurrent(XGeoVector* object) const;
   QVariant AttributeCell(XGeoVector* object, int pair) const;
   QVariant FixedCell(const XGeoVector* object, int column) const;
-  QVariant SortKey(int row, int pair) const;
+  // The key of an attribute cell; the keys of every row are read at the first request.
+  const TObjectList::TSortKey& SortKey(int row, int pair) const;
 
   XGeoClass* m_Class = nullptr;
   // The attribute names that head the columns: those of the first object, kept for the
@@ -64,8 +68,8 @@ class TClassItemModel : public QAbstractItemModel {
   using Entry = std::pair<XGeoVector*, std::vector<std::string>>;
   mutable std::list<Entry> m_Lru;
   mutable std::unordered_map<XGeoVector*, std::list<Entry>::iterator> m_Cached;
-  // Sort keys of the attribute columns, row by row; empty until the first sort.
-  mutable std::vector<std::vector<QVariant>> m_Keys;
+  // Sort keys of the attribute columns, row after row; empty until the first sort.
+  mutable std::vector<TObjectList::TSortKey> m_Keys;
 };
 
 class TClassDlg : public QWidget {

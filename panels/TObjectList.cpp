@@ -58,15 +58,36 @@ TSortProxy::TSortProxy(QObject* parent) : QSortFilterProxyModel(parent) {
   setDynamicSortFilter(true);
 }
 
+TSortKey KeyOf(const QVariant& value) {
+  TSortKey key;
+  key.number = IsNumber(value);
+  if (key.number)
+    key.value = value.toDouble();
+  else
+    key.text = value.toString();
+  return key;
+}
+
+void TSortProxy::setSourceModel(QAbstractItemModel* model) {
+  m_Keys = dynamic_cast<const TSortKeys*>(model);
+  QSortFilterProxyModel::setSourceModel(model);
+}
+
+bool TSortProxy::Less(const TSortKey& a, const TSortKey& b) const {
+  if (a.number != b.number) return a.number;  // numbers first
+  if (a.number) return a.value < b.value;
+  if (isSortLocaleAware()) return a.text.localeAwareCompare(b.text) < 0;
+  return a.text.compare(b.text, sortCaseSensitivity()) < 0;
+}
+
 bool TSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-  const QVariant a = sourceModel()->data(left, sortRole());
-  const QVariant b = sourceModel()->data(right, sortRole());
-  const bool na = IsNumber(a), nb = IsNumber(b);
-  if (na != nb) return na;  // numbers first
-  if (na) return a.toDouble() < b.toDouble();
-  const QString ta = a.toString(), tb = b.toString();
-  if (isSortLocaleAware()) return ta.localeAwareCompare(tb) < 0;
-  return ta.compare(tb, sortCaseSensitivity()) < 0;
+  if (m_Keys != nullptr) {
+    const TSortKey* a = m_Keys->SortKeyOf(left);
+    const TSortKey* b = a != nullptr ? m_Keys->SortKeyOf(right) : nullptr;
+    if (a != nullptr && b != nullptr) return Less(*a, *b);
+  }
+  return Less(KeyOf(sourceModel()->data(left, sortRole())),
+              KeyOf(sourceModel()->data(right, sortRole())));
 }
 
 void SetupTree(QTreeView* tree, QSortFilterProxyModel* proxy) {

@@ -32,14 +32,37 @@ QVariant StateCell(const XGeoVector* object, int column, int role);
 // The object of a row (Qt::UserRole), or null.
 XGeoVector* RowObject(const QModelIndex& index);
 
-// Sorts on SortRole in a strict order: every number before every text, numbers by value,
-// texts by the proxy's case sensitivity and locale awareness, invalid values as empty texts.
+// The sort key of a cell: a number or a text.
+struct TSortKey {
+  bool number = false;
+  double value = 0.;
+  QString text;
+};
+TSortKey KeyOf(const QVariant& value);
+
+// A model that keeps the sort keys of some of its cells, which its proxy then compares in
+// place: a sort asks for two keys per comparison, some million times for a large class.
+class TSortKeys {
+ public:
+  virtual ~TSortKeys() = default;
+  // The key of the cell, or null when the cell sorts on its SortRole value.
+  virtual const TSortKey* SortKeyOf(const QModelIndex& index) const = 0;
+};
+
+// Sorts in a strict order: every number before every text, numbers by value, texts by the
+// proxy's case sensitivity and locale awareness, invalid values as empty texts. The keys
+// are the source model's own (TSortKeys) where it keeps them, else its SortRole values.
 class TSortProxy : public QSortFilterProxyModel {
  public:
   explicit TSortProxy(QObject* parent);
+  void setSourceModel(QAbstractItemModel* model) override;
 
  protected:
   bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+
+ private:
+  bool Less(const TSortKey& a, const TSortKey& b) const;
+  const TSortKeys* m_Keys = nullptr;
 };
 
 // The tree of an object list: no root decoration, alternating rows, uniform row heights,
