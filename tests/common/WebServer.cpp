@@ -162,6 +162,7 @@ std::vector<WebRequest> WebServer::Requests() const {
       request.headers.emplace_back(Latin1(header.at(0)), Latin1(header.at(1)));
     }
     request.body = QByteArray::fromHex(entry.value("body").toString().toLatin1()).toStdString();
+    request.time = entry.value("time").toDouble();
     requests.push_back(std::move(request));
   }
   return requests;

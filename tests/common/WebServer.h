@@ -18,6 +18,9 @@ struct WebRequest {
   std::string query;
   std::vector<std::pair<std::string, std::string>> headers;  // as received, Latin-1 bytes
   std::string body;                                          // bytes
+  // Seconds on the server's monotonic clock when it had read the request; only the
+  // differences between requests mean something.
+  double time = 0.;
 
   // The value of the first header of that name (case ignored); "" when absent.
   std::string Header(const std::string& name) const;

@@ -60,8 +60,10 @@ Log
 One JSON object per request, on a line of its own, written as soon as the request
 has been read (before any delay):
   {"scheme": "http", "port": 41234, "method": "GET", "path": "/a", "query": "x=1",
-   "headers": [["Host", "127.0.0.1:41234"], ...], "body": "<hex>"}
-Header values are the bytes received, read as Latin-1.
+   "headers": [["Host", "127.0.0.1:41234"], ...], "body": "<hex>", "time": 5123.25}
+Header values are the bytes received, read as Latin-1. "time" is the server's monotonic
+clock in seconds when the request was read: only differences between entries mean
+anything (a test can tell from them how many requests were on the server at once).
 """
 
 import argparse
@@ -143,6 +145,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "query": query,
             "headers": [[k, v] for k, v in self.headers.items()],
             "body": body.hex(),
+            "time": time.monotonic(),
         })
         self.close_connection = True
         params = dict(urllib.parse.parse_qsl(query, keep_blank_values=True))

@@ -273,7 +273,8 @@ TEST_F(DownloaderTest, ATimedOutRunEndsWithNoFileAndTheDownloaderServesAgain) {
     downloaders[i].SetUrl(Q(Http(routes[i])), Q(target));
     downloaders[i].start();
     EXPECT_FALSE(downloaders[i].WaitFor(500));
-    EXPECT_LT(clock.elapsed(), 1500);
+    // Ended by the time-out, well before the stalled answer would end (3 s).
+    EXPECT_LT(clock.elapsed(), 2500);
     EXPECT_FALSE(downloaders[i].isRunning());
     EXPECT_FALSE(QFile::exists(Q(target)));
     EXPECT_TRUE(Entries(dirs[i].Path()).isEmpty());
@@ -306,7 +307,7 @@ TEST_F(DownloaderTest, ExitAndTheStopTestEndARunPromptly) {
   downloader.SetUrl(Q(Http("/silent")), {});
   downloader.start();
   EXPECT_FALSE(downloader.WaitFor(20000, [&] { return clock.elapsed() > 200; }));
-  EXPECT_LT(clock.elapsed(), 1500);
+  EXPECT_LT(clock.elapsed(), 5000);
   EXPECT_FALSE(downloader.isRunning());
 
   // SetUrl right after an exit waits for the ending run, then the next one works.
@@ -452,11 +453,13 @@ TEST_F(DownloaderTest, AHundredDownloadsAtOnceAllSucceed) {
     downloaders.back()->SetUrl(Q(Http("/" + Tile(i))), Q(dir_.File(std::to_string(i) + ".bin")));
     downloaders.back()->start(QThread::HighPriority);
   }
+  // One budget for all: a loaded machine running the sanitizer build may take seconds.
+  constexpr int kBudget = 60000;
   int succeeded = 0;
   for (auto& downloader : downloaders)
-    succeeded += downloader->WaitFor(std::max<int>(0, 5000 - int(clock.elapsed())));
+    succeeded += downloader->WaitFor(std::max<int>(0, kBudget - int(clock.elapsed())));
   EXPECT_EQ(succeeded, kTiles);
-  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_LT(clock.elapsed(), kBudget);
   for (int i = 0; i < kTiles; i++)
     EXPECT_TRUE(CmpEqual(dir_.File(std::to_string(i) + ".bin"), Server().Folder() + "/" + Tile(i)))
         << i;

@@ -6,7 +6,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -40,6 +40,9 @@ bool Complete(const QImage& image) {
   return true;
 }
 
+// Seconds the server takes to answer a tile of /slow.
+constexpr double kSlow = 1.5;
+
 class TileLoopTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -49,7 +52,8 @@ class TileLoopTest : public ::testing::Test {
     vtest::WriteFile(root + "/noisy.png", PngBytes(SolidTile(256, qRgb(0, 128, 0), 52, 3)));
     vtest::WriteFile(root + "/small.png", PngBytes(SolidTile(16, qRgb(0, 0, 255))));
     started_ = server_->Start(R"([
-      {"path": "/slow", "delay": 1.0, "file": "small.png"},
+      {"path": "/slow", "delay": )" +
+                                  std::to_string(kSlow) + R"(, "file": "small.png"},
       {"path": "/wmts", "query": {"REQUEST": "GetTile"}, "file": "noisy.png"},
       {"path": "/lazy", "query": {"REQUEST": "GetTile"}, "delay": 0.3, "file": "noisy.png"}])",
                               root);
@@ -76,28 +80,35 @@ TEST_F(TileLoopTest, AtMost32AtOnceEachTimedFromItsOwnStart) {
     jobs[i].File = cache.Path(QString::number(i));
     jobs[i].Url = QString::fromStdString(Server().HttpsUrl("/slow?n=" + std::to_string(i)));
   }
-  // Each tile takes a second; the limit of 1.6 s would end the last eight had it run
-  // from the start of the loop.
-  TTileLoop loop(cache, TTileLoop::WaitRule::InOrder, 1600, {});
-  size_t painted = 0;
-  std::atomic<size_t> seenEarly{0};
-  std::thread watcher([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    seenEarly = Server().Requests("/slow").size();
-  });
+  // Each tile takes kSlow seconds on the server; the limit of 2.9 s leaves a loaded
+  // machine time for the connections, yet would end the last eight had it run from the
+  // start of the loop (they cannot end before 2 x kSlow).
+  TTileLoop loop(cache, TTileLoop::WaitRule::InOrder, 2900, {});
   QElapsedTimer clock;
   clock.start();
-  painted = loop.Run(jobs, [](size_t, const QImage& image) { EXPECT_EQ(image.width(), 16); });
+  const size_t painted =
+      loop.Run(jobs, [](size_t, const QImage& image) { EXPECT_EQ(image.width(), 16); });
   const qint64 elapsed = clock.elapsed();
-  watcher.join();
-  EXPECT_EQ(seenEarly.load(), 32u);
   EXPECT_EQ(painted, 40u);
   EXPECT_EQ(loop.Requested(), 40u);
-  EXPECT_GE(elapsed, 1900);
-  EXPECT_EQ(Server().Requests("/slow").size(), 40u);
+  EXPECT_GE(elapsed, qint64(2000 * kSlow) - 100);
+  // What the server saw, by the times it read the requests: a request can only start
+  // once a running one has been answered, at least kSlow after that one arrived, so the
+  // 33rd on the server at once would show as a request less than kSlow after the one
+  // 32 places before it. The first 32 all came before any answer could leave.
+  const auto requests = Server().Requests("/slow");
+  ASSERT_EQ(requests.size(), 40u);
+  std::vector<double> arrivals;
+  for (const auto& request : requests) arrivals.push_back(request.time);
+  std::sort(arrivals.begin(), arrivals.end());
+  const double tolerance = 0.01;  // of the server's sleep
+  for (size_t k = 0; k + 32 < arrivals.size(); k++)
+    EXPECT_GE(arrivals[k + 32] - arrivals[k], kSlow - tolerance) << k;
+  EXPECT_LT(arrivals[31] - arrivals[0], kSlow);
   // A second run finds every tile in the cache.
   EXPECT_EQ(loop.Run(jobs, [](size_t, const QImage&) {}), 40u);
   EXPECT_EQ(loop.Requested(), 0u);
+  EXPECT_EQ(Server().Requests("/slow").size(), 40u);
 }
 
 TEST_F(TileLoopTest, PanningKeepsTheCacheWithinItsBoundAndEveryViewComplete) {

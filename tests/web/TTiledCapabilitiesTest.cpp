@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "SettingsHome.h"
+#include "TFileDownloader.h"
 #include "TFileTool.h"
 #include "TTiledCapabilities.h"
 #include "TWebAddress.h"
@@ -170,8 +171,11 @@ TEST_F(CapabilitiesTest, RefusedAndStalledServersGiveFalseAndLeaveNoFile) {
   }
   EXPECT_EQ(XmlFiles(), files);
 
+  // The server stalls far longer than the time-out: the read ends at the time-out (an
+  // abandoned download gets TFileDownloader's grace on top, which a loaded machine may
+  // use), long before the server would end the answer itself.
   ASSERT_TRUE(Server().SetRoutes(R"([{"path": "/w", "body": "<Capabilities>",
-                                      "stall": {"send": 5, "seconds": 10}}])"));
+                                      "stall": {"send": 5, "seconds": 30}}])"));
   XAppPref::WmsTimeout = 1000;
   for (int wms = 0; wms < 2; wms++) {
     Result result;
@@ -180,7 +184,8 @@ TEST_F(CapabilitiesTest, RefusedAndStalledServersGiveFalseAndLeaveNoFile) {
     const bool read = wms ? ReadWmsCapabilities(result, Server().HttpsUrl("/w"), "", "")
                           : ReadWmtsCapabilities(result, Server().HttpsUrl("/w"), "", "", 0);
     EXPECT_FALSE(read) << wms;
-    EXPECT_LT(clock.elapsed(), 2 * XAppPref::WmsTimeout + 500) << wms;
+    EXPECT_GE(clock.elapsed(), XAppPref::WmsTimeout) << wms;
+    EXPECT_LT(clock.elapsed(), XAppPref::WmsTimeout + TFileDownloader::kGraceWait + 2000) << wms;
     EXPECT_TRUE(result.Layers.empty());
     EXPECT_EQ(XmlFiles(), files) << wms;
   }

@@ -294,13 +294,19 @@ TEST_F(TiledLayersTest, XyzStopDrawsTheFinishedTilesAndDeletesThePartialOnes) {
   const double span = 256. * MercatorPixel(14);
   const XFrame frame(span - 1000., 10., span + 1000., 1010.);
   vtest::Canvas canvas(200, 100, kRed);
+  // Only the stop can end the stalled wait before the server ends the answer (20 s):
+  // it comes once the first tile is in and the second under way.
+  XAppPref::WmsTimeout = 30000;
+  const QString first = osm->CacheFolder + "/14_8192_8191.png";
   QElapsedTimer clock;
   clock.start();
   {
-    StopLater stop(400);
+    StopWhen stop([&] {
+      return QFileInfo::exists(first) && !Server().Requests("/xyz/14/8193/8191.png").empty();
+    });
     ASSERT_TRUE(osm->Draw(&canvas.dc, frame, 0.1));
   }
-  EXPECT_LT(clock.elapsed(), 2000);
+  EXPECT_LT(clock.elapsed(), 10000);
   EXPECT_TRUE(QFileInfo::exists(osm->CacheFolder + "/14_8192_8191.png"));
   EXPECT_FALSE(QFileInfo::exists(osm->CacheFolder + "/14_8193_8191.png"));
   EXPECT_EQ(canvas.image.pixel(50, 50), kBlue);

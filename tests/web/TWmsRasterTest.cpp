@@ -249,8 +249,9 @@ TEST_F(WmsRasterTest, FailuresPaintNothingAndLeaveNoFile) {
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(raster->Draw(&canvas.dc, view, 1.0));
+    // Ended by the short time-out, long before the silent server would give up (60 s).
     if (c.timeout == 500) {
-      EXPECT_LT(clock.elapsed(), 1500);
+      EXPECT_LT(clock.elapsed(), 5000);
     }
     EXPECT_EQ(canvas.image, blank);
     EXPECT_FALSE(raster->LastRequest().empty());

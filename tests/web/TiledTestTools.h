@@ -179,21 +179,32 @@ inline std::multiset<TileKey> GetTiles(const std::vector<vtest::WebRequest>& req
   return tiles;
 }
 
-// Sets the program's stop flag after a delay, and clears it when done with.
-class StopLater {
+// Sets the program's stop flag once the condition holds (looked at every 10 ms), or
+// after `limit` milliseconds so that no test hangs; clears the flag when done with. A
+// stop tied to what the test waits for, not to a delay, lands at the same point of a
+// drawing however loaded the machine is.
+class StopWhen {
  public:
-  explicit StopLater(int ms)
-      : thread_([ms] {
-          std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  explicit StopWhen(std::function<bool()> condition, int limit = 20000)
+      : thread_([condition = std::move(condition), limit] {
+          const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit);
+          while (!condition() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
           XStopRequested = true;
         }) {}
-  ~StopLater() {
+  ~StopWhen() {
     if (thread_.joinable()) thread_.join();
     XStopRequested = false;
   }
 
  private:
   std::thread thread_;
+};
+
+// Sets the program's stop flag after a delay, and clears it when done with.
+class StopLater : public StopWhen {
+ public:
+  explicit StopLater(int ms) : StopWhen([] { return false; }, ms) {}
 };
 
 // ---- Web Mercator tiles of a smooth raster ----
