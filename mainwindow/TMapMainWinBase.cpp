@@ -126,7 +126,7 @@ void TMapMainWin::UpdateBase(bool viewOnly) {
   if (MapDlg != nullptr) MapDlg->SetBase(&Base);
   if (RepresDlg != nullptr) RepresDlg->SetBase(&Base);
   if (QuickLookDlg != nullptr) QuickLookDlg->SetBase(&Base);
-  if (SylvaneDlg != nullptr) SylvaneDlg->InitGeoBase(&Base);
+  if (SylvaneDlg != nullptr) SylvaneDlg->InitGeoBase();
 }
 
 void TMapMainWin::UpdateSelection(XGeoVector* object) {

@@ -3,6 +3,8 @@
 #include "TMapMainWin.h"
 #include "TMapView.h"
 #include "TQuickLookDlg.h"
+#include "TSylvaneDlg.h"
+#include "TWmscInspireDlg.h"
 
 void TMapMainWin::TestNewVersion() {}
 
@@ -13,6 +15,11 @@ void TMapMainWin::UpdatePos() {
   if (QuickLookDlg != nullptr) {
     QuickLookDlg->SetViewFrame(frame);
     if (QuickLookDlg->isVisible()) QuickLookDlg->update();
+  }
+  // 3. The portal overview shows the same area; only a visible panel repaints.
+  if (SylvaneDlg != nullptr) {
+    SylvaneDlg->UpdateFrame(frame);
+    if (SylvaneDlg->isVisible()) SylvaneDlg->update();
   }
 }
 
@@ -44,7 +51,11 @@ void TMapMainWin::onImportLas() {}
 
 void TMapMainWin::onImportPostgre() {}
 
-void TMapMainWin::onWmscInspire() {}
+void TMapMainWin::onWmscInspire() {
+  TWmscInspireDlg dlg(this);
+  dlg.Base = &Base;
+  if (dlg.exec() == QDialog::Accepted) UpdateBase(false);
+}
 
 void TMapMainWin::onWmscSylvane() {}
 

@@ -766,6 +766,22 @@ def km_icon():
     return c
 
 
+def inspire_logo():
+    """The logo of the INSPIRE dialog: a blue globe with its meridians and parallels."""
+    c = Canvas(48, 48)
+    disc(c, 23.5, 23.5, 20, LIGHT_BLUE, BLUE)
+    for y in (13, 23, 34):                # parallels
+        c.line(8, y, 39, y, BLUE)
+    c.line(23, 4, 23, 43, BLUE)           # the central meridian
+    for dx in (9, 15):                    # two meridians either side, as arcs of ellipses
+        for y in range(5, 43):
+            t = (y - 23.5) / 19.5
+            w = dx * (1 - t * t) ** 0.5
+            c.set(int(round(23.5 - w)), y, BLUE)
+            c.set(int(round(23.5 + w)), y, BLUE)
+    return c
+
+
 LENS = (150, 200, 240, 255)
 LENS_RIM = (40, 50, 70, 255)
 HANDLE = (110, 70, 30, 255)
@@ -841,6 +857,7 @@ ICONS = {
     "km.png": km_icon,
     "invalid.png": invalid_icon,
     "layer-mask.png": layer_mask_icon,
+    "logo_Inspire.png": inspire_logo,
     "merge.png": merge_icon,
     "move.png": move_icon,
     "new.png": new_icon,
@@ -897,6 +914,7 @@ FOLDERS = {
     "invalid.png": "panels",
     "km.png": "databases",
     "layer-mask.png": "resources",
+    "logo_Inspire.png": "web",
     "merge.png": "panels",
     "move.png": "resources",
     "new.png": "resources",

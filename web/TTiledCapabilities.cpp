@@ -44,6 +44,13 @@ struct Territory {
   int code;
 };
 
+constexpr char kWmtsRequest[] = "&SERVICE=WMTS&VERSION=1.0.0&REQUEST=GetCapabilities";
+
+// The capabilities request of a cleaned address: always over HTTPS.
+std::string CapabilitiesUrl(const std::string& address, const char* request) {
+  return "https://" + address + "?EXCEPTIONS=text/xml" + request;
+}
+
 const Territory kTerritories[] = {
     {"_Métropole", ProjLambert93},  {"_Antilles", ProjAntillesRRAF}, {"_Guyane", ProjGuyaneRGFG95},
     {"_Réunion", ProjReunionRGR92}, {"_Mayotte", ProjRGM04},
@@ -54,8 +61,7 @@ const Territory kTerritories[] = {
 // document came within the time-out.
 QString FetchDocument(TFileDownloader& downloader, const std::string& address, const char* request,
                       QThread::Priority priority) {
-  const QString url =
-      QString::fromStdString("https://" + address + "?EXCEPTIONS=text/xml" + request);
+  const QString url = QString::fromStdString(CapabilitiesUrl(address, request));
   const QString file = TFileTool::TempFileName(QStringLiteral(".xml"));
   if (file.isEmpty()) return {};
   downloader.SetUrl(url, file);
@@ -69,27 +75,29 @@ QString FetchDocument(TFileDownloader& downloader, const std::string& address, c
   return file;
 }
 
-// Parses the document; false, the file deleted, when it is not XML.
-bool ParseDocument(const QString& file, XParserXML& parser) {
-  if (parser.Parse(QFile::encodeName(file).toStdString())) return true;
-  QFile::remove(file);
-  return false;
-}
-
 }  // namespace
 
-bool ReadWmtsCapabilities(XWmtsCapabilities& result, const std::string& server,
-                          const std::string& user, const std::string& password, int territories) {
+std::string WmtsCapabilitiesUrl(const std::string& address) {
+  return CapabilitiesUrl(address, kWmtsRequest);
+}
+
+bool ParseCapabilitiesFile(const QString& file, XParserXML& document) {
+  const bool parsed = document.Parse(QFile::encodeName(file).toStdString());
+  // Everything needed is in the parser now, and a refused file is of no use.
+  QFile::remove(file);
+  return parsed;
+}
+
+bool FetchWmtsCapabilities(const std::string& server, std::string& address, XParserXML& document) {
   static TFileDownloader downloader;
-  const std::string address = TWebAddress::CleanServer(server);
-  const QString file =
-      FetchDocument(downloader, address, "&SERVICE=WMTS&VERSION=1.0.0&REQUEST=GetCapabilities",
-                    QThread::HighPriority);
-  if (file.isEmpty()) return false;
-  XParserXML parser;
-  if (!ParseDocument(file, parser)) return false;
-  QFile::remove(file);  // everything needed is in the parser now
-  XParserXML capabilities = parser.FindSubParser("/Capabilities");
+  address = TWebAddress::CleanServer(server);
+  const QString file = FetchDocument(downloader, address, kWmtsRequest, QThread::HighPriority);
+  return !file.isEmpty() && ParseCapabilitiesFile(file, document);
+}
+
+bool ReadWmtsDocument(XWmtsCapabilities& result, XParserXML& document, const std::string& address,
+                      const std::string& user, const std::string& password, int territories) {
+  XParserXML capabilities = document.FindSubParser("/Capabilities");
   if (capabilities.IsEmpty()) return false;
   XParserXML contents = capabilities.FindSubParser("/Capabilities/Contents");
   if (contents.IsEmpty()) return false;
@@ -129,6 +137,14 @@ bool ReadWmtsCapabilities(XWmtsCapabilities& result, const std::string& server,
   return true;
 }
 
+bool ReadWmtsCapabilities(XWmtsCapabilities& result, const std::string& server,
+                          const std::string& user, const std::string& password, int territories) {
+  std::string address;
+  XParserXML document;
+  if (!FetchWmtsCapabilities(server, address, document)) return false;
+  return ReadWmtsDocument(result, document, address, user, password, territories);
+}
+
 bool ReadWmsCapabilities(XWmtsCapabilities& result, const std::string& server,
                          const std::string& user, const std::string& password) {
   static TFileDownloader downloader;
@@ -138,9 +154,7 @@ bool ReadWmsCapabilities(XWmtsCapabilities& result, const std::string& server,
                     QThread::NormalPriority);
   if (file.isEmpty()) return false;
   XParserXML parser;
-  if (!ParseDocument(file, parser)) return false;
-  // The temporary document is not kept, whatever it held.
-  QFile::remove(file);
+  if (!ParseCapabilitiesFile(file, parser)) return false;
   std::string root = "/WMT_MS_Capabilities";
   XParserXML capabilities = parser.FindSubParser(root);
   if (capabilities.IsEmpty()) {

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+class QString;
 class TWmsCRaster;
+class XParserXML;
 
 // The result of a reader. It does not own the layers: the caller keeps those it wants
 // (handing them to the data base) and deletes the others.
@@ -28,6 +30,21 @@ struct XWmtsCapabilities {
 // document came in time or it is not a WMTS document.
 bool ReadWmtsCapabilities(XWmtsCapabilities& result, const std::string& server,
                           const std::string& user, const std::string& password, int territories);
+
+// The two halves of ReadWmtsCapabilities, for a caller that downloads the document
+// itself (the portal panel, which must not block its thread):
+// - fetching: cleans the server into address, downloads its document with the reader's
+//   one downloader, blocking the calling thread, and parses it; false, no file left,
+//   when no document came in time or it is not XML;
+// - reading: the layers of a parsed document, made for the cleaned address; false when
+//   it is not a WMTS document (no Capabilities or no Contents).
+bool FetchWmtsCapabilities(const std::string& server, std::string& address, XParserXML& document);
+bool ReadWmtsDocument(XWmtsCapabilities& result, XParserXML& document, const std::string& address,
+                      const std::string& user, const std::string& password, int territories);
+// The WMTS capabilities request of a cleaned address, always over HTTPS.
+std::string WmtsCapabilitiesUrl(const std::string& address);
+// Parses a downloaded capabilities file and deletes it; false when it is not XML.
+bool ParseCapabilitiesFile(const QString& file, XParserXML& document);
 
 // Reads a WMS server's capabilities into result: for each layer one level below the top
 // layer, one tiled-WMS layer per reference system of the territories its geographic

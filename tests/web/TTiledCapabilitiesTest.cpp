@@ -21,6 +21,7 @@
 #include "WebTestTools.h"
 #include "XAppPref.h"
 #include "XGeoPref.h"
+#include "XParserXML.h"
 
 using namespace wtest;
 
@@ -138,6 +139,35 @@ TEST_F(CapabilitiesTest, EveryTypedServerGivesOneHttpsRequest) {
     ASSERT_EQ(result.Layers.size(), 1u) << server;
     EXPECT_EQ(result.Layers[0]->Server, result.Server);
   }
+}
+
+// The reader's two halves, for a caller that downloads on its own: the fetch leaves no
+// file, and the reading gives the layers of the whole reader.
+TEST_F(CapabilitiesTest, FetchingAndReadingApartGiveTheReadersLayers) {
+  Serve(Wmts(Layer("ortho", "PM") + Set("PM", "EPSG:3857")));
+  const int files = XmlFiles();
+  std::string address;
+  XParserXML document;
+  ASSERT_TRUE(FetchWmtsCapabilities("https://127.0.0.1:" + Port() + "/w/", address, document));
+  EXPECT_EQ(address, "127.0.0.1:" + Port() + "/w");
+  EXPECT_EQ(WmtsCapabilitiesUrl(address), "https://" + address + "?" + kGetCapabilities);
+  EXPECT_EQ(XmlFiles(), files);
+  Result result;
+  ASSERT_TRUE(ReadWmtsDocument(result, document, address, "u", "p", 1));
+  ASSERT_EQ(result.Layers.size(), 6u);
+  EXPECT_EQ(result.Server, address);
+  EXPECT_EQ(result.Layers[0]->User, "u");
+  EXPECT_EQ(result.Layers[5]->Projection, "EPSG:3857_Mayotte");
+
+  XParserXML report;
+  ASSERT_TRUE(
+      report.ParseBuffer("<ServiceExceptionReport><ServiceException>no"
+                         "</ServiceException></ServiceExceptionReport>"));
+  Result none;
+  EXPECT_FALSE(ReadWmtsDocument(none, report, address, "", "", 1));
+  EXPECT_TRUE(none.Layers.empty());
+  EXPECT_FALSE(FetchWmtsCapabilities("127.0.0.1:1/w", address, document));
+  EXPECT_EQ(XmlFiles(), files);
 }
 
 TEST_F(CapabilitiesTest, LayersTakeTheSetOfTheirLinkAndTheCredentials) {
