@@ -22,9 +22,8 @@
 #include "XGeoPref.h"
 #include "XGeoRepres.h"
 #include "XParserXML.h"
+#include "XPortalLayers.h"
 #include "XStop.h"
-
-const char* const TSylvaneDlg::kFirstLayer = "orthophotos";
 
 namespace {
 
@@ -121,7 +120,7 @@ void TSylvaneDlg::Build(XWmtsCapabilities& capabilities) {
       delete layer;
       continue;
     }
-    if (cls->Name() != kFirstLayer) cls->SetVisible(false);
+    if (cls->Name() != XPortalLayers::Orthophotos) cls->SetVisible(false);
     XGeoRepres& repres = cls->ClassRepres;
     repres.name = cls->Name();
     repres.zorder = 0;

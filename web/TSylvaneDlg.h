@@ -57,9 +57,6 @@ class TSylvaneDlg : public QWidget {
   // The renderings asked for since construction.
   int Renderings() const { return m_Render.Requests(); }
 
-  // The class shown first: the portal's orthophotos.
-  static const char* const kFirstLayer;
-
  public slots:
   // Starts the download of the portal's capabilities, unless the panel is built or a
   // request is pending; the base is filled when the reply has been read.

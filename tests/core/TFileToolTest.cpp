@@ -14,6 +14,7 @@
 
 #include "TFileTool.h"
 #include "TestTools.h"
+#include "UrlRecorder.h"
 
 namespace {
 
@@ -315,16 +316,8 @@ TEST_F(TFileToolTest, CopyFolderCopiesTheTree) {
   EXPECT_EQ(vtest::ReadFile(in + "/a.txt"), "a.txt");
 }
 
-class UrlRecorder : public QObject {
-  Q_OBJECT
- public:
-  QList<QUrl> urls;
- public slots:
-  void Open(const QUrl& url) { urls.append(url); }
-};
-
 TEST_F(TFileToolTest, ShowInExplorerOpensTheFolderUrl) {
-  UrlRecorder recorder;
+  vtest::UrlRecorder recorder;
   QDesktopServices::setUrlHandler("file", &recorder, "Open");
   const QString folder = Q(Path("été/sub"));
   QString path = folder;
@@ -437,5 +430,3 @@ TEST_F(TFileToolTest, DataFilesAreFoundBesideTheProgramThenInShare) {
 }
 
 }  // namespace
-
-#include "TFileToolTest.moc"

@@ -24,6 +24,7 @@
 #include "TFilePrompter.h"
 #include "TMapView.h"
 #include "TestArtifacts.h"
+#include "UrlRecorder.h"
 #include "WindowHarness.h"
 
 namespace {
@@ -247,16 +248,8 @@ TEST_F(PrintTest, AboutBoxTitleAndRelease) {
   EXPECT_TRUE(text.contains("Développement : équipe Velmor")) << text.toStdString();
 }
 
-class UrlRecorder : public QObject {
-  Q_OBJECT
- public:
-  QList<QUrl> urls;
- public slots:
-  void Open(const QUrl& url) { urls.append(url); }
-};
-
 TEST_F(PrintTest, HelpOpensTheManualOfTheProgramFolder) {
-  UrlRecorder recorder;
+  vtest::UrlRecorder recorder;
   QDesktopServices::setUrlHandler("file", &recorder, "Open");
   m_Window->help();
   QDesktopServices::unsetUrlHandler("file");
@@ -266,5 +259,3 @@ TEST_F(PrintTest, HelpOpensTheManualOfTheProgramFolder) {
 }
 
 }  // namespace
-
-#include "TMapMainWinPrintTest.moc"

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "../mainwindow/SettingsHome.h"
 #include "GdalOracles.h"
+#include "SettingsHome.h"
 #include "TDeviceContext.h"
 #include "TSylvaneDlg.h"
 #include "TWmsCRaster.h"
@@ -31,6 +31,7 @@
 #include "XGeoMap.h"
 #include "XGeoPref.h"
 #include "XGeoRepres.h"
+#include "XPortalLayers.h"
 #include "XStop.h"
 
 using namespace wtest;
@@ -189,7 +190,7 @@ TEST_F(SylvaneDlgTest, BuildsOneSourceOfThePortalLayersOnce) {
   for (const char* id : kLayers) {
     XGeoClass* cls = base.FindClass("Raster", id);
     ASSERT_NE(cls, nullptr) << id;
-    EXPECT_EQ(cls->IsVisible(), std::string(id) == TSylvaneDlg::kFirstLayer) << id;
+    EXPECT_EQ(cls->IsVisible(), std::string(id) == XPortalLayers::Orthophotos) << id;
     EXPECT_EQ(cls->ClassRepres.name, id);
     EXPECT_EQ(cls->ClassRepres.zorder, 0u);
     EXPECT_EQ(cls->ClassRepres.color, -1);

@@ -18,12 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "../mainwindow/SettingsHome.h"
 #include "DialogAnswer.h"
+#include "SettingsHome.h"
 #include "TKeychainStore.h"
 #include "TWmsCRaster.h"
 #include "TWmscInspireDlg.h"
 #include "TestArtifacts.h"
+#include "UrlRecorder.h"
 #include "WebTestTools.h"
 #include "XAppPref.h"
 #include "XCredentialStore.h"
@@ -94,14 +95,6 @@ std::vector<QString> Items(const QComboBox* box) {
   for (int i = 0; i < box->count(); i++) items.push_back(box->itemText(i));
   return items;
 }
-
-class UrlRecorder : public QObject {
-  Q_OBJECT
- public:
-  QList<QUrl> urls;
- public slots:
-  void Open(const QUrl& url) { urls.append(url); }
-};
 
 // The dialog's widgets, found by what they show.
 struct Widgets {
@@ -383,7 +376,7 @@ TEST_F(WmscInspireDlgTest, TheKeyLinkOpensTheConsultationPageOverHttps) {
   ASSERT_NE(w.link, nullptr);
   dlg.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-  UrlRecorder recorder;
+  vtest::UrlRecorder recorder;
   QDesktopServices::setUrlHandler("https", &recorder, "Open");
   QDesktopServices::setUrlHandler("http", &recorder, "Open");
   // Click across the label until a click lands on the link.
@@ -397,5 +390,3 @@ TEST_F(WmscInspireDlgTest, TheKeyLinkOpensTheConsultationPageOverHttps) {
 }
 
 }  // namespace
-
-#include "TWmscInspireDlgTest.moc"
