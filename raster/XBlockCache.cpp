@@ -47,15 +47,17 @@ XBlockCacheSettings XBlockCache::Settings() const {
 }
 
 void XBlockCache::SetSettings(const XBlockCacheSettings& settings) {
+  std::vector<XBlockRef> gone;
   std::lock_guard<std::mutex> lock(m_Mutex);
   m_Settings = settings;
-  EvictLocked(m_Settings.budget);
+  EvictLocked(m_Settings.budget, gone);
 }
 
 void XBlockCache::SetBudget(uint64_t bytes) {
+  std::vector<XBlockRef> gone;
   std::lock_guard<std::mutex> lock(m_Mutex);
   m_Settings.budget = bytes;
-  EvictLocked(bytes);
+  EvictLocked(bytes, gone);
 }
 
 uint64_t XBlockCache::Budget() const {
@@ -89,29 +91,33 @@ uint64_t XBlockCache::NewReader() {
   return m_nNextReader++;
 }
 
-void XBlockCache::Drop(std::unordered_map<XBlockKey, Entry, KeyHash>::iterator it) {
+void XBlockCache::Drop(std::unordered_map<XBlockKey, Entry, KeyHash>::iterator it,
+                       std::vector<XBlockRef>& gone) {
   // A decode in flight goes on for its callers; its block will not be kept.
   if (!it->second.pending) {
     m_nBytes -= it->second.block->Size();
     m_Lru.erase(it->second.lru);
+    gone.push_back(std::move(it->second.block));
   }
   m_Entries.erase(it);
 }
 
 void XBlockCache::Forget(uint64_t reader) {
+  std::vector<XBlockRef> gone;
   std::lock_guard<std::mutex> lock(m_Mutex);
   for (auto it = m_Entries.begin(); it != m_Entries.end();) {
     auto next = std::next(it);
-    if (it->first.reader == reader) Drop(it);
+    if (it->first.reader == reader) Drop(it, gone);
     it = next;
   }
 }
 
 void XBlockCache::Clear() {
+  std::vector<XBlockRef> gone;
   std::lock_guard<std::mutex> lock(m_Mutex);
   for (auto it = m_Entries.begin(); it != m_Entries.end();) {
     auto next = std::next(it);
-    Drop(it);
+    Drop(it, gone);
     it = next;
   }
 }
@@ -153,6 +159,7 @@ XBlockRef XBlockCache::Wait(const std::shared_ptr<Pending>& pending) {
 
 void XBlockCache::Release(const XBlockKey& key, const std::shared_ptr<Pending>& pending,
                           const XBlockRef& block) {
+  std::vector<XBlockRef> gone;
   {
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (block) m_nLoads++;
@@ -163,7 +170,7 @@ void XBlockCache::Release(const XBlockKey& key, const std::shared_ptr<Pending>& 
       if (!block || block->Size() > m_Settings.budget) {
         m_Entries.erase(it);
       } else {
-        EvictLocked(m_Settings.budget - block->Size());
+        EvictLocked(m_Settings.budget - block->Size(), gone);
         m_Lru.push_front(key);
         it->second.pending.reset();
         it->second.block = block;
@@ -178,14 +185,14 @@ void XBlockCache::Release(const XBlockKey& key, const std::shared_ptr<Pending>& 
   m_Done.notify_all();
 }
 
-void XBlockCache::EvictLocked(uint64_t budget) {
+void XBlockCache::EvictLocked(uint64_t budget, std::vector<XBlockRef>& gone) {
   while (m_nBytes > budget && !m_Lru.empty()) {
     auto it = m_Entries.find(m_Lru.back());
     if (it == m_Entries.end()) {
       m_Lru.pop_back();  // cannot happen: every listed key has its entry
       continue;
     }
-    Drop(it);
+    Drop(it, gone);
   }
 }
 

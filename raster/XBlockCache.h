@@ -144,8 +144,12 @@ class XBlockCache {
   // Ends the decode of `key` (null: it failed) and keeps the block when it fits.
   void Release(const XBlockKey& key, const std::shared_ptr<Pending>& pending,
                const XBlockRef& block);
-  void EvictLocked(uint64_t budget);
-  void Drop(std::unordered_map<XBlockKey, Entry, KeyHash>::iterator it);
+  // Both move the dropped blocks into `gone`, which the caller lets go after the lock:
+  // freeing a block can give its pages back to the system, which must not hold up the
+  // other threads' look-ups.
+  void EvictLocked(uint64_t budget, std::vector<XBlockRef>& gone);
+  void Drop(std::unordered_map<XBlockKey, Entry, KeyHash>::iterator it,
+            std::vector<XBlockRef>& gone);
 
   mutable std::mutex m_Mutex;
   std::condition_variable m_Done;
