@@ -117,6 +117,12 @@ TEST_F(PortalWinTest, AMoveOfTheViewReachesThePanelWhichRepaintsOnlyWhenShown) {
   expected.UpdateFrame(win->View->GetViewFrame());
   EXPECT_EQ(panel->ShownFrame().Xmin, expected.ShownFrame().Xmin);
   EXPECT_GT(panel->ShownFrame().Xmax - panel->ShownFrame().Xmin, before);
+
+  // A change of the view's annotations repaints the panel without a rendering.
+  counter.paints = 0;
+  win->View->UpdateAnnotations();
+  ASSERT_TRUE(vtest::WaitFor([&] { return counter.paints > 0; }));
+  EXPECT_EQ(panel->Renderings(), 0);
   panel->removeEventFilter(&counter);
 }
 
