@@ -24,7 +24,9 @@
 #include <array>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -247,10 +249,36 @@ class TMapMainWin : public QMainWindow {
   // and table "schema.table::key::filter". A password found in the entry moves to the
   // credential store and leaves the entry; without one, the stored password is used.
   bool ReopenPostgre(const std::string& path, const std::string& param);
-  // New classes take their class name as style name, then the standard style of that name.
+
+  // The common frame of the imports (TMapMainWinImportFrame.cpp).
+  // A dialog's text as the 8-bit text of the model: the local 8-bit form (UTF-8 here,
+  // as QFile::encodeName gives for paths), up to its first zero byte.
+  static std::string ToStdString(const QString& text);
+  // The closing steps of a successful import: the input-data record (type, path, param),
+  // the modified mark, the representation of the new classes, the base frame recomputed
+  // and every panel refreshed. The image, terrain and web commands end with it too.
+  void FinishImport(const std::string& type, const std::string& path,
+                    const std::string& param = std::string());
+  // The group map of a multi-file or folder import: a plain map named with the path,
+  // added to the base before the first file is read.
+  XGeoMap* OpenImportGroup(const std::string& name);
+  // True when the group received a source; an empty group leaves the base and is
+  // deleted (false).
+  bool CloseImportGroup(XGeoMap* group);
+  // Gives every class without a representation name its depth (polygon classes before
+  // point and line classes), random pen and fill colours and its name, then the matching
+  // standard representation and schema; sorts the classes before and after.
   void InitClassRepres();
-  // The class takes a copy of the first standard style named exactly as the class.
+  // Copies into the class's representation the first standard representation whose
+  // name matches the class name (accents of lower-case letters folded, case ignored).
   void FindStandardRepres(XGeoClass* cls);
+  // Copies into a class without attributes the last standard schema whose name matches
+  // the class name, or its layer's name with byLayer.
+  void FindStandardSchema(XGeoClass* cls, bool byLayer);
+  // The draws of the colours of InitClassRepres (pen red, green, blue, then fill red,
+  // green, blue), each reduced modulo 128: the window's own generator, the same sequence
+  // in every run; tests put their own draws in its place.
+  std::function<uint32_t()> ColourDraw = [this] { return static_cast<uint32_t>(m_Colours()); };
 
   // Imports whose subsystems come later (TMapMainWinImport.cpp): each adds nothing and
   // answers false until its subsystem replaces it.
@@ -262,6 +290,12 @@ class TMapMainWin : public QMainWindow {
   virtual bool ImportDtmFolder(const std::string& folder, const std::string& param);
   virtual bool ImportGpxKml(const std::string& path);
   virtual bool ImportTa(const std::string& path, const std::string& photoFolder);
+  // The folder workers of the vector imports (TMapMainWinImportVector.cpp), also used
+  // when a project is reopened: every "*.shp" (".mif", ".json") file of the folder and
+  // of its subfolders, a folder's files before its subfolders, each by name ignoring
+  // case, goes into the group (null: into the base); with a progress, each full path is
+  // its status and each file a step, and "Annuler" does not stop the walk. False when
+  // the folder does not exist.
   virtual bool ImportShapefileFolder(const std::string& folder, XGeoMap* group, XWait* wait);
   virtual bool ImportMifMidFolder(const std::string& folder, XGeoMap* group, XWait* wait);
   virtual bool ImportGeoJsonFolder(const std::string& folder, XGeoMap* group, XWait* wait);
@@ -521,6 +555,20 @@ class TMapMainWin : public QMainWindow {
   // it cannot be made.
   bool CreateTempFile(const char* suffix, std::string* name);
 
+  // The vector file imports (TMapMainWinImportVector.cpp): a format's importer of one
+  // file into the base, under a parent map or none; true when a source was made.
+  using FileImporter = bool (*)(XGeoBase* base, const std::string& path, XGeoMap* parent);
+  void ImportFileList(const char* key, const QString& caption, const QString& filter,
+                      FileImporter importer, const char* type);
+  using VectorFolderWorker = bool (TMapMainWin::*)(const std::string&, XGeoMap*, XWait*);
+  void ImportFolder(const QString& caption, const QString& pattern, VectorFolderWorker worker,
+                    const char* type);
+  bool ImportFolderFiles(const std::string& folder, const QString& pattern, FileImporter importer,
+                         XGeoMap* group, XWait* wait);
+  void ImportMultiFile(const char* key, const QString& caption, const QString& filter,
+                       FileImporter importer, const char* type);
+
+  std::minstd_rand m_Colours{1};          // the generator of ColourDraw
   std::ofstream* m_LogFile = nullptr;     // owned, beneath Log
   std::map<QString, QAction*> m_Actions;  // the catalogue by text
 };

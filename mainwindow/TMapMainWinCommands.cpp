@@ -18,10 +18,6 @@ namespace {
 // area that builds an operation takes its commands out of this list.
 const char* const Waiting[] = {
     // Imports, exports and outside sites.
-    "Import d'un fichier Shapefile", "Import d'un répertoire Shapefile",
-    "Import d'un fichier MIF/MID", "Import d'un répertoire MIF/MID",
-    "Import d'un fichier GéoConcept", "Import d'un fichier DXF", "Import d'un fichier GeoJSON",
-    "Import d'un répertoire GeoJSON", "Import d'un fichier GeoPackage",
     "Import d'un fichier CSV / TXT", "Import d'un Tableau d'Assemblage",
     "Import d'un fichier GPX / KML", "Import d'un MNT", "Import d'un répertoire de MNT",
     "Import d'un LAS/LAZ", "Connexion PostgreSQL / PostGIS", "Export KML", "Export CSV",

@@ -23,24 +23,6 @@ void TMapMainWin::UpdatePos() {
   }
 }
 
-void TMapMainWin::onImportShapefile() {}
-
-void TMapMainWin::onImportShapefileFolder() {}
-
-void TMapMainWin::onImportMifMid() {}
-
-void TMapMainWin::onImportMifMidFolder() {}
-
-void TMapMainWin::onImportGeocon() {}
-
-void TMapMainWin::onImportDxf() {}
-
-void TMapMainWin::onImportGeoJson() {}
-
-void TMapMainWin::onImportGeoJsonFolder() {}
-
-void TMapMainWin::onImportGpkg() {}
-
 void TMapMainWin::onImportCsv() {}
 
 void TMapMainWin::onImportTa() {}
@@ -87,9 +69,3 @@ void TMapMainWin::onWikipedia() {}
 bool TMapMainWin::ImportGpxKml(const std::string&) { return false; }
 
 bool TMapMainWin::ImportTa(const std::string&, const std::string&) { return false; }
-
-bool TMapMainWin::ImportShapefileFolder(const std::string&, XGeoMap*, XWait*) { return false; }
-
-bool TMapMainWin::ImportMifMidFolder(const std::string&, XGeoMap*, XWait*) { return false; }
-
-bool TMapMainWin::ImportGeoJsonFolder(const std::string&, XGeoMap*, XWait*) { return false; }

@@ -158,14 +158,9 @@ bool TMapMainWin::ReopenInput(const std::string& type, const std::string& file,
   // group left empty goes again.
   using FolderImport = bool (TMapMainWin::*)(const std::string&, XGeoMap*, XWait*);
   auto folderImport = [this, &file](FolderImport import) {
-    XGeoMap* group = new XGeoMap(file);
-    Base.AddMap(group);
+    XGeoMap* group = OpenImportGroup(file);
     const bool done = (this->*import)(file, group, nullptr);
-    if (group->Objects.empty()) {
-      Base.RemoveMap(group);
-      return false;
-    }
-    return done;
+    return CloseImportGroup(group) && done;
   };
   if (type == "image") {
     double x = 0, y = 0, gsd = 0;
@@ -329,22 +324,4 @@ bool TMapMainWin::ReadProjectContext(const std::string& path) {
   }
   if (!Selection.empty() && SelectionDlg != nullptr) SelectionDlg->SetSelection(&Selection);
   return true;
-}
-
-void TMapMainWin::FindStandardRepres(XGeoClass* cls) {
-  for (XGeoRepres* standard : StandardRepres) {
-    if (standard->name != cls->Name()) continue;
-    cls->ClassRepres = *standard;
-    return;
-  }
-}
-
-void TMapMainWin::InitClassRepres() {
-  for (XGeoLayer* layer : Base.Layers) {
-    for (XGeoClass* cls : layer->Classes) {
-      if (!cls->ClassRepres.name.empty()) continue;
-      cls->ClassRepres.name = cls->Name();
-      FindStandardRepres(cls);
-    }
-  }
 }
