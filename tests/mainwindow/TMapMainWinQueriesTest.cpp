@@ -369,8 +369,17 @@ class StyleTest : public MainWinTest {
   // The colour at the polygon's centre in the next image drawn.
   QRgb CentrePixel(const char* artifact) {
     m_Spy->clear();
-    // A drawing under the sanitizers on a loaded machine can take seconds.
-    if (!vtest::WaitFor([&] { return m_Spy->count() > 0; }, 20000)) return 0;
+    // A drawing under the sanitizers on a loaded machine can take seconds. The view is
+    // painted while waiting: on the offscreen platform an update may find nothing exposed,
+    // and only a paint asks for the drawing (a paint while one is asked for adds none).
+    if (!vtest::WaitFor(
+            [&] {
+              if (m_Spy->count() > 0) return true;
+              m_Win->View->grab();
+              return false;
+            },
+            20000))
+      return 0;
     vtest::WaitFor([] { return false; }, 100);
     const QImage image = m_Spy->last()[0].value<QImage>();
     vtest::SaveArtifact(image, artifact);

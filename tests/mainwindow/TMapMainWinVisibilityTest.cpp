@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 
+#include "MapViewTestTools.h"
 #include "OgrTestTools.h"
 #include "RenderTestTools.h"
 #include "TMapView.h"
@@ -95,7 +96,8 @@ TEST_F(VisibilityTest, HidingMatchesTheOgrCounts) {
   QSignalSpy spy(&m_Win->View->RenderThread(), &TRenderThread::renderedMap);
   m_Win->UpdateBase(true);
   ASSERT_TRUE(vtest::WaitFor([&] { return spy.count() > 0; }));
-  vtest::WaitFor([] { return false; }, 200);
+  // The last image delivered is the view's present one once the view has settled.
+  ASSERT_TRUE(vtest::Settle(m_Win->View));
   const QImage image = spy.last()[0].value<QImage>();
   const QRect rect = spy.last()[2].value<QRect>();
   vtest::SaveArtifact(image, "hide_out_frame");
@@ -204,13 +206,14 @@ TEST_F(VisibilityTest, ToneMappingChangesOnlyImages) {
     QSignalSpy spy(&m_Win->View->RenderThread(), &TRenderThread::renderedMap);
     m_Win->UpdateBase();
     ASSERT_TRUE(vtest::WaitFor([&] { return spy.count() > 0; }));
-    vtest::WaitFor([] { return false; }, 300);
+    // Settled: every image asked for so far has come, so the next one is the switch's.
+    ASSERT_TRUE(vtest::Settle(m_Win->View));
     const QImage before = spy.last()[0].value<QImage>();
     spy.clear();
     m_Win->ToneMapping(true);
     EXPECT_TRUE(XAppPref::ToneMapping);
     ASSERT_TRUE(vtest::WaitFor([&] { return spy.count() > 0; }));
-    vtest::WaitFor([] { return false; }, 300);
+    ASSERT_TRUE(vtest::Settle(m_Win->View));
     EXPECT_EQ(spy.count(), 1);
     const QImage after = spy.last()[0].value<QImage>();
     EXPECT_EQ(after == before, !raster);

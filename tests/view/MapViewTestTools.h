@@ -64,7 +64,7 @@ struct PrefGuard {
 inline QImage Paint(TMapView* view) { return view->grab().toImage(); }
 
 // Waits until the view shows an image for its present state: a paint asks for none.
-inline bool Settle(TMapView* view, int ms = 2000) {
+inline bool Settle(TMapView* view, int ms = kDrawWait) {
   return QTest::qWaitFor(
       [&] {
         const int before = view->RenderThread().Requests();

@@ -26,6 +26,11 @@
 
 namespace vtest {
 
+// Milliseconds a test waits for a drawing to arrive. A pass of these small scenes takes
+// milliseconds, but under the sanitizers on a loaded machine it can take seconds; the
+// waits end as soon as the image is there.
+constexpr int kDrawWait = 10000;
+
 class Latch {
  public:
   // Holds every loader until Open (or, so that no test hangs, 10 s).

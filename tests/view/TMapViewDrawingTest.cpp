@@ -15,6 +15,7 @@
 #include "TestArtifacts.h"
 #include "TestTools.h"
 
+using vtest::kDrawWait;
 using vtest::Latch;
 using vtest::MakeAnnotation;
 using vtest::Move;
@@ -472,7 +473,7 @@ TEST_F(TMapViewDrawingTest, WaitIdleLetsThePassFinishWhole) {
   opener.join();
   EXPECT_TRUE(v->RenderThread().Idle());
   // Not aborted: the image came with the square drawn.
-  ASSERT_TRUE(delivered.count() > 0 || delivered.wait(2000));
+  ASSERT_TRUE(delivered.count() > 0 || delivered.wait(kDrawWait));
   const QImage image = delivered.last().at(0).value<QImage>();
   double c, r;
   v->Ground2Pixel(1100., 1300., &c, &r);

@@ -21,6 +21,7 @@
 #include "XGeoPref.h"
 
 using vtest::FakeVector;
+using vtest::kDrawWait;
 using vtest::Latch;
 using vtest::LatchedVector;
 using vtest::MakeRepres;
@@ -59,7 +60,7 @@ TEST(TMapViewTest, FirstPaintBusyIconThenTheImageAndItsOverlays) {
   Paint(view);
   EXPECT_EQ(view->RenderThread().Requests(), before + 1);
 
-  ASSERT_TRUE(spy.wait(2000) || spy.count() > 0);
+  ASSERT_TRUE(spy.wait(kDrawWait) || spy.count() > 0);
   ASSERT_TRUE(Settle(view));
   QImage image = view->grab().toImage();
   // The square where Ground2Pixel puts it, on the background drawn opaque.
@@ -161,7 +162,7 @@ TEST(TMapViewTest, AnImageDeliveredAfterAPanIsShownShiftedAndAskedAgain) {
   EXPECT_EQ(view->RenderThread().Requests(), requests);  // one request at a time
   QSignalSpy spy(&view->RenderThread(), &TRenderThread::renderedMap);
   latch.Open();
-  ASSERT_TRUE(spy.wait(2000) || spy.count() > 0);
+  ASSERT_TRUE(spy.wait(kDrawWait) || spy.count() > 0);
   QTest::qWait(20);
   // The image of the old origin, shifted by the pan, and a new request.
   const QImage shifted = view->grab().toImage();
@@ -186,7 +187,8 @@ TEST(TMapViewTest, AChangeDuringThePassIsFollowedByASecondPass) {
   f.cls->SetVisible(false);
   f.data.base.UpdateCount++;
   latch.Open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->RenderThread().Requests() > requests; }, 2000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return view->RenderThread().Requests() > requests; }, kDrawWait));
   ASSERT_TRUE(Settle(view));
   EXPECT_EQ(view->RenderThread().Requests(), requests + 1);
   EXPECT_TRUE(view->DrawnObjects().empty());  // the second pass drew the hidden class

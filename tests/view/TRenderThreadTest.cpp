@@ -17,6 +17,7 @@
 using vtest::Deliveries;
 using vtest::FakeVector;
 using vtest::GradientRaster;
+using vtest::kDrawWait;
 using vtest::Latch;
 using vtest::LatchedVector;
 using vtest::MakeRepres;
@@ -60,10 +61,10 @@ TEST(TRenderThreadTest, OneImagePerRequestAndTheLastRequestWins) {
   Deliveries got(&thread);
 
   Request(thread, data, &drawn);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return got.images.size() == 1; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return got.images.size() == 1; }, kDrawWait));
   // A request while the thread sleeps: exactly one image.
   Request(thread, data, &drawn, 79, 59);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return got.images.size() == 2; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return got.images.size() == 2; }, kDrawWait));
   QTest::qWait(100);
   EXPECT_EQ(got.images.size(), 2u);
   EXPECT_EQ(got.images[1].size(), QSize(80, 60));
@@ -77,7 +78,7 @@ TEST(TRenderThreadTest, OneImagePerRequestAndTheLastRequestWins) {
   Request(thread, data, &drawn, 59, 59);
   Request(thread, data, &drawn, 69, 39);
   latch.Open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return got.images.size() == 3; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return got.images.size() == 3; }, kDrawWait));
   QTest::qWait(200);
   ASSERT_EQ(got.images.size(), 3u);
   EXPECT_EQ(got.rects[2], QRect(QPoint(0, 0), QPoint(69, 39)));
@@ -104,7 +105,7 @@ TEST(TRenderThreadTest, AbortOrEscapeDeliversThePartialImageAndTheNextRequestDra
     else
       thread.Abort();
     latch.Open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return got.images.size() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got.images.size() == 1; }, kDrawWait));
     EXPECT_EQ(got.images[0].pixel(25, 25), qRgb(0, 255, 0));      // drawn before the stop
     EXPECT_EQ(got.images[0].pixel(75, 75), qRgb(255, 255, 255));  // not drawn
     {
@@ -113,7 +114,7 @@ TEST(TRenderThreadTest, AbortOrEscapeDeliversThePartialImageAndTheNextRequestDra
     }
     XStopRequested = false;  // the view's next paint clears it
     Request(thread, data, &drawn);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return got.images.size() == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got.images.size() == 2; }, kDrawWait));
     EXPECT_EQ(got.images[1].pixel(75, 75), qRgb(0, 255, 0)) << escape;
     std::lock_guard<std::mutex> lock(drawn.Mutex);
     EXPECT_EQ(drawn.Objects.size(), 2u);
@@ -140,7 +141,7 @@ TEST(TRenderThreadTest, LayersTransparencyAndClipMasks) {
   TRenderThread thread;
   Deliveries got(&thread);
   Request(thread, data, &drawn);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return got.images.size() == 1; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return got.images.size() == 1; }, kDrawWait));
   const QImage& image = got.images[0];
   EXPECT_EQ(image.pixel(80, 50), qRgb(255, 0, 0));  // outside the mask: the opaque bottom
   const QRgb mixed = image.pixel(20, 50);           // inside: half blue over it
@@ -160,7 +161,7 @@ TEST(TRenderThreadTest, TheThreadEndsPromptlyAndStopAndWaitWaitsForThePass) {
     auto thread = std::make_unique<TRenderThread>();
     Deliveries got(thread.get());
     Request(*thread, data, &drawn);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return got.images.size() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got.images.size() == 1; }, kDrawWait));
     if (duringPass) {
       latch.Close();
       Request(*thread, data, &drawn);
@@ -207,7 +208,7 @@ TEST(TRenderThreadTest, TheThreadEndsPromptlyAndStopAndWaitWaitsForThePass) {
   const size_t before = got.images.size();
   QTest::qWait(50);
   Request(thread, data, &drawn);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return got.images.size() > before; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return got.images.size() > before; }, kDrawWait));
   EXPECT_EQ(got.images.back().pixel(50, 50), qRgb(255, 0, 0));
 }
 
@@ -221,7 +222,7 @@ TEST(TRenderThreadTest, TheDrawnListIsSwappedWholeWhenThePassDelivers) {
   TRenderThread thread;
   Deliveries got(&thread);
   Request(thread, data, &drawn);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return got.images.size() == 1; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return got.images.size() == 1; }, kDrawWait));
   latch.Close();
   const int entered = latch.Entered();
   Request(thread, data, &drawn);
@@ -234,7 +235,7 @@ TEST(TRenderThreadTest, TheDrawnListIsSwappedWholeWhenThePassDelivers) {
     EXPECT_EQ(drawn.Objects[1], &b);
   }
   latch.Open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return got.images.size() == 2; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return got.images.size() == 2; }, kDrawWait));
 }
 
 namespace {
@@ -262,7 +263,7 @@ QImage RenderKinds(const std::string& kinds, bool tone, int* calls) {
   TRenderThread thread;
   Deliveries got(&thread);
   Request(thread, data, &drawn);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return got.images.size() == 1; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return got.images.size() == 1; }, kDrawWait));
   *calls = thread.ToneMapper().Calls;
   return got.images.empty() ? QImage() : got.images[0];
 }
