@@ -1,6 +1,7 @@
 #include "XShapefile.h"
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,8 @@
 #include <fstream>
 #include <istream>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 
 #include "XDBaseFile.h"
 #include "XEndian.h"
@@ -263,6 +266,85 @@ uint32_t AttributeType(uint8_t code) {
       return XGeoAttributString;
   }
 }
+// The entries of a folder by their names in lower case, as one listing found them. Each
+// shapefile of a folder asks for its missing side files (a .cpg, often), so opening the
+// files of a folder one by one would list it once per file: one listing serves them all
+// while the folder stays as it was. A listing is kept only when the folder had not
+// changed for a while before it was taken, since a change within the clock's resolution
+// could leave the folder's times as they were; a later change gives the folder new times
+// and the listing is taken again.
+class FolderListings {
+ public:
+  // The entries of the folder whose lowered name is the key, in listing order; empty when
+  // none or when the folder cannot be read.
+  std::vector<std::string> Find(const std::string& folder, const std::string& lowered) {
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0) return {};
+    const Stamp stamp{st.st_dev,          st.st_ino,         st.st_mtim.tv_sec,
+                      st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+    {
+      std::lock_guard<std::mutex> lock(m_Mutex);
+      const auto found = m_Listings.find(folder);
+      if (found != m_Listings.end() && found->second.stamp == stamp)
+        return Names(found->second, lowered);
+    }
+    Listing listing;
+    listing.stamp = stamp;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+      const std::string entry = it->path().filename().string();
+      listing.entries[XStringTool::AsciiLower(entry)].push_back(entry);
+    }
+    std::vector<std::string> names = Names(listing, lowered);
+    if (!ec && Settled(st)) {
+      std::lock_guard<std::mutex> lock(m_Mutex);
+      if (m_Listings.size() >= kMaxFolders) m_Listings.clear();
+      m_Listings[folder] = std::move(listing);
+    }
+    return names;
+  }
+
+ private:
+  struct Stamp {
+    dev_t device;
+    ino_t inode;
+    time_t mtime;
+    long mtimeNs;
+    time_t ctime;
+    long ctimeNs;
+    bool operator==(const Stamp& o) const {
+      return device == o.device && inode == o.inode && mtime == o.mtime && mtimeNs == o.mtimeNs &&
+             ctime == o.ctime && ctimeNs == o.ctimeNs;
+    }
+  };
+  struct Listing {
+    Stamp stamp{};
+    std::unordered_map<std::string, std::vector<std::string>> entries;
+  };
+  static constexpr size_t kMaxFolders = 256;
+
+  static std::vector<std::string> Names(const Listing& listing, const std::string& lowered) {
+    const auto found = listing.entries.find(lowered);
+    return found != listing.entries.end() ? found->second : std::vector<std::string>();
+  }
+  // The folder's last change lies two seconds or more in the past.
+  static bool Settled(const struct stat& st) {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    const time_t last = std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec);
+    return now.tv_sec - last >= 2;
+  }
+
+  std::mutex m_Mutex;
+  std::unordered_map<std::string, Listing> m_Listings;
+};
+
+FolderListings& Listings() {
+  static FolderListings listings;
+  return listings;
+}
+
 }  // namespace
 
 std::string XShapefileSideFile(const std::string& path) {
@@ -271,12 +353,10 @@ std::string XShapefileSideFile(const std::string& path) {
   const std::string folder =
       slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::error_code ec;
-  std::filesystem::directory_iterator it(folder, ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    const std::string entry = it->path().filename().string();
-    if (XStringTool::EqualNoCaseAscii(entry, name) && FileExists(it->path().string()))
-      return slash == std::string::npos ? entry : folder + (folder == "/" ? "" : "/") + entry;
+  for (const std::string& entry : Listings().Find(folder, XStringTool::AsciiLower(name))) {
+    const std::string found =
+        slash == std::string::npos ? entry : folder + (folder == "/" ? "" : "/") + entry;
+    if (FileExists(found)) return found;
   }
   return path;
 }

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -852,3 +856,37 @@ TEST_F(ShapefileTest, LoadAndUnloadOfTheSameObjectsFromTwoThreads) {
 }
 
 }  // namespace
+
+// The side files of a folder are looked up in one listing while the folder stays as it
+// was: a side file added or removed after the folder settled is seen at once, and
+// threads asking together get the same answers.
+TEST(ShapefileSideFile, AListingKeptForAFolderFollowsItsChanges) {
+  vtest::TempDir dir;
+  ASSERT_TRUE(vtest::WriteFile(dir.File("a.shp"), "x"));
+  ASSERT_TRUE(vtest::WriteFile(dir.File("B.DBF"), "x"));
+  // A listing is kept only for a folder left alone for a while.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  EXPECT_EQ(XShapefileSideFile(dir.File("a.cpg")), dir.File("a.cpg"));  // none: kept listing
+  EXPECT_EQ(XShapefileSideFile(dir.File("b.dbf")), dir.File("B.DBF"));
+
+  ASSERT_TRUE(vtest::WriteFile(dir.File("A.CPG"), "UTF-8"));
+  EXPECT_EQ(XShapefileSideFile(dir.File("a.cpg")), dir.File("A.CPG"));
+  ASSERT_EQ(std::remove(dir.File("B.DBF").c_str()), 0);
+  EXPECT_EQ(XShapefileSideFile(dir.File("b.dbf")), dir.File("b.dbf"));
+  // A folder entry that is not a file is no side file.
+  ASSERT_EQ(mkdir(dir.File("C.DBF").c_str(), 0700), 0);
+  EXPECT_EQ(XShapefileSideFile(dir.File("c.dbf")), dir.File("c.dbf"));
+
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 8; t++) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 200; i++) {
+        if (XShapefileSideFile(dir.File("a.cpg")) != dir.File("A.CPG")) wrong++;
+        if (XShapefileSideFile(dir.File("x.prj")) != dir.File("x.prj")) wrong++;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong, 0);
+}

@@ -4,11 +4,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QSettings>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "MapViewTestTools.h"
+#include "TMapView.h"
+#include "TestArtifacts.h"
 #include "WindowHarness.h"
 #include "XGeoLayer.h"
 #include "XGeoMap.h"
@@ -332,6 +337,51 @@ TEST_F(ImportFolderTest, TheTreeGoesIntoOneGroupInWalkOrderAndAnnulerDoesNotStop
   EXPECT_FALSE(win->Loading);
   EXPECT_TRUE(win->isWindowModified());
   EXPECT_EQ(win->updates - updates, 1);
+
+  // Drawn: inside a parcel the top class's fill lies over the two beneath it (the same
+  // parcels), the bottom one opaque, each class above at its transparency.
+  win->View->ZoomTotal();
+  ASSERT_TRUE(WaitFor([&] { return !win->View->GrabView().isNull(); }, 20000));
+  ASSERT_TRUE(Settle(win->View, 20000));
+  const QImage image = win->View->GrabView().toImage().convertToFormat(QImage::Format_RGB32);
+  SaveArtifact(image, "import-folder");
+  const XGeoClass* top = win->Base.Class(2);
+  const XGeoClass* middle = win->Base.Class(1);
+  const XGeoClass* bottom = win->Base.Class(0);
+  ASSERT_EQ(top->Name(), "e");
+  auto channel = [](int32_t colour, int shift) { return (colour >> shift) & 0xFF; };
+  auto blend = [](double over, double under, int transparency) {
+    const double t = 0.01 * transparency;
+    return over * (1 - t) + under * t;
+  };
+  bool checked = false;
+  for (const XGeoVector* object : top->Objects) {
+    double c = 0, r = 0;
+    const XFrame f = object->Frame();
+    win->View->Ground2Pixel(0.5 * (f.Xmin + f.Xmax), 0.5 * (f.Ymin + f.Ymax), &c, &r);
+    const int x = int(c), y = int(r);
+    if (x < 3 || y < 3 || x + 3 >= image.width() || y + 3 >= image.height()) continue;
+    // A pixel inside a parcel, away from the outlines: its neighbours are alike.
+    bool even = true;
+    for (int dy = -2; dy <= 2 && even; dy++)
+      for (int dx = -2; dx <= 2 && even; dx++)
+        even = image.pixel(x + dx, y + dy) == image.pixel(x, y);
+    if (!even) continue;
+    const QRgb seen = image.pixel(x, y);
+    const int got[3] = {qRed(seen), qGreen(seen), qBlue(seen)};
+    for (int k = 0; k < 3; k++) {
+      const int shift = 16 - 8 * k;
+      const double under =
+          blend(channel(middle->ClassRepres.fill_color, shift),
+                channel(bottom->ClassRepres.fill_color, shift), middle->ClassRepres.transparency);
+      const double want =
+          blend(channel(top->ClassRepres.fill_color, shift), under, top->ClassRepres.transparency);
+      EXPECT_LE(std::abs(got[k] - want), 2.0) << "channel " << k << " at " << x << "," << y;
+    }
+    checked = true;
+    break;
+  }
+  EXPECT_TRUE(checked) << "no parcel centre away from the outlines";
 
   // The project written and read again gives the same base.
   const std::string before = DumpBase(win->Base);
