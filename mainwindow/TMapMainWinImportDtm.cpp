@@ -22,9 +22,6 @@ namespace {
 
 const char* const kDtmLayer = "DTM";
 
-// A path of a file dialog in the local 8-bit form, up to its first zero byte.
-std::string LocalPath(const QString& text) { return text.toLocal8Bit().constData(); }
-
 // The tile names of a mosaic's first band: those of its complex sources, then those of
 // its simple sources, each in document order, empty names left out. False when the file
 // is no mosaic with a band.
@@ -102,7 +99,7 @@ void TMapMainWin::onImportDtm() {
       this, tr("Sélectionnez le fichier MNT"), settings.value("dtm_path").toString(),
       tr("Fichiers MNT (*.asc *.tif *.xml *.xyz *.hdr *.vrt *.cog)"));
   if (file.isEmpty()) return;
-  const std::string path = LocalPath(file);
+  const std::string path = ToStdString(file);
   settings.setValue("dtm_path", QFileInfo(file).absolutePath());
   const std::string ext = XStringTool::AsciiLower(XPath().Extension(path.c_str()));
   if (ext == ".vrt") {

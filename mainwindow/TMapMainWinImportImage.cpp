@@ -45,9 +45,6 @@ uint32_t CatalogueDepth(const std::string& folder) {
   return uint32_t(depth);
 }
 
-// A path of a file dialog in the local 8-bit form, up to its first zero byte.
-std::string LocalPath(const QString& text) { return text.toLocal8Bit().constData(); }
-
 }  // namespace
 
 XGeoClass* TMapMainWin::RasterClass(const std::string& name, uint32_t zorder) {
@@ -107,7 +104,7 @@ void TMapMainWin::onImportImage() {
                                   tr("Images (*.tif *.jpg *.jp2 *.ecw *.png *.cog *.webp)"));
   if (files.isEmpty()) return;
   for (const QString& file : files) {
-    const std::string path = LocalPath(file);
+    const std::string path = ToStdString(file);
     folder = QFileInfo(file).absolutePath();
     if (!ImportImage(path, nullptr, nullptr, 0., 0., -1., 0)) continue;
     InputData.insert(InputData.end(), {"image", path, ""});
@@ -180,7 +177,7 @@ void TMapMainWin::onImportImageCatalog() {
   const QString file = AppFilePrompter().OpenFile(this, "Fichier catalogue",
                                                   settings.value("image_catalog").toString(), "");
   if (file.isEmpty()) return;
-  const std::string path = LocalPath(file);
+  const std::string path = ToStdString(file);
   if (!ImportImageCatalog(path)) return;
   InputData.insert(InputData.end(), {"image_catalog", path, ""});
   settings.setValue("image_catalog", QFileInfo(file).absolutePath());
@@ -249,5 +246,5 @@ void TMapMainWin::ClickImageLink(const QUrl& link) {
     ImageFolders << folder;
   }
   const XFrame place = SelectedObject ? SelectedObject->Frame() : Base.Frame();
-  ImportImage(LocalPath(image), nullptr, nullptr, place.Xmin, place.Ymax, 1., 0);
+  ImportImage(ToStdString(image), nullptr, nullptr, place.Xmin, place.Ymax, 1., 0);
 }
