@@ -62,7 +62,8 @@ TSylvaneDlg::~TSylvaneDlg() {
 void TSylvaneDlg::InitGeoBase() {
   if (m_Base.UpdateCount != 0 || m_bPending) return;
   m_Address = TWebAddress::CleanServer(TWebAddress::SylvaneAddress());
-  m_File = TFileTool::TempFileName(QStringLiteral(".xml"));
+  // Taken at once, as the capabilities readers take theirs.
+  m_File = TFileTool::CreateTempFile(TFileTool::PrivateTempFolder(), QStringLiteral(".xml"));
   if (m_File.isEmpty()) return;
   if (!m_Downloader) {
     m_Downloader = std::make_unique<TFileDownloader>();

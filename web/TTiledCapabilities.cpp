@@ -62,7 +62,10 @@ const Territory kTerritories[] = {
 QString FetchDocument(TFileDownloader& downloader, const std::string& address, const char* request,
                       QThread::Priority priority) {
   const QString url = QString::fromStdString(CapabilitiesUrl(address, request));
-  const QString file = TFileTool::TempFileName(QStringLiteral(".xml"));
+  // The name is taken at once (an empty file), not only once the reply is stored, so
+  // that no other read or temporary file of the user gets it meanwhile.
+  const QString file =
+      TFileTool::CreateTempFile(TFileTool::PrivateTempFolder(), QStringLiteral(".xml"));
   if (file.isEmpty()) return {};
   downloader.SetUrl(url, file);
   downloader.start(priority);

@@ -7,8 +7,11 @@
 #include <QElapsedTimer>
 #include <QSettings>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SettingsHome.h"
@@ -219,6 +222,30 @@ TEST_F(CapabilitiesTest, RefusedAndStalledServersGiveFalseAndLeaveNoFile) {
     EXPECT_TRUE(result.Layers.empty());
     EXPECT_EQ(XmlFiles(), files) << wms;
   }
+}
+
+// While a read waits for its server, the name of the file it downloads into is taken:
+// another read, or a conversion that asks for a temporary name meanwhile, gets another
+// one instead of writing over it or deleting it.
+TEST_F(CapabilitiesTest, AReadKeepsItsFileNameWhileItWaits) {
+  ASSERT_TRUE(Server().SetRoutes(R"([{"path": "/w", "body": "<Capabilities>",
+                                      "stall": {"send": 5, "seconds": 30}}])"));
+  XAppPref::WmsTimeout = 1500;
+  const int files = XmlFiles();
+  std::atomic<int> seen{-1};
+  std::thread watcher([&] {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1200 && seen.load() <= files) {
+      seen = XmlFiles();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  Result result;
+  EXPECT_FALSE(ReadWmtsCapabilities(result, Server().HttpsUrl("/w"), "", "", 0));
+  watcher.join();
+  EXPECT_EQ(seen.load(), files + 1);
+  EXPECT_EQ(XmlFiles(), files);
 }
 
 TEST_F(CapabilitiesTest, WebMercatorLayersGetTheirTerritoryCopies) {
