@@ -51,7 +51,8 @@ TFileDownloader* CadastreDownloader() {
 // Downloads a capabilities document into a new temporary file; "" when nothing usable
 // came within the internet time-out (no file is left then).
 QString DownloadCapabilities(const std::string& url) {
-  const QString file = TFileTool::TempFileName(".xml");
+  // The name is taken at once, so that no other download of the user gets it meanwhile.
+  const QString file = TFileTool::CreateTempFile(TFileTool::PrivateTempFolder(), ".xml");
   if (file.isEmpty()) return {};
   TFileDownloader* downloader = CadastreDownloader();
   downloader->SetUrl(QString::fromStdString(url), file);

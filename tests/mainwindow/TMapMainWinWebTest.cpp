@@ -20,6 +20,7 @@
 #include "TCommuneDlg.h"
 #include "TDeviceContext.h"
 #include "TImportWMSDlg.h"
+#include "TSylvaneDlg.h"
 #include "TWmsCRaster.h"
 #include "TWmsRaster.h"
 #include "TWmtsSylvane.h"
@@ -117,6 +118,9 @@ class WebCommandsTest : public MainWinTest {
     QSettings settings;
     settings.setValue("cadastreHost", QString::fromStdString(Host()));
     settings.setValue("talviqueHost", QString::fromStdString(Host()));
+    // The portal panel asks its own server whenever the base changes; a refused port
+    // ends its request at once.
+    settings.setValue("sylvaneHost", "localhost:1");
   }
   void TearDown() override {
     XGeoPref::ProjDefault = projection_;
@@ -136,7 +140,10 @@ class WebCommandsTest : public MainWinTest {
     return names;
   }
   // The capabilities files left in the program's private temporary folder.
-  QStringList TempFiles() const {
+  // The documents left in the private folder once the portal panel's own request, which
+  // holds a file of its own while it waits, has ended.
+  QStringList TempFiles(const TMapMainWin& w) const {
+    EXPECT_TRUE(vtest::WaitFor([&] { return !w.SylvaneDlg || !w.SylvaneDlg->Pending(); }, 10000));
     return QDir(PrivateFolder()).entryList({"*.xml"}, QDir::Files | QDir::NoDotAndDotDot);
   }
 
@@ -231,7 +238,7 @@ TEST_F(WebCommandsTest, CadastreLayersOnePerStyleInTheDataProjection) {
   EXPECT_EQ(w.Refreshes, std::vector<bool>{false});
   EXPECT_EQ(map->Objects[0]->Frame().Xmin, 650000.);
   EXPECT_EQ(map->Objects[0]->Frame().Ymax, 6860100.);
-  EXPECT_EQ(TempFiles(), QStringList());
+  EXPECT_EQ(TempFiles(w), QStringList());
 
   // A second call joins the same source and classes and keeps what the user changed.
   w.Base.FindClass("Raster", "parcelles_s1")->ClassRepres.transparency = 40;
@@ -294,7 +301,7 @@ TEST_F(WebCommandsTest, CadastreFailures) {
     EXPECT_TRUE(w.Base.Maps.empty());
     EXPECT_TRUE(w.InputData.empty());
     EXPECT_TRUE(w.Refreshes.empty());
-    EXPECT_EQ(TempFiles(), QStringList());
+    EXPECT_EQ(TempFiles(w), QStringList());
     XAppPref::WmsTimeout = 20000;
   }
   {
@@ -309,7 +316,7 @@ TEST_F(WebCommandsTest, CadastreFailures) {
     ASSERT_NE(map, nullptr);
     EXPECT_TRUE(map->Objects.empty());
     EXPECT_EQ(w.InputData, Record("cadastre", "exc"));
-    EXPECT_EQ(TempFiles(), QStringList());
+    EXPECT_EQ(TempFiles(w), QStringList());
   }
   {
     SCOPED_TRACE("a code that would rewrite the request");
