@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -172,3 +173,33 @@ inline bool BenchWarmMedians(const std::vector<std::string>& ours,
   peerMedian = BenchMedian(b);
   return true;
 }
+
+// The work folder of a benchmark: the folder named on its command line (created if
+// missing, kept), or else a new temporary folder, removed with its contents when the
+// benchmark ends. Path() is "" when the folder could not be had.
+class BenchWorkFolder {
+ public:
+  BenchWorkFolder(const char* given, const char* name) {
+    if (given != nullptr) {
+      std::error_code error;
+      std::filesystem::create_directories(given, error);
+      if (std::filesystem::is_directory(given, error)) m_Path = given;
+      return;
+    }
+    std::string pattern = std::string("/tmp/velmor_bench_") + name + "_XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    m_Path = pattern;
+    m_Temporary = true;
+  }
+  ~BenchWorkFolder() {
+    std::error_code error;
+    if (m_Temporary) std::filesystem::remove_all(m_Path, error);
+  }
+  BenchWorkFolder(const BenchWorkFolder&) = delete;
+  BenchWorkFolder& operator=(const BenchWorkFolder&) = delete;
+  const std::string& Path() const { return m_Path; }
+
+ private:
+  std::string m_Path;
+  bool m_Temporary = false;
+};

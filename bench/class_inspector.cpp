@@ -42,7 +42,7 @@ bool WriteInput(const std::string& dir, const std::string& shp) {
     std::ofstream types(csvt, std::ios::binary);
     types << "\"Integer(10)\",\"Real(16.6)\",\"String(24)\",\"WKT\"\n";
     out << "id,valeur,nom,WKT\n";
-    uint32_t seed = 58;
+    uint32_t seed = 20261231;
     char line[160];
     for (int i = 0; i < kObjects; i++) {
       seed = seed * 1664525u + 1013904223u;
@@ -104,17 +104,9 @@ int Ours(int argc, char** argv, const char* path) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--ours") == 0) return Ours(argc, argv, argv[2]);
 
-  std::string dir;
-  bool temporary = false;
-  if (argc > 1) {
-    dir = argv[1];
-    ::mkdir(dir.c_str(), 0700);
-  } else {
-    char pattern[] = "/tmp/velmor_bench_class_XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) return 1;
-    dir = pattern;
-    temporary = true;
-  }
+  const BenchWorkFolder work(argc > 1 ? argv[1] : nullptr, "class");
+  if (work.Path().empty()) return 1;
+  const std::string& dir = work.Path();
   const std::string shp = dir + "/points.shp";
   int rc = 0;
   if (!BenchFileExists(shp) && !WriteInput(dir, shp)) {
@@ -134,11 +126,6 @@ int main(int argc, char** argv) {
                 kRows, kRows);
     std::printf("  ours  %.3f s\n  ogr2ogr ORDER BY valeur  %.3f s\n", ours.seconds, peer.seconds);
     std::printf("  ratio (peer / ours) %.2f, target at least 1\n", peer.seconds / ours.seconds);
-  }
-  if (temporary) {
-    for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg"})
-      std::remove((dir + "/points" + ext).c_str());
-    ::rmdir(dir.c_str());
   }
   return rc;
 }

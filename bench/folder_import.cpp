@@ -118,17 +118,9 @@ int main(int argc, char** argv) {
   if (argc >= 4 && std::string(argv[1]) == "--ours")
     return Ours(argc, argv, argv[2], std::atoi(argv[3]));
 
-  std::string work;
-  bool temporary = false;
-  if (argc >= 2) {
-    work = argv[1];
-    std::filesystem::create_directories(work);
-  } else {
-    char pattern[] = "/tmp/velmor_bench_folder_XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    work = pattern;
-    temporary = true;
-  }
+  const BenchWorkFolder folder(argc >= 2 ? argv[1] : nullptr, "folder");
+  if (folder.Path().empty()) return 1;
+  const std::string& work = folder.Path();
   const std::string self = std::filesystem::canonical("/proc/self/exe").string();
   // The child's settings and temporary files stay in the work folder.
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -176,6 +168,5 @@ int main(int argc, char** argv) {
                   ours / ours2000);
     }
   }
-  if (temporary) std::filesystem::remove_all(work);
   return rc;
 }

@@ -89,17 +89,9 @@ bool MakeImages(const std::string& folder, const std::string& list) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--ours") == 0) return Ours(argv[2]);
 
-  std::string dir;
-  bool temporary = false;
-  if (argc > 1) {
-    dir = argv[1];
-    ::mkdir(dir.c_str(), 0700);
-  } else {
-    char pattern[] = "/tmp/velmor_bench_images_XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    dir = pattern;
-    temporary = true;
-  }
+  const BenchWorkFolder work(argc > 1 ? argv[1] : nullptr, "images");
+  if (work.Path().empty()) return 1;
+  const std::string& dir = work.Path();
   const std::string folder = dir + "/images", list = dir + "/images.txt";
   int rc = 1;
   if (!MakeImages(folder, list)) {
@@ -128,6 +120,5 @@ int main(int argc, char** argv) {
       rc = 0;
     }
   }
-  if (temporary) std::filesystem::remove_all(dir);
   return rc;
 }
